@@ -1,0 +1,113 @@
+#include "tqueue.h"
+
+#include "ticks.h"
+
+void Time_sensitive_queue::add(uint32_t due_time, Time_sensitive *obj, intptr_t udata) {
+    obj->queue_count++;
+    // Delays asked for during a pause count from its end, once end_pause
+    // shifts the entry by the pause length.
+    if (pause_count > 0 && !obj->always)
+        due_time -= Ticks::now() - pause_start;
+    auto it = entries.begin();
+    while (it != entries.end() && it->due_time <= due_time)
+        ++it;
+    entries.insert(it, Time_queue_entry{obj, udata, due_time});
+}
+
+bool Time_sensitive_queue::remove(Time_sensitive *obj) {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->object == obj) {
+            entries.erase(it);
+            obj->queue_count--;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Time_sensitive_queue::remove(Time_sensitive *obj, intptr_t udata) {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->object == obj && it->user_datum == udata) {
+            entries.erase(it);
+            obj->queue_count--;
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t Time_sensitive_queue::time_left(const Time_sensitive *obj, uint32_t curtime) const {
+    uint32_t base = pause_count > 0 ? pause_start : curtime;
+    for (const auto &e : entries) {
+        if (e.object == obj) {
+            int32_t left = static_cast<int32_t>(e.due_time - base);
+            return left < 0 ? 0 : left;
+        }
+    }
+    return -1;
+}
+
+void Time_sensitive_queue::activate(uint32_t curtime) {
+    while (!entries.empty() && entries.front().due_time <= curtime) {
+        Time_queue_entry e = entries.front();
+        entries.pop_front();
+        // Lowered before the call so the client may queue itself again.
+        e.object->queue_count--;
+        e.object->handle_event(curtime, e.user_datum);
+    }
+}
+
+void Time_sensitive_queue::activate_always(uint32_t curtime) {
+    // A callback may add or remove any entry, so after each call the walk
+    // starts again from the front; entries left in place are skipped.
+    bool ran = true;
+    while (ran) {
+        ran = false;
+        for (auto it = entries.begin(); it != entries.end() && it->due_time <= curtime; ++it) {
+            if (!it->object->always)
+                continue;
+            Time_queue_entry e = *it;
+            entries.erase(it);
+            e.object->queue_count--;
+            e.object->handle_event(curtime, e.user_datum);
+            ran = true;
+            break;
+        }
+    }
+}
+
+void Time_sensitive_queue::pause(uint32_t curtime) {
+    if (++pause_count == 1)
+        pause_start = curtime;
+}
+
+void Time_sensitive_queue::end_pause(uint32_t curtime) {
+    if (pause_count <= 0)
+        return;
+    if (--pause_count > 0)
+        return;
+    int32_t length = static_cast<int32_t>(curtime - pause_start);
+    pause_start = 0;
+    if (length < 0)
+        return;
+    for (auto &e : entries)
+        if (!e.object->always)
+            e.due_time += static_cast<uint32_t>(length);
+}
+
+void Time_sensitive_queue::clear() {
+    for (auto &e : entries)
+        e.object->queue_count--;
+    entries.clear();
+}
+
+bool Time_sensitive_queue_iterator::next(Time_sensitive *&obj, intptr_t &udata) {
+    while (cur != end && only && cur->object != only)
+        ++cur;
+    if (cur == end)
+        return false;
+    obj = cur->object;
+    udata = cur->user_datum;
+    ++cur;
+    return true;
+}
