@@ -2,7 +2,7 @@
 
 #include "shapes/shapeinf_block.h"
 
-int Ammo_data::read(DataSource &in) {
+int Ammo_data::read(DataSource& in) {
   unsigned char buf[record_size];
   if (read_record_block(in, buf, sizeof(buf)) < 2) return -1;
   family_shape = get_u16(buf + 2);

@@ -9,7 +9,7 @@ class Ammo_data {
 
   // Fills the record from the next file record and returns its owner
   // shape, or -1 when the file ended before the owner number.
-  int read(DataSource &in);
+  int read(DataSource& in);
 
   int get_family_shape() const { return family_shape; }
   int get_word4() const { return word4; }

@@ -2,7 +2,7 @@
 
 #include "shapes/shapeinf_block.h"
 
-int Armor_data::read(DataSource &in) {
+int Armor_data::read(DataSource& in) {
   unsigned char buf[record_size];
   if (read_record_block(in, buf, sizeof(buf)) < 2) return -1;
   armour = buf[2];

@@ -9,7 +9,7 @@ class Armor_data {
 
   // Fills the record from the next file record and returns its owner
   // shape, or -1 when the file ended before the owner number.
-  int read(DataSource &in);
+  int read(DataSource& in);
 
   int get_armour() const { return armour; }
   int get_byte4() const { return byte4; }

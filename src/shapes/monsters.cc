@@ -9,7 +9,7 @@ namespace {
 std::vector<Equip_record> equip_table;
 }  // namespace
 
-int Monster_data::read(DataSource &in) {
+int Monster_data::read(DataSource& in) {
   unsigned char buf[record_size];
   if (read_record_block(in, buf, sizeof(buf)) < 2) return -1;
   strength = buf[2] >> 2;
@@ -32,7 +32,7 @@ int Monster_data::read(DataSource &in) {
   return get_u16(buf);
 }
 
-const Monster_data *Monster_data::get_default() {
+const Monster_data* Monster_data::get_default() {
   static const Monster_data def = [] {
     Monster_data d;
     d.strength = d.dexterity = d.intelligence = d.combat = 4;
@@ -60,7 +60,7 @@ int Monster_data::get_type_flags() const {
   return flags;
 }
 
-const Equip_record *Monster_data::get_equip(int n) {
+const Equip_record* Monster_data::get_equip(int n) {
   if (n < 1 || n > static_cast<int>(equip_table.size())) return nullptr;
   return &equip_table[n - 1];
 }
@@ -69,7 +69,7 @@ int Monster_data::get_equip_count() { return static_cast<int>(equip_table.size()
 
 void Monster_data::clear_equip() { equip_table.clear(); }
 
-void Monster_data::read_equip(DataSource &in) {
+void Monster_data::read_equip(DataSource& in) {
   equip_table.clear();
   unsigned char count;
   if (read_record_block(in, &count, 1) < 1) return;
@@ -79,8 +79,8 @@ void Monster_data::read_equip(DataSource &in) {
   std::size_t num = (avail + set_size - 1) / set_size;
   if (num > count) num = count;
   equip_table.resize(num);
-  for (Equip_record &rec : equip_table) {
-    for (Equip_element &elem : rec.elements) {
+  for (Equip_record& rec : equip_table) {
+    for (Equip_element& elem : rec.elements) {
       unsigned char buf[Equip_record::element_size];
       read_record_block(in, buf, sizeof(buf));
       elem.shapenum = get_u16(buf);

@@ -22,17 +22,17 @@ class Monster_data {
 
   // Fills the record from the next file record and returns its owner
   // shape, or -1 when the file ended before the owner number.
-  int read(DataSource &in);
+  int read(DataSource& in);
 
   // Shared record for monster shapes without one of their own.
-  static const Monster_data *get_default();
+  static const Monster_data* get_default();
 
   // Equipment set n (1-based) of the global table, or null.
-  static const Equip_record *get_equip(int n);
+  static const Equip_record* get_equip(int n);
   static int get_equip_count();
   // Replaces the global table by the sets of "equip.dat": a u8 count,
   // then that many sets as far as the bytes go.
-  static void read_equip(DataSource &in);
+  static void read_equip(DataSource& in);
   static void clear_equip();
 
   // Editing setter.

@@ -11,7 +11,7 @@ void Shape_info::set_tfa(const unsigned char bytes[3]) {
   ytiles = ((tfa[2] >> 3) & 7) + 1;
 }
 
-bool Shape_info::get_weapon_offset(int frame, unsigned char &x, unsigned char &y) const {
+bool Shape_info::get_weapon_offset(int frame, unsigned char& x, unsigned char& y) const {
   x = y = no_weapon;
   if (!weapon_offsets || frame < 0 || frame >= num_weapon_frames) return false;
   x = weapon_offsets[2 * frame];
@@ -42,7 +42,7 @@ void Shape_info::set_weapon_offset(int frame, unsigned char x, unsigned char y) 
 
 // Each setter makes a zeroed record on demand or drops the record.
 template <typename T>
-static T *set_record(std::unique_ptr<T> &rec, bool tf) {
+static T* set_record(std::unique_ptr<T>& rec, bool tf) {
   if (!tf)
     rec.reset();
   else if (!rec)
@@ -50,7 +50,7 @@ static T *set_record(std::unique_ptr<T> &rec, bool tf) {
   return rec.get();
 }
 
-Weapon_data *Shape_info::set_weapon_info(bool tf) { return set_record(weapon, tf); }
-Ammo_data *Shape_info::set_ammo_info(bool tf) { return set_record(ammo, tf); }
-Armor_data *Shape_info::set_armor_info(bool tf) { return set_record(armor, tf); }
-Monster_data *Shape_info::set_monster_info(bool tf) { return set_record(monster, tf); }
+Weapon_data* Shape_info::set_weapon_info(bool tf) { return set_record(weapon, tf); }
+Ammo_data* Shape_info::set_ammo_info(bool tf) { return set_record(ammo, tf); }
+Armor_data* Shape_info::set_armor_info(bool tf) { return set_record(armor, tf); }
+Monster_data* Shape_info::set_monster_info(bool tf) { return set_record(monster, tf); }

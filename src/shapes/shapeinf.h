@@ -14,8 +14,8 @@ class Shape_info {
 
   Shape_info() = default;
   virtual ~Shape_info();
-  Shape_info(const Shape_info &) = delete;
-  Shape_info &operator=(const Shape_info &) = delete;
+  Shape_info(const Shape_info&) = delete;
+  Shape_info& operator=(const Shape_info&) = delete;
 
   unsigned char get_tfa(int i) const { return (i >= 0 && i < 3) ? tfa[i] : 0; }
   // Footprint in tiles; frames with the rotation bit swap x and y.
@@ -38,22 +38,22 @@ class Shape_info {
 
   // Offset of a held weapon in frame 0-31; (255, 255) when none is
   // shown. Answers whether one is shown.
-  bool get_weapon_offset(int frame, unsigned char &x, unsigned char &y) const;
+  bool get_weapon_offset(int frame, unsigned char& x, unsigned char& y) const;
   // The 64-byte table, or null.
-  const unsigned char *get_weapon_offsets() const { return weapon_offsets.get(); }
+  const unsigned char* get_weapon_offsets() const { return weapon_offsets.get(); }
 
-  Armor_data *get_armor_info() const { return armor.get(); }
-  Weapon_data *get_weapon_info() const { return weapon.get(); }
-  Ammo_data *get_ammo_info() const { return ammo.get(); }
-  Monster_data *get_monster_info() const { return monster.get(); }
+  Armor_data* get_armor_info() const { return armor.get(); }
+  Weapon_data* get_weapon_info() const { return weapon.get(); }
+  Ammo_data* get_ammo_info() const { return ammo.get(); }
+  Monster_data* get_monster_info() const { return monster.get(); }
 
   // Editing operations.
   void set_3d(int x, int y, int z);
   void set_weapon_offset(int frame, unsigned char x, unsigned char y);
-  Weapon_data *set_weapon_info(bool tf);
-  Ammo_data *set_ammo_info(bool tf);
-  Armor_data *set_armor_info(bool tf);
-  Monster_data *set_monster_info(bool tf);
+  Weapon_data* set_weapon_info(bool tf);
+  Ammo_data* set_ammo_info(bool tf);
+  Armor_data* set_armor_info(bool tf);
+  Monster_data* set_monster_info(bool tf);
 
   // Used by the data-file readers.
   void set_tfa(const unsigned char bytes[3]);

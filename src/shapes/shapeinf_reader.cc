@@ -10,13 +10,12 @@
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "shapes/shapeinf_block.h"
-#include "shapes/vgafile.h"
 
 namespace {
 
 using Table = Shape_info_reader::Table;
 
-const char *const names[Shape_info_reader::num_files] = {
+const char* const names[Shape_info_reader::num_files] = {
     "shpdims.dat", "wgtvol.dat", "tfa.dat",      "ready.dat", "armor.dat",   "weapons.dat",
     "ammo.dat",    "wihh.dat",   "monsters.dat", "equip.dat", "occlude.dat",
 };
@@ -26,7 +25,7 @@ const int first_shpdims_shape = 150;
 // wihh.dat covers at most this many shapes.
 const int max_wihh_shapes = 1024;
 
-void read_shpdims(Table &info, int num_shapes, DataSource &in) {
+void read_shpdims(Table& info, int num_shapes, DataSource& in) {
   for (int i = first_shpdims_shape; i < num_shapes && bytes_left(in) >= 2; i++) {
     unsigned char b[2];
     read_record_block(in, b, 2);
@@ -34,7 +33,7 @@ void read_shpdims(Table &info, int num_shapes, DataSource &in) {
   }
 }
 
-void read_wgtvol(Table &info, int num_shapes, DataSource &in) {
+void read_wgtvol(Table& info, int num_shapes, DataSource& in) {
   for (int i = 0; i < num_shapes && bytes_left(in) >= 2; i++) {
     unsigned char b[2];
     read_record_block(in, b, 2);
@@ -42,7 +41,7 @@ void read_wgtvol(Table &info, int num_shapes, DataSource &in) {
   }
 }
 
-void read_tfa(Table &info, int num_shapes, DataSource &in) {
+void read_tfa(Table& info, int num_shapes, DataSource& in) {
   for (int i = 0; i < num_shapes && bytes_left(in) >= 3; i++) {
     unsigned char b[3];
     read_record_block(in, b, 3);
@@ -52,12 +51,12 @@ void read_tfa(Table &info, int num_shapes, DataSource &in) {
 
 // A u8 count, then at most that many records; a record cut short by the
 // end of the file still counts when its owner number is there.
-unsigned read_count(DataSource &in) {
+unsigned read_count(DataSource& in) {
   unsigned char cnt;
   return read_record_block(in, &cnt, 1) == 1 ? cnt : 0;
 }
 
-void read_ready(Table &info, DataSource &in) {
+void read_ready(Table& info, DataSource& in) {
   const unsigned cnt = read_count(in);
   for (unsigned i = 0; i < cnt && bytes_left(in) >= 3; i++) {
     unsigned char b[9];
@@ -67,7 +66,7 @@ void read_ready(Table &info, DataSource &in) {
 }
 
 template <typename Rec, typename Read, typename Attach>
-void read_records(Table &info, DataSource &in, Read read, Attach attach) {
+void read_records(Table& info, DataSource& in, Read read, Attach attach) {
   const unsigned cnt = read_count(in);
   for (unsigned i = 0; i < cnt && bytes_left(in) > 0; i++) {
     std::unique_ptr<Rec> rec(new Rec());
@@ -77,7 +76,7 @@ void read_records(Table &info, DataSource &in, Read read, Attach attach) {
   }
 }
 
-void read_wihh(Table &info, int num_shapes, DataSource &in) {
+void read_wihh(Table& info, int num_shapes, DataSource& in) {
   const int n = std::min(num_shapes, max_wihh_shapes);
   const std::size_t total = in.size();
   std::vector<int> offsets;
@@ -107,7 +106,7 @@ void read_wihh(Table &info, int num_shapes, DataSource &in) {
   }
 }
 
-void read_occlude(Table &info, DataSource &in) {
+void read_occlude(Table& info, DataSource& in) {
   unsigned char bits[128];
   const std::size_t got = read_record_block(in, bits, sizeof(bits));
   for (std::size_t i = 0; i < got; i++)
@@ -116,13 +115,13 @@ void read_occlude(Table &info, DataSource &in) {
 }
 
 // The whole file, from the patch directory when it is there.
-bool load_file(const char *name, bool have_patch, bool editing, std::vector<unsigned char> &bytes) {
+bool load_file(const char* name, bool have_patch, bool editing, std::vector<unsigned char>& bytes) {
   std::string path = std::string("<PATCH>/") + name;
   if (!have_patch || !game_path_exists(path.c_str())) path = std::string("<STATIC>/") + name;
   std::ifstream in;
   try {
     open_game_istream(in, path.c_str());
-  } catch (const file_exception &) {
+  } catch (const file_exception&) {
     if (editing) return false;
     throw;
   }
@@ -132,11 +131,11 @@ bool load_file(const char *name, bool have_patch, bool editing, std::vector<unsi
 
 }  // namespace
 
-const char *Shape_info_reader::file_name(File_kind kind) {
+const char* Shape_info_reader::file_name(File_kind kind) {
   return kind >= 0 && kind < num_files ? names[kind] : nullptr;
 }
 
-void Shape_info_reader::read_file(File_kind kind, Table &info, int num_shapes, DataSource &in,
+void Shape_info_reader::read_file(File_kind kind, Table& info, int num_shapes, DataSource& in,
                                   bool first_part) {
   switch (kind) {
     case shpdims:
@@ -153,28 +152,28 @@ void Shape_info_reader::read_file(File_kind kind, Table &info, int num_shapes, D
       break;
     case armor:
       read_records<Armor_data>(
-          info, in, [&](Armor_data &r) { return r.read(in); },
-          [](Shape_info &s, std::unique_ptr<Armor_data> r) { s.attach_armor_info(std::move(r)); });
+          info, in, [&](Armor_data& r) { return r.read(in); },
+          [](Shape_info& s, std::unique_ptr<Armor_data> r) { s.attach_armor_info(std::move(r)); });
       break;
     case weapons:
       read_records<Weapon_data>(
-          info, in, [&](Weapon_data &r) { return r.read(in, first_part); },
-          [](Shape_info &s, std::unique_ptr<Weapon_data> r) {
+          info, in, [&](Weapon_data& r) { return r.read(in, first_part); },
+          [](Shape_info& s, std::unique_ptr<Weapon_data> r) {
             s.attach_weapon_info(std::move(r));
           });
       break;
     case ammo:
       read_records<Ammo_data>(
-          info, in, [&](Ammo_data &r) { return r.read(in); },
-          [](Shape_info &s, std::unique_ptr<Ammo_data> r) { s.attach_ammo_info(std::move(r)); });
+          info, in, [&](Ammo_data& r) { return r.read(in); },
+          [](Shape_info& s, std::unique_ptr<Ammo_data> r) { s.attach_ammo_info(std::move(r)); });
       break;
     case wihh:
       read_wihh(info, num_shapes, in);
       break;
     case monsters:
       read_records<Monster_data>(
-          info, in, [&](Monster_data &r) { return r.read(in); },
-          [](Shape_info &s, std::unique_ptr<Monster_data> r) {
+          info, in, [&](Monster_data& r) { return r.read(in); },
+          [](Shape_info& s, std::unique_ptr<Monster_data> r) {
             s.attach_monster_info(std::move(r));
           });
       break;
@@ -189,7 +188,7 @@ void Shape_info_reader::read_file(File_kind kind, Table &info, int num_shapes, D
   }
 }
 
-void Shape_info_reader::read_all(Table &info, int num_shapes, bool first_part, bool editing) {
+void Shape_info_reader::read_all(Table& info, int num_shapes, bool first_part, bool editing) {
   const bool have_patch = is_path_key_defined("<PATCH>");
   for (int k = 0; k < num_files; k++) {
     std::vector<unsigned char> bytes;
@@ -197,11 +196,4 @@ void Shape_info_reader::read_all(Table &info, int num_shapes, bool first_part, b
     BufferDataSource src(bytes.empty() ? nullptr : bytes.data(), bytes.size());
     read_file(static_cast<File_kind>(k), info, num_shapes, src, first_part);
   }
-}
-
-void Shapes_vga_file::read_shape_data(bool first_part, bool editing) {
-  if (info_read) return;
-  Shape_info_reader::read_all(info, num_shapes, first_part, editing);
-  // Only a complete read counts: after a failure a later call tries again.
-  info_read = true;
 }

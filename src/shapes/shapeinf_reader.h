@@ -27,14 +27,14 @@ class Shape_info_reader {
     occlude,
     num_files
   };
-  static const char *file_name(File_kind kind);
+  static const char* file_name(File_kind kind);
 
   // Reads every file from <PATCH> when present there, else <STATIC>.
   // A file that cannot be opened throws, unless editing is set: then
   // it is skipped.
-  static void read_all(Table &info, int num_shapes, bool first_part, bool editing);
+  static void read_all(Table& info, int num_shapes, bool first_part, bool editing);
 
   // Reads one file's bytes into the table.
-  static void read_file(File_kind kind, Table &info, int num_shapes, DataSource &in,
+  static void read_file(File_kind kind, Table& info, int num_shapes, DataSource& in,
                         bool first_part);
 };

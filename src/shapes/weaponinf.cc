@@ -2,7 +2,7 @@
 
 #include "shapes/shapeinf_block.h"
 
-int Weapon_data::read(DataSource &in, bool first_part) {
+int Weapon_data::read(DataSource& in, bool first_part) {
   unsigned char buf[record_size];
   if (read_record_block(in, buf, sizeof(buf)) < 2) return -1;
   const int shapenum = get_u16(buf);

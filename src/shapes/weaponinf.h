@@ -9,7 +9,7 @@ class Weapon_data {
 
   // Fills the record from the next file record and returns its owner
   // shape, or -1 when the file ended before the owner number.
-  int read(DataSource &in, bool first_part);
+  int read(DataSource& in, bool first_part);
 
   int get_ammo() const { return ammo; }
   int get_projectile() const { return projectile; }

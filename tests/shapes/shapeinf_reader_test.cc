@@ -20,11 +20,11 @@ namespace {
 
 struct Table {
   explicit Table(int n) : num(n) { info.set_size(n); }
-  void read(Reader::File_kind kind, const Bytes &b, bool first_part = false) {
+  void read(Reader::File_kind kind, const Bytes& b, bool first_part = false) {
     BufferDataSource src(b.empty() ? nullptr : b.data(), b.size());
     Reader::read_file(kind, info, num, src, first_part);
   }
-  Shape_info &operator[](int i) { return info[i]; }
+  Shape_info& operator[](int i) { return info[i]; }
   int num;
   autoarray<Shape_info> info;
 };
@@ -175,7 +175,7 @@ TEST(ShapeInfoReader, ShapeOutsideTheTableIsARangeError) {
        Shapeinfo_builder().monster(Shapeinfo_builder::record(0xFFFF, 25)).bytes("monsters.dat")},
       {Reader::occlude, occ},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Table t(16);
     EXPECT_THROW(t.read(c.kind, c.bytes), autoarray<Shape_info>::range_error)
         << Reader::file_name(c.kind);
@@ -214,7 +214,7 @@ TEST(ShapeInfoReader, TruncatedFilesReadCleanly) {
       .equip_set({{10, 50, 1}})
       .equip_set({{11, 60, 2}})
       .occlude(9);
-  using Check = std::function<void(Table &)>;
+  using Check = std::function<void(Table&)>;
   struct Case {
     Reader::File_kind kind;
     std::size_t len;
@@ -222,60 +222,60 @@ TEST(ShapeInfoReader, TruncatedFilesReadCleanly) {
   };
   unsigned char x, y;
   const Case cases[] = {
-      {Reader::tfa, 0, [](Table &t) { EXPECT_EQ(0, t[0].get_3d_xtiles()); }},
+      {Reader::tfa, 0, [](Table& t) { EXPECT_EQ(0, t[0].get_3d_xtiles()); }},
       {Reader::tfa, 5,
-       [](Table &t) {
+       [](Table& t) {
          EXPECT_EQ(1, t[0].get_shape_class());
          EXPECT_EQ(0, t[1].get_shape_class());  // part of a record: left alone
          EXPECT_EQ(0, t[1].get_3d_xtiles());
        }},
       {Reader::wgtvol, 3,
-       [](Table &t) {
+       [](Table& t) {
          EXPECT_EQ(2, t[0].get_volume());
          EXPECT_EQ(0, t[1].get_weight());
        }},
-      {Reader::shpdims, 1, [](Table &t) { EXPECT_EQ(0, t[150].get_shpdims(0)); }},
-      {Reader::ready, 0, [](Table &t) { EXPECT_EQ(255, t[1].get_ready_type()); }},
-      {Reader::ready, 12,
-       [](Table &t) {
+      {Reader::shpdims, 1, [](Table& t) { EXPECT_EQ(0, t[150].get_shpdims(0)); }},
+      {Reader::ready, 0, [](Table& t) { EXPECT_EQ(255, t[1].get_ready_type()); }},
+      {Reader::ready, 13,
+       [](Table& t) {
          EXPECT_EQ(7, t[1].get_ready_type());
          EXPECT_EQ(8, t[2].get_ready_type());
        }},
-      {Reader::ready, 11,
-       [](Table &t) {
+      {Reader::ready, 12,
+       [](Table& t) {
          EXPECT_EQ(7, t[1].get_ready_type());
          EXPECT_EQ(255, t[2].get_ready_type());
        }},
-      {Reader::weapons, 1, [](Table &t) { EXPECT_EQ(nullptr, t[2].get_weapon_info()); }},
+      {Reader::weapons, 1, [](Table& t) { EXPECT_EQ(nullptr, t[2].get_weapon_info()); }},
       {Reader::weapons, 8,
-       [](Table &t) {
+       [](Table& t) {
          ASSERT_NE(nullptr, t[2].get_weapon_info());
          EXPECT_EQ(33, t[2].get_weapon_info()->get_damage());
          EXPECT_EQ(0, t[2].get_weapon_info()->get_hitsfx());
          EXPECT_EQ(nullptr, t[6].get_weapon_info());
        }},
-      {Reader::weapons, 23, [](Table &t) { EXPECT_EQ(nullptr, t[6].get_weapon_info()); }},
-      {Reader::weapons, 24, [](Table &t) { EXPECT_NE(nullptr, t[6].get_weapon_info()); }},
+      {Reader::weapons, 23, [](Table& t) { EXPECT_EQ(nullptr, t[6].get_weapon_info()); }},
+      {Reader::weapons, 24, [](Table& t) { EXPECT_NE(nullptr, t[6].get_weapon_info()); }},
       {Reader::monsters, 4,
-       [](Table &t) {
+       [](Table& t) {
          ASSERT_NE(nullptr, t[3].get_monster_info());
          EXPECT_EQ(5, t[3].get_monster_info()->get_strength());
          EXPECT_EQ(0, t[3].get_monster_info()->get_equip_num());
        }},
       {Reader::armor, 4,
-       [](Table &t) {
+       [](Table& t) {
          ASSERT_NE(nullptr, t[4].get_armor_info());
          EXPECT_EQ(3, t[4].get_armor_info()->get_armour());
        }},
       {Reader::ammo, 3,
-       [](Table &t) {
+       [](Table& t) {
          ASSERT_NE(nullptr, t[5].get_ammo_info());
          EXPECT_EQ(0, t[5].get_ammo_info()->get_family_shape());
        }},
-      {Reader::wihh, 3, [&](Table &t) { EXPECT_EQ(nullptr, t[1].get_weapon_offsets()); }},
+      {Reader::wihh, 3, [&](Table& t) { EXPECT_EQ(nullptr, t[1].get_weapon_offsets()); }},
       // Offsets all there, the first table whole, the second cut in a pair.
       {Reader::wihh, 6 + 64 + 5,
-       [&](Table &t) {
+       [&](Table& t) {
          EXPECT_TRUE(t[1].get_weapon_offset(0, x, y));
          EXPECT_TRUE(t[2].get_weapon_offset(0, x, y));
          EXPECT_EQ(3, x);
@@ -285,23 +285,23 @@ TEST(ShapeInfoReader, TruncatedFilesReadCleanly) {
        }},
       // The second offset points past the end.
       {Reader::wihh, 6 + 64,
-       [&](Table &t) {
+       [&](Table& t) {
          EXPECT_NE(nullptr, t[1].get_weapon_offsets());
          EXPECT_EQ(nullptr, t[2].get_weapon_offsets());
        }},
-      {Reader::equip, 0, [](Table &) { EXPECT_EQ(0, Monster_data::get_equip_count()); }},
-      {Reader::equip, 1, [](Table &) { EXPECT_EQ(0, Monster_data::get_equip_count()); }},
+      {Reader::equip, 0, [](Table&) { EXPECT_EQ(0, Monster_data::get_equip_count()); }},
+      {Reader::equip, 1, [](Table&) { EXPECT_EQ(0, Monster_data::get_equip_count()); }},
       {Reader::equip, 1 + 60 + 3,
-       [](Table &) {
+       [](Table&) {
          ASSERT_EQ(2, Monster_data::get_equip_count());
          EXPECT_EQ(10, Monster_data::get_equip(1)->elements[0].shapenum);
          EXPECT_EQ(11, Monster_data::get_equip(2)->elements[0].shapenum);
          EXPECT_EQ(0, Monster_data::get_equip(2)->elements[0].quantity);
        }},
-      {Reader::occlude, 1, [](Table &t) { EXPECT_FALSE(t[9].get_occludes()); }},
-      {Reader::occlude, 2, [](Table &t) { EXPECT_TRUE(t[9].get_occludes()); }},
+      {Reader::occlude, 1, [](Table& t) { EXPECT_FALSE(t[9].get_occludes()); }},
+      {Reader::occlude, 2, [](Table& t) { EXPECT_TRUE(t[9].get_occludes()); }},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(std::string(Reader::file_name(c.kind)) + " cut at " + std::to_string(c.len));
     Bytes b = sb.bytes(Reader::file_name(c.kind));
     ASSERT_LE(c.len, b.size());
@@ -386,8 +386,7 @@ TEST_F(ShapeInfoFiles, ReadsEveryFile) {
 TEST_F(ShapeInfoFiles, PatchFileReplacesTheStaticOneWhole) {
   Shapeinfo_builder().tfa(0, 0, 1, 0).tfa(1, 0, 2, 0).wgtvol(0, 9, 9).write(root + "/static");
   // The patch holds only shape 0's tfa: shape 1 must not come from static.
-  Shapeinfo_builder().tfa(0, 0, 5, 0).raw("wgtvol.dat", {}).write(root + "/patch");
-  std::filesystem::remove(root + "/patch/wgtvol.dat");
+  Shapeinfo_builder().tfa(0, 0, 5, 0).write_file(root + "/patch", "tfa.dat");
   add_path_key("<PATCH>", root + "/patch");
   Table t(4);
   Reader::read_all(t.info, t.num, false, false);

@@ -15,7 +15,7 @@ using Bytes = Shapeinfo_builder::Bytes;
 namespace {
 
 template <typename Rec, typename... Args>
-int read_rec(Rec &rec, const Bytes &b, Args... args) {
+int read_rec(Rec& rec, const Bytes& b, Args... args) {
   BufferDataSource src(b.empty() ? nullptr : b.data(), b.size());
   return rec.read(src, args...);
 }
@@ -77,7 +77,7 @@ TEST(WeaponData, ProjectileAndAmmoRules) {
       {0x8000, 5, 0, 5},
       {601, 0x7FFF, 601, 0x7FFF},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Bytes b = weapon_rec(600);
     Shapeinfo_builder::put_u16(b, 2, c.ammo);
     Shapeinfo_builder::put_u16(b, 4, c.projectile);
@@ -99,7 +99,7 @@ TEST(WeaponData, SoundNumbersOfEachGamePart) {
       {false, 0xFFFF, 124, -1, 124},
       {true, 10, 61, 9, 60},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Bytes b = weapon_rec(1);
     Shapeinfo_builder::put_u16(b, 15, c.sfx);
     Shapeinfo_builder::put_u16(b, 17, c.hitsfx);
@@ -200,7 +200,7 @@ TEST(MonsterData, MoveFlagsBecomeTypeFlags) {
       {0x00, {}},  {0x01, {4}},    {0x02, {6}},          {0x04, {5}},
       {0x08, {7}}, {0x05, {4, 5}}, {0xFF, {4, 5, 6, 7}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Bytes b = monster_rec(1);
     b[9] = c.move_flags;
     Monster_data m;
@@ -212,7 +212,7 @@ TEST(MonsterData, MoveFlagsBecomeTypeFlags) {
 }
 
 TEST(MonsterData, DefaultAndEditing) {
-  const Monster_data *d = Monster_data::get_default();
+  const Monster_data* d = Monster_data::get_default();
   ASSERT_NE(nullptr, d);
   EXPECT_EQ(d, Monster_data::get_default());
   EXPECT_EQ(4, d->get_strength());
@@ -295,7 +295,7 @@ TEST(EquipTable, SetsAreNumberedFromOne) {
   EXPECT_EQ(nullptr, Monster_data::get_equip(0));
   EXPECT_EQ(nullptr, Monster_data::get_equip(3));
   EXPECT_EQ(nullptr, Monster_data::get_equip(-1));
-  const Equip_record *e1 = Monster_data::get_equip(1);
+  const Equip_record* e1 = Monster_data::get_equip(1);
   ASSERT_NE(nullptr, e1);
   EXPECT_EQ(100, e1->elements[0].shapenum);
   EXPECT_EQ(50, e1->elements[0].probability);

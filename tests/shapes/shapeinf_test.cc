@@ -33,7 +33,7 @@ TEST(ShapeInfo, FootprintFromTfa) {
       {0x1F, 0xC0, 1, 1, 0},  // the other bits leave the size alone
       {0x40, 0x07, 8, 1, 2},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Shape_info s;
     const unsigned char tfa[3] = {static_cast<unsigned char>(c.b0), 0,
                                   static_cast<unsigned char>(c.b2)};
@@ -51,7 +51,7 @@ TEST(ShapeInfo, FootprintFromTfa) {
 TEST(ShapeInfo, NamedTfaBits) {
   using Test = bool (Shape_info::*)() const;
   struct Case {
-    const char *name;
+    const char* name;
     int byte, bit;
     Test test;
   };
@@ -63,7 +63,7 @@ TEST(ShapeInfo, NamedTfaBits) {
       {"light source", 2, 6, &Shape_info::is_light_source},
       {"translucent", 2, 7, &Shape_info::is_translucent},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     // Every single bit of the three bytes: only the right one answers.
     for (int byte = 0; byte < 3; byte++)
       for (int bit = 0; bit < 8; bit++) {
@@ -130,7 +130,7 @@ TEST(ShapeInfo, WeaponOffsetEditing) {
 
 TEST(ShapeInfo, RecordSetters) {
   Shape_info s;
-  Weapon_data *w = s.set_weapon_info(true);
+  Weapon_data* w = s.set_weapon_info(true);
   ASSERT_NE(nullptr, w);
   EXPECT_EQ(0, w->get_damage());
   EXPECT_EQ(w, s.set_weapon_info(true));  // an existing record is kept
@@ -141,7 +141,7 @@ TEST(ShapeInfo, RecordSetters) {
   EXPECT_EQ(0, s.get_ammo_info()->get_family_shape());
   ASSERT_NE(nullptr, s.set_armor_info(true));
   EXPECT_EQ(0, s.get_armor_info()->get_armour());
-  Monster_data *m = s.set_monster_info(true);
+  Monster_data* m = s.set_monster_info(true);
   ASSERT_NE(nullptr, m);
   EXPECT_EQ(0, m->get_strength());
   EXPECT_EQ(0, m->get_move_flags());
