@@ -5,6 +5,25 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// Writes each of w source pixels `factor` times.
+inline void expand_row(const uint8_t* from, int w, uint8_t* to, int factor) {
+  switch (factor) {
+    case 2:
+      for (int i = 0; i < w; ++i, to += 2) to[0] = to[1] = from[i];
+      break;
+    case 3:
+      for (int i = 0; i < w; ++i, to += 3) to[0] = to[1] = to[2] = from[i];
+      break;
+    default:
+      for (int i = 0; i < w; ++i)
+        for (int k = 0; k < factor; ++k) *to++ = from[i];
+  }
+}
+
+}  // namespace
+
 bool scale_clip_rect(int& x, int& y, int& w, int& h, int margin_x, int margin_y, int width,
                      int height, int dest_w, int dest_h, int factor) {
   if (factor < 1 || w <= 0 || h <= 0) return false;
@@ -36,11 +55,7 @@ void Scale_point(const uint8_t* src, int x, int y, int w, int h, int sline, int 
     const uint8_t* from = src + row * sline + x;
     uint8_t* first = dest + row * factor * dline + x * factor;
     uint8_t* to = first;
-    if (factor == 2) {
-      for (int i = 0; i < w; ++i, to += 2) to[0] = to[1] = from[i];
-    } else {
-      for (int i = 0; i < w; ++i, to += factor) std::memset(to, from[i], factor);
-    }
+    expand_row(from, w, to, factor);
     for (int k = 1; k < factor; ++k) std::memcpy(first + k * dline, first, dw);
   }
 }
@@ -60,7 +75,7 @@ void Scale_interlace(const uint8_t* src, int x, int y, int w, int h, int sline, 
         continue;
       }
       written = to;
-      for (int i = 0; i < w; ++i, to += factor) std::memset(to, from[i], factor);
+      expand_row(from, w, to, factor);
     }
   }
 }
