@@ -28,10 +28,7 @@ struct Client : Time_sensitive {
 class TimeQueue : public ::testing::Test {
 protected:
     void SetUp() override { Ticks::use_virtual(10000); }
-    void TearDown() override {
-        q.clear();
-        Ticks::use_real();
-    }
+    void TearDown() override { Ticks::use_real(); }
     Time_sensitive_queue q;
     std::vector<std::string> log;
 };

@@ -1,0 +1,4 @@
+#include "game.h"
+
+int Quarn_Game = FIRST_GAME_PART;
+bool addon_present = false;

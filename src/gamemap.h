@@ -1,0 +1,93 @@
+// The world's owner: the 192 x 192 chunk grid, the terrains, the read
+// state of the 144 superchunks and the kept records of released ones.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "singles.h"
+#include "tiles.h"
+
+class Chunk_terrain;
+class DataSource;
+class Game_object;
+class Ifix_game_object;
+class Ireg_game_object;
+class Map_chunk;
+class Map_patch_collection;
+class Shape_info;
+
+const int c_num_superchunks = c_num_schunks * c_num_schunks;  // 144
+
+class Game_map : public Game_singletons {
+public:
+    Game_map();
+    ~Game_map();
+    Game_map(const Game_map &) = delete;
+    Game_map &operator=(const Game_map &) = delete;
+
+    // Deletes every chunk (with its objects) and every terrain, and forgets
+    // the read state and kept records.
+    void clear();
+
+    Map_chunk *get_chunk(int cx, int cy) {
+        assert((cx >= 0) && (cx < c_num_chunks) && (cy >= 0) && (cy < c_num_chunks));
+        Map_chunk *chunk = chunk_grid[cx * c_num_chunks + cy].get();
+        return chunk ? chunk : create_chunk(cx, cy);
+    }
+    // The chunk when it exists, else null.
+    Map_chunk *peek_chunk(int cx, int cy) const {
+        return chunk_grid[cx * c_num_chunks + cy].get();
+    }
+    // Wraps the coordinates into the world first.
+    Map_chunk *get_chunk_safely(int cx, int cy) {
+        cx = ((cx % c_num_chunks) + c_num_chunks) % c_num_chunks;
+        cy = ((cy % c_num_chunks) + c_num_chunks) % c_num_chunks;
+        return get_chunk(cx, cy);
+    }
+    Map_chunk *create_chunk(int cx, int cy);
+
+    bool is_map_changed() const { return map_changed; }
+    void set_map_changed(bool tf = true) { map_changed = tf; }
+    bool is_superchunk_read(int s) const { return superchunk_read[s]; }
+    void set_superchunk_read(int s, bool tf) { superchunk_read[s] = tf; }
+    bool is_fixed_changed(int s) const { return fixed_changed[s]; }
+    void set_fixed_changed(int s, bool tf) { fixed_changed[s] = tf; }
+    // Marks the superchunk of chunk (cx, cy) as holding edited fixed objects.
+    void set_ifix_changed(int cx, int cy) {
+        fixed_changed[(cy / c_chunks_per_schunk) * c_num_schunks + cx / c_chunks_per_schunk] = true;
+        map_changed = true;
+    }
+    std::vector<Chunk_terrain *> &get_chunk_terrains() { return chunk_terrains; }
+    int get_terrain_num(int cx, int cy) const { return terrain_numbers[cx * c_num_chunks + cy]; }
+    void set_terrain_num(int cx, int cy, int n) {
+        terrain_numbers[cx * c_num_chunks + cy] = static_cast<int16_t>(n);
+    }
+
+    // New objects chosen by shape; they are off the map until placed.
+    Ireg_game_object *create_ireg_object(Shape_info &info, int shnum, int frnum, int tilex,
+                                         int tiley, int lift);
+    Ireg_game_object *create_ireg_object(int shnum, int frnum);
+    Ifix_game_object *create_ifix_object(int shnum, int frnum);
+
+    // Writes the object's scheduled scripts as special entries; the end
+    // mark is for actor records only.
+    static void write_scheduled_scripts(DataSource *out, Game_object *obj,
+                                        bool write_mark = false);
+
+private:
+    std::vector<Chunk_terrain *> chunk_terrains;  // owned; null until read
+    bool all_terrains_read = false;
+    bool map_changed = false;
+    std::unique_ptr<int16_t[]> terrain_numbers;           // [cx][cy]
+    std::unique_ptr<std::unique_ptr<Map_chunk>[]> chunk_grid;  // [cx][cy]
+    bool superchunk_read[c_num_superchunks] = {};
+    bool fixed_changed[c_num_superchunks] = {};
+    std::unique_ptr<unsigned char[]> kept_ireg_data[c_num_superchunks];
+    int32_t kept_ireg_size[c_num_superchunks];
+    std::unique_ptr<std::ifstream> terrain_stream;
+    Map_patch_collection *map_patches = nullptr;
+};

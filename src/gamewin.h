@@ -1,0 +1,240 @@
+// The one object that holds the running game together: it owns the map,
+// the time queue, the video window and the other engine-wide objects,
+// keeps the view position and the dirty area, and lists the characters.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "rect.h"
+#include "tiles.h"
+
+class Actor;
+class Background_noise;
+class Barge_object;
+class Dead_body;
+class Drag_state;
+class Effects_manager;
+class Game_clock;
+class Game_map;
+class Game_object;
+class Game_palette;
+class Gump_manager;
+class Image_buffer8;
+class Image_window8;
+class Npc_proximity_handler;
+class Party_roster;
+class Shape_manager;
+class Time_sensitive_queue;
+class Usecode_machine;
+
+// Objects taken off the map, each with the tick at which it may be deleted.
+// Owns them.
+class Removed_objects {
+public:
+    enum { delete_delay = 180000 };
+    Removed_objects() = default;
+    ~Removed_objects();
+    Removed_objects(const Removed_objects &) = delete;
+    Removed_objects &operator=(const Removed_objects &) = delete;
+
+    // Files the object, or renews its entry, due at now + delete_delay.
+    void insert(Game_object *obj, uint32_t now);
+    // Deletes the objects whose time has passed.
+    void flush(uint32_t now);
+    bool contains(Game_object *obj) const { return objects.count(obj) != 0; }
+    uint32_t due_time(Game_object *obj) const;
+    size_t size() const { return objects.size(); }
+
+private:
+    std::map<Game_object *, uint32_t> objects;
+};
+
+struct Render_state {
+    int32_t pass = 0;
+    int32_t lift_limit = 31;
+};
+
+class Game_window {
+public:
+    // The full game window with its video window; start-up creates one.
+    Game_window(int width, int height, int scale, int scaler);
+    // A game window without a display: a plain image buffer of the given
+    // size stands in for the video window. The map and the time queue are
+    // real; the other engine-wide objects stay null until given.
+    Game_window(int width, int height);
+    ~Game_window();
+    Game_window(const Game_window &) = delete;
+    Game_window &operator=(const Game_window &) = delete;
+
+    static Game_window *get_instance() { return game_window; }
+
+    // --- Owned objects. ---
+    Game_map *get_map() const { return map.get(); }
+    Time_sensitive_queue *get_tqueue() const { return time_queue.get(); }
+    Effects_manager *get_effects() const { return effects; }
+    Game_clock *get_clock() const { return clock; }
+    Gump_manager *get_gump_man() const { return gumps; }
+    Party_roster *get_party_man() const { return party; }
+    Game_palette *get_pal() const { return palette; }
+    Shape_manager *get_shape_man() const { return shapes; }
+    Usecode_machine *get_usecode() const { return usecode; }
+    Image_window8 *get_win() const { return window; }
+    // The 8-bit buffer the world is painted into.
+    Image_buffer8 *get_win_ib8() const;
+    int get_width() const;
+    int get_height() const;
+
+    // --- View and geometry. ---
+    int get_scrolltx() const { return scroll_tx; }
+    int get_scrollty() const { return scroll_ty; }
+    const Rectangle &get_scroll_bounds() const { return scroll_bounds; }
+    // Sets the view's top-left tile and its centre box, without touching the
+    // map; set_scrolls does that and more.
+    void set_scroll_corner(int tx, int ty);
+    void set_scrolls(int newscrolltx, int newscrollty);
+    // Screen position of a tile's anchor pixel (its bottom-right pixel) at a
+    // lift.
+    void get_tile_location(const Tile_position &t, int &x, int &y) const {
+        get_tile_location(t.tx, t.ty, t.tz, x, y);
+    }
+    void get_tile_location(unsigned packed, int lift, int &x, int &y) const {
+        get_tile_location(static_cast<short>(packed & 0xffff), static_cast<short>(packed >> 16), lift,
+                          x, y);
+    }
+    void get_shape_location(Game_object *obj, int &x, int &y) const;
+    // Screen rectangle of the object's current frame; all zero without one.
+    Rectangle get_shape_rect(Game_object *obj) const;
+    Rectangle get_win_rect() const { return Rectangle(0, 0, get_width(), get_height()); }
+
+    // --- Dirty area. ---
+    void add_dirty(const Rectangle &r) {
+        Rectangle c = r.intersect(get_win_rect());
+        if (c.is_empty())
+            return;
+        dirty = dirty.w > 0 ? dirty.add(c) : c;
+    }
+    // The object's area widened by 5 pixels; false when none of it shows.
+    bool add_dirty(Game_object *obj) {
+        Rectangle r = get_shape_rect(obj);
+        r.enlarge(5);
+        Rectangle c = r.intersect(get_win_rect());
+        if (c.is_empty())
+            return false;
+        dirty = dirty.w > 0 ? dirty.add(c) : c;
+        return true;
+    }
+    void set_all_dirty() { dirty = get_win_rect(); }
+    void clear_dirty() { dirty.w = 0; }
+    const Rectangle &get_dirty() const { return dirty; }
+    bool is_dirty() const { return dirty.w > 0; }
+    bool get_painted() const { return painted; }
+    void set_painted() { painted = true; }
+    void clear_painted() { painted = false; }
+
+    // --- Characters. ---
+    Actor *get_main_actor() const { return main_actor; }
+    Actor *get_camera_actor() const { return camera_actor; }
+    void set_main_actor(Actor *a) { main_actor = a; }
+    int get_num_npcs() const { return static_cast<int>(npcs.size()); }
+    Actor *get_npc(int n) const {
+        return n >= 0 && n < static_cast<int>(npcs.size()) ? npcs[n] : nullptr;
+    }
+    std::vector<Actor *> &get_npcs() { return npcs; }
+    // Dead bodies by character number.
+    Dead_body *get_body(int n) const {
+        return n >= 0 && n < static_cast<int>(bodies.size()) ? bodies[n] : nullptr;
+    }
+    // Enters a body at index n, first extending the list with nulls.
+    void set_body(int n, Dead_body *body);
+    int get_num_bodies() const { return static_cast<int>(bodies.size()); }
+
+    // --- Deferred deletion. ---
+    // Takes the object off the map and files it for deletion; monsters
+    // belong to their list and are not filed.
+    void file_for_deletion(Game_object *obj);
+    void delete_object(Game_object *obj) { file_for_deletion(obj); }
+    void flush_removed_objects();
+    Removed_objects &get_removed() { return *removed; }
+
+    // --- Flags and settings read across the world. ---
+    Barge_object *get_moving_barge() const { return moving_barge; }
+    void set_moving_barge(Barge_object *b);
+    bool get_paint_eggs() const { return paint_eggs; }
+    void set_paint_eggs(bool tf) { paint_eggs = tf; }
+    bool get_armageddon() const { return armageddon; }
+    void set_armageddon(bool tf) { armageddon = tf; }
+    int get_frame_delay() const { return frame_delay; }
+    void set_frame_delay(int d) { frame_delay = d; }
+    int get_skip_lift() const { return skip_lift; }
+    void set_skip_lift(int l) { skip_lift = l; }
+    bool is_in_dungeon() const { return in_dungeon != 0; }
+    int get_in_dungeon() const { return in_dungeon; }
+    bool get_ice_dungeon() const { return ice_dungeon; }
+    int get_skip_above_actor() const { return skip_above_actor; }
+    bool in_combat_mode() const { return in_combat; }
+    bool is_running() const { return running; }
+    int get_render_pass() const { return render_state->pass; }
+
+private:
+    void get_tile_location(int tx, int ty, int lift, int &x, int &y) const;
+
+    static Game_window *game_window;
+
+    // Fields in the order of the design; pointers to subsystems not built
+    // here stay null in a window without a display.
+    Drag_state *dragging = nullptr;
+    Effects_manager *effects = nullptr;
+    Game_clock *clock = nullptr;
+    std::unique_ptr<Game_map> map;
+    std::unique_ptr<Render_state> render_state;
+    Gump_manager *gumps = nullptr;
+    Party_roster *party = nullptr;
+    Image_window8 *window = nullptr;
+    Npc_proximity_handler *proximity = nullptr;
+    Game_palette *palette = nullptr;
+    Shape_manager *shapes = nullptr;
+    std::unique_ptr<Time_sensitive_queue> time_queue;
+    Background_noise *background_noise = nullptr;
+    Usecode_machine *usecode = nullptr;
+    bool in_combat = false;
+    bool running = true;
+    bool ice_dungeon = false;
+    bool painted = false;
+    int32_t skip_above_actor = 31;
+    int32_t in_dungeon = 0;
+    int32_t num_story_npcs = 0;
+    int32_t frame_delay = 200;
+    int32_t time_stop_end = 0;
+    int32_t special_light_end = 0;
+    int32_t theft_warnings = 0;
+    int16_t theft_cx = 255, theft_cy = 255;
+    Barge_object *moving_barge = nullptr;
+    Actor *main_actor = nullptr;
+    Actor *camera_actor = nullptr;
+    std::vector<Actor *> npcs;
+    std::vector<Dead_body *> bodies;
+    std::unique_ptr<Removed_objects> removed;
+    int32_t scroll_tx = 0, scroll_ty = 0;
+    Rectangle scroll_bounds;
+    Rectangle dirty;
+    char *save_names[10] = {};
+    bool mouse3rd = false;
+    bool fastmouse = false;
+    bool double_click_closes_gumps = false;
+    int32_t text_background = -1;
+    int32_t step_tile_delta = 8;
+    bool allow_double_right_move = true;
+    int32_t load_screen_tick = 0;
+    int32_t load_screen_first = 0;
+    int32_t load_screen_count = 0;
+    int32_t skip_lift = 16;
+    bool paint_eggs = false;
+    bool armageddon = false;
+    bool walk_in_formation = true;
+
+    // Stands in for the video window's buffer without a display.
+    std::unique_ptr<Image_buffer8> headless_buffer;
+};

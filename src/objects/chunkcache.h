@@ -1,0 +1,33 @@
+// Per-chunk record of the lifts occupied by solid objects, of the eggs
+// covering each tile and of the chunk's doors.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class Egg_object;
+class Game_object;
+class Map_chunk;
+
+class Chunk_blocking_cache {
+public:
+    Chunk_blocking_cache() { eggs.reserve(4); }
+
+    // Adds 1 to (or takes 1 from) the counters of lifts lift .. lift+height-1
+    // of every tile in the inclusive bounds; counters saturate at 0 and 3.
+    void set_blocked_area(int x0, int y0, int x1, int y1, int lift, int height, bool add);
+    // Counter of one lift at a tile.
+    int get_blocked_count(int tx, int ty, int lift) const {
+        return lift < 0 || lift > 15 ? 0 : (blocked[ty * 16 + tx] >> (2 * lift)) & 3;
+    }
+    void add_door(Game_object *door) { doors.push_back(door); }
+    void remove_door(Game_object *door);
+    const std::vector<Game_object *> &get_doors() const { return doors; }
+
+private:
+    Map_chunk *owner = nullptr;
+    uint32_t blocked[256] = {};    // two-bit counters, lift L in bits 2L, 2L+1
+    std::vector<Egg_object *> eggs;
+    uint16_t egg_bits[256] = {};
+    std::vector<Game_object *> doors;
+};

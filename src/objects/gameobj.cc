@@ -1,0 +1,378 @@
+#include "objects/gameobj.h"
+
+#include <algorithm>
+
+#include "files/exceptions.h"
+#include "game.h"
+#include "gamemap.h"
+#include "gamewin.h"
+#include "objects/chunks.h"
+#include "objects/contain.h"
+#include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
+#include "shapes/shapes.h"
+#include "usecode/ucmachine.h"
+
+namespace {
+const int max_quantity = 100;
+}
+
+Game_object::Game_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft)
+    : ShapeID(shapenum, framenum),
+      tile_in_chunk(static_cast<uint8_t>(((tilex & 0xf) << 4) | (tiley & 0xf))),
+      lift(static_cast<uint8_t>(lft)) {}
+
+int Game_object::get_quality() const { return shape_has_quality(get_shapenum()) ? quality : 0; }
+
+bool Game_object::set_quality(int q) {
+    if (!shape_has_quality(get_shapenum()))
+        return false;
+    quality = static_cast<int16_t>(q);
+    return true;
+}
+
+Map_chunk *Game_object::get_chunk() const { return gmap->get_chunk(cx, cy); }
+
+Game_object *Game_object::get_outermost() {
+    Game_object *top = this;
+    while (Game_object *owner = top->get_owner())
+        top = owner;
+    return top;
+}
+
+bool Game_object::move_in_world(int newtx, int newty, int newlift) {
+    if (newtx < 0 || newtx >= c_num_tiles || newty < 0 || newty >= c_num_tiles)
+        return false;
+    Map_chunk *newchunk =
+        gmap->get_chunk(newtx / c_tiles_per_chunk, newty / c_tiles_per_chunk);
+    if (in_world()) {
+        gwin->add_dirty(this);
+        gmap->get_chunk(cx, cy)->remove(this);
+    }
+    set_shape_pos(newtx % c_tiles_per_chunk, newty % c_tiles_per_chunk);
+    lift = static_cast<uint8_t>(newlift);
+    newchunk->add(this);
+    gwin->add_dirty(this);
+    return true;
+}
+
+void Game_object::move(int newtx, int newty, int newlift) { move_in_world(newtx, newty, newlift); }
+
+void Game_object::remove_from_chunk() {
+    if (in_world())
+        gmap->get_chunk(cx, cy)->remove(this);
+}
+
+void Game_object::remove_this(bool keep) {
+    remove_from_chunk();
+    if (!keep)
+        gwin->file_for_deletion(this);
+}
+
+void Game_object::paint() {
+    int x, y;
+    gwin->get_shape_location(this, x, y);
+    Shape_frame *frame = get_shape();
+    if (!frame || !frame->get_data())
+        return;
+    if (!frame->is_rle())
+        frame->paint(shape_paint_buffer, x, y);
+    else if (is_translucent() && sman)
+        frame->paint_rle_translucent(shape_paint_buffer, x, y, sman->get_xforms(),
+                                     Shape_manager::num_xforms);
+    else
+        frame->paint_rle(shape_paint_buffer, x, y);
+}
+
+void Game_object::paint_outline(int pix) {
+    int x, y;
+    gwin->get_shape_location(this, x, y);
+    Shape_frame *frame = get_shape();
+    if (frame && sman)
+        frame->paint_rle_outline(shape_paint_buffer, x, y, sman->get_special_pixel(pix));
+}
+
+void Game_object::activate(int event) {
+    int shnum = get_shapenum();
+    // Shape 715 of the second game part opens its gump instead (it comes
+    // with the gump subsystem).
+    if (Quarn_Game == SECOND_GAME_PART && shnum == 715)
+        return;
+    int usefun = shnum;
+    if (shnum == 642 && quality >= 100 && quality <= 179)
+        usefun = 1592;
+    else if (Quarn_Game == SECOND_GAME_PART && shnum == 642 && quality >= 180)
+        usefun = 1595;
+    else if (Quarn_Game == SECOND_GAME_PART && shnum == 705 && quality > 212)
+        usefun = 1578;
+    if (ucmachine)
+        ucmachine->call_usecode(usefun, this, event);
+}
+
+std::string Game_object::get_name() {
+    throw quarn_exception("Object names are not built yet");
+}
+
+Game_object *Game_object::attacked(Game_object *, int, int) {
+    throw quarn_exception("Hits on objects are not built yet");
+}
+
+int Game_object::get_max_weight() const {
+    Container_game_object *owner = get_owner();
+    return owner ? owner->get_max_weight() : 0;
+}
+
+bool Game_object::shape_has_quantity(int shapenum) {
+    return sman->get_info(shapenum).get_shape_class() == 3;
+}
+
+bool Game_object::shape_has_quality(int shapenum) {
+    int cls = sman->get_info(shapenum).get_shape_class();
+    return cls == 4 || cls == 6;
+}
+
+int Game_object::get_quantity() {
+    if (!shape_has_quantity(get_shapenum()))
+        return 1;
+    int q = quality & 0x7f;
+    return q ? q : 1;
+}
+
+int Game_object::get_volume() { return get_info().get_volume(); }
+
+int Game_object::get_shape_weight(int shapenum, int quantity) {
+    Shape_info &info = sman->get_info(shapenum);
+    int w = info.get_weight() * quantity;
+    bool tenth = shapenum == 644 || shapenum == 842 ||
+                 (Quarn_Game == SECOND_GAME_PART &&
+                  (shapenum == 948 || shapenum == 951 || shapenum == 952));
+    if (tenth)
+        w = std::max(w / 10, 1);
+    if (info.get_shape_class() == 3)
+        w = std::max(w, 1);
+    return w;
+}
+
+int Game_object::get_weight() { return get_shape_weight(get_shapenum(), get_quantity()); }
+
+int Game_object::modify_quantity(int delta, bool *del) {
+    if (del)
+        *del = false;
+    if (!shape_has_quantity(get_shapenum())) {
+        if (delta > 0)
+            return delta;
+        remove_this();
+        if (del)
+            *del = true;
+        return delta + 1;
+    }
+    int oldquant = get_quantity();
+    int newquant = oldquant + delta;
+    if (delta < 0 && newquant <= 0) {
+        remove_this();
+        if (del)
+            *del = true;
+        return newquant;
+    }
+    if (delta >= 0)
+        newquant = std::min(newquant, max_quantity);
+    quality = static_cast<int16_t>(newquant);
+    int shnum = get_shapenum();
+    if (shnum == 636 || shnum == 565) {
+        set_frame(0);
+    } else if (shnum != 842) {
+        int frnum = std::min(newquant - 1, 7);
+        if (frame_count() == 32)
+            frnum += 24;
+        set_frame(frnum);
+    }
+    clear_cached_frame();
+    return delta - (newquant - oldquant);
+}
+
+bool Game_object::combine_with(Game_object *obj) {
+    int shnum = get_shapenum();
+    if (obj->get_shapenum() != shnum || !shape_has_quantity(shnum))
+        return false;
+    if (shnum == 842 && obj->get_framenum() != get_framenum())
+        return false;
+    int objq = obj->get_quantity();
+    if (get_quantity() + objq > max_quantity)
+        return false;
+    modify_quantity(objq);
+    obj->remove_this();
+    return true;
+}
+
+bool Game_object::add(Game_object *obj, bool dont_check, bool combine) {
+    return combine ? combine_with(obj) : false;
+}
+
+int Game_object::get_rotated_frame(int quads) {
+    int f = get_framenum();
+    if (get_shapenum() == 292)
+        return (f - f % 4) + (f % 4 + quads) % 4;
+    if (get_info().get_tfa(1) & (1 << 6)) {  // barge part
+        switch (quads) {
+        case 1:
+            return (f & 32) ? f ^ 0x23 : f ^ 0x21;
+        case 2:
+            return f ^ 2;
+        case 3:
+            return (f & 32) ? f ^ 0x21 : f ^ 0x23;
+        default:
+            return f;
+        }
+    }
+    return f ^ ((quads % 2) * 32);
+}
+
+Rectangle Game_object::get_footprint() {
+    Shape_info &info = get_info();
+    int xs = info.get_3d_xtiles(get_framenum()), ys = info.get_3d_ytiles(get_framenum());
+    Tile_position t = get_tile();
+    return Rectangle((t.tx - xs + 1 + c_num_tiles) % c_num_tiles,
+                     (t.ty - ys + 1 + c_num_tiles) % c_num_tiles, xs, ys);
+}
+
+int Game_object::get_facing_direction() const {
+    static const int dirs[4] = {0, 4, 6, 2};
+    return dirs[(get_framenum() >> 4) & 3];
+}
+
+void Game_object::change_frame(int frnum) {
+    gwin->add_dirty(this);
+    set_frame(frnum);
+    gwin->add_dirty(this);
+}
+
+// --- Paint order ---
+
+Paint_order_record::Paint_order_record(Game_object *obj, const Rectangle &a)
+    : area(a), info(&obj->get_info()) {
+    Tile_position t = obj->get_tile();
+    tx = t.tx;
+    ty = t.ty;
+    tz = t.tz;
+    int frnum = obj->get_framenum();
+    xs = info->get_3d_xtiles(frnum);
+    ys = info->get_3d_ytiles(frnum);
+    zs = info->get_3d_height();
+    xleft = tx - xs + 1;
+    xright = tx;
+    yfar = ty - ys + 1;
+    ynear = ty;
+    if (zs == 0) {
+        zbot = ztop = tz - 1;
+    } else {
+        zbot = tz;
+        ztop = tz + zs - 1;
+    }
+}
+
+namespace {
+
+// Orders two closed ranges; sets overlap when they share a value.
+int compare_ranges(int from1, int to1, int from2, int to2, bool &overlap) {
+    overlap = false;
+    if (to1 < from2)
+        return -1;
+    if (to2 < from1)
+        return 1;
+    overlap = true;
+    if (from1 < from2)
+        return -1;
+    if (from1 > from2)
+        return 1;
+    if (to1 < to2)
+        return 1;
+    if (to1 > to2)
+        return -1;
+    return 0;
+}
+
+}  // namespace
+
+int Game_object::compare_render_order(const Paint_order_record &r1, Game_object *obj2) {
+    Rectangle area2 = gwin->get_shape_rect(obj2);
+    if (!r1.area.intersects(area2))
+        return 0;
+    Paint_order_record r2(obj2, area2);
+    bool xover, yover, zover;
+    int xcmp = compare_ranges(r1.xleft, r1.xright, r2.xleft, r2.xright, xover);
+    int ycmp = compare_ranges(r1.yfar, r1.ynear, r2.yfar, r2.ynear, yover);
+    int zcmp = compare_ranges(r1.zbot, r1.ztop, r2.zbot, r2.ztop, zover);
+    if (!xcmp && !ycmp && !zcmp) {
+        const Rectangle &a1 = r1.area;
+        if (a1.w < area2.w && a1.h < area2.h)
+            return -1;
+        if (a1.w > area2.w && a1.h > area2.h)
+            return 1;
+        return 0;
+    }
+    if (xover && yover && zover) {
+        if (r1.zs == 0)
+            return r2.zs == 0 ? 0 : -1;
+        if (r2.zs == 0)
+            return 1;
+    }
+    if (xcmp >= 0 && ycmp >= 0 && zcmp >= 0)
+        return 1;
+    if (xcmp <= 0 && ycmp <= 0 && zcmp <= 0)
+        return -1;
+    if (yover) {
+        if (xover)
+            return zcmp;
+        if (zover || zcmp == 0 || xcmp == zcmp)
+            return xcmp;
+        if (r1.ztop / 5 < r2.zbot / 5 && r2.info->get_occludes())
+            return -1;
+        if (r2.ztop / 5 < r1.zbot / 5 && r1.info->get_occludes())
+            return 1;
+        return 0;
+    }
+    if (xover) {
+        if (zover || zcmp == 0 || ycmp == zcmp)
+            return ycmp;
+        return 0;
+    }
+    if (xcmp == -1 && ycmp == -1)
+        return (zover || zcmp <= 0) ? -1 : 0;
+    if (xcmp == 1 && ycmp == 1) {
+        if (zover || zcmp >= 0)
+            return 1;
+        return (r1.ztop / 5 < r2.zbot / 5) ? -1 : 0;
+    }
+    return 0;
+}
+
+int Game_object::compare_screen_order(Game_object *a, Game_object *b) {
+    Paint_order_record ra(a, gwin->get_shape_rect(a));
+    switch (a->compare_render_order(ra, b)) {
+    case -1:
+        return 1;
+    case 1:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+namespace {
+void erase_first(Object_vector &vec, Game_object *obj) {
+    auto it = std::find(vec.begin(), vec.end(), obj);
+    if (it != vec.end())
+        vec.erase(it);
+}
+}  // namespace
+
+void Game_object::clear_dependencies() {
+    for (Game_object *o : paint_before)
+        if (o)
+            erase_first(o->paint_after, this);
+    paint_before.clear();
+    for (Game_object *o : paint_after)
+        if (o)
+            erase_first(o->paint_before, this);
+    paint_after.clear();
+}

@@ -1,0 +1,50 @@
+#include "support/world/world_fixture.h"
+
+#include "gamewin.h"
+#include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
+
+World_fixture::World_fixture(int n) : num_shapes(n) {}
+
+World_fixture::~World_fixture() {
+    window.reset();  // deletes the world's objects while shapes still exist
+    manager.reset();
+}
+
+Shape_builder::Block World_fixture::box(int w, int h, unsigned char color) {
+    return Shape_builder::Block::solid(w, h, color, w - 1, h - 1);
+}
+
+void World_fixture::build(int win_w, int win_h) {
+    std::vector<Shape_builder::Bytes> entries(num_shapes);
+    for (auto &d : defs) {
+        Shape_builder b;
+        if (d.second.rle.empty() && d.second.flats.empty())
+            b.rle_frame(box(8, 8));
+        for (const auto &blk : d.second.rle)
+            b.rle_frame(blk);
+        for (unsigned char c : d.second.flats)
+            b.flat_tile(c);
+        if (d.first < num_shapes)
+            entries[d.first] = b.entry();
+    }
+    std::string path = dir.file("shapes.vga");
+    Shape_builder::write_flex(path, entries);
+    manager.reset(new Shape_manager());
+    Shapes_vga_file &shapes = manager->get_shapes();
+    shapes.load(path.c_str());
+    shapes.get_info_table().set_size(num_shapes);
+    for (auto &d : defs) {
+        Shape_info &info = shapes.get_info(d.first);
+        unsigned char tfa[3] = {d.second.tfa[0],
+                                static_cast<unsigned char>((d.second.tfa[1] & 0xf0) |
+                                                           (d.second.shape_class & 15)),
+                                d.second.tfa[2]};
+        info.set_tfa(tfa);
+        info.set_3d(d.second.xtiles, d.second.ytiles, d.second.ztiles);
+        info.set_weight_volume(static_cast<unsigned char>(d.second.weight),
+                               static_cast<unsigned char>(d.second.volume));
+        info.set_occludes(d.second.occludes);
+    }
+    window.reset(new Game_window(win_w, win_h));
+}

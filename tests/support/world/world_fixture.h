@@ -1,0 +1,56 @@
+// A small world for tests: a shape manager whose world shapes are written
+// by the project's own shape builder, with hand-set shape information, and
+// a game window without a display.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "support/shape_builder.h"
+
+class Game_window;
+class Shape_manager;
+
+class World_fixture {
+public:
+    // tfa bits used by the world.
+    enum {
+        tfa0_sound = 1 << 0, tfa0_animated = 1 << 2, tfa0_solid = 1 << 3, tfa0_water = 1 << 4,
+        tfa1_field = 1 << 4, tfa1_door = 1 << 5, tfa1_barge = 1 << 6,
+        tfa2_roof = 1 << 6, tfa2_translucent = 1 << 7
+    };
+    struct Shape_def {
+        int xtiles = 1, ytiles = 1, ztiles = 0;
+        int shape_class = 0;
+        unsigned char tfa[3] = {0, 0, 0};
+        int weight = 0, volume = 0;
+        bool occludes = false;
+        // Frames; empty gives one 8 x 8 run-length frame anchored at its
+        // bottom-right pixel.
+        std::vector<Shape_builder::Block> rle;
+        // 8 x 8 ground tiles, added after the run-length frames.
+        std::vector<unsigned char> flats;
+    };
+
+    // Every shape number below `num_shapes` has information; shapes not
+    // defined have no frames.
+    explicit World_fixture(int num_shapes = 1100);
+    ~World_fixture();
+
+    Shape_def &shape(int shnum) { return defs[shnum]; }
+    // A w x h-pixel frame anchored at its bottom-right pixel.
+    static Shape_builder::Block box(int w, int h, unsigned char color = 7);
+    // Writes the shapes, loads them and opens a w x h game window.
+    void build(int win_w = 320, int win_h = 200);
+
+    Game_window *gwin() const { return window.get(); }
+    Shape_manager *sman() const { return manager.get(); }
+
+private:
+    int num_shapes;
+    std::map<int, Shape_def> defs;
+    Shape_temp_dir dir;
+    std::unique_ptr<Shape_manager> manager;
+    std::unique_ptr<Game_window> window;
+};
