@@ -117,7 +117,11 @@ Shape_frame* Shape::load_frame(DataSource* shapes, int shapenum, int framenum,
     return load_reflected(src, shapenum, framenum & 31);
   // A frame the shape does not have, or one that did not decode, is not
   // stored: the table may have grown for reflections.
-  if (frame->is_empty()) return nullptr;
+  if (frame->is_empty()) {
+    if (framenum >= frames_size)
+      std::cerr << "Shape::store_frame:  framenum >= frames_size" << std::endl;
+    return nullptr;
+  }
   return store_frame(frame.release(), framenum);
 }
 

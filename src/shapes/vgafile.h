@@ -8,10 +8,9 @@
 #include <string>
 
 #include "files/autoarray.h"
+#include "files/databuf.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapes.h"
-
-class DataSource;
 
 class Vga_file {
  public:
