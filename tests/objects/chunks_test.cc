@@ -1,0 +1,253 @@
+#include "objects/chunks.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game.h"
+#include "gamemap.h"
+#include "gamewin.h"
+#include "objects/chunkcache.h"
+#include "objects/iregobj.h"
+#include "support/world/world_fixture.h"
+#include "ticks.h"
+
+namespace {
+
+enum { flat = 200, cube = 201, wide = 202, roof = 203, marker = 180, qm_marker = 941,
+       solid2 = 204 };
+
+class Chunks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ticks::use_virtual(0);
+        w.shape(flat);
+        auto &c = w.shape(cube);
+        c.ztiles = 1;
+        c.rle = {World_fixture::box(16, 16)};  // screen areas of neighbours overlap
+        auto &wd = w.shape(wide);
+        wd.xtiles = wd.ytiles = 2;
+        wd.ztiles = 1;
+        w.shape(roof).tfa[2] = World_fixture::tfa2_roof;
+        w.shape(roof).ztiles = 1;
+        w.shape(marker).xtiles = 2;
+        w.shape(marker).ytiles = 2;
+        w.shape(qm_marker);
+        auto &s = w.shape(solid2);
+        s.xtiles = s.ytiles = 2;
+        s.ztiles = 2;
+        s.tfa[0] = World_fixture::tfa0_solid;
+        w.build();
+        map = w.gwin()->get_map();
+    }
+    void TearDown() override {
+        Quarn_Game = FIRST_GAME_PART;
+        Ticks::use_real();
+    }
+    Ireg_game_object *place(int shape, int x, int y, int lift = 0, int frame = 0) {
+        auto *obj = new Ireg_game_object(shape, frame, 0, 0);
+        obj->move(x, y, lift);
+        return obj;
+    }
+    static std::vector<Game_object *> list_of(Map_chunk *c) {
+        std::vector<Game_object *> v;
+        Object_iterator next(c->get_objects());
+        while (Game_object *o = next.get_next())
+            v.push_back(o);
+        return v;
+    }
+    struct Counters {
+        int below, right, below_right;
+        bool operator==(const Counters &o) const {
+            return below == o.below && right == o.right && below_right == o.below_right;
+        }
+    };
+    Counters counters(int cx, int cy) {
+        Map_chunk *c = map->get_chunk(cx, cy);
+        return {c->get_from_below(), c->get_from_right(), c->get_from_below_right()};
+    }
+
+    World_fixture w;
+    Game_map *map = nullptr;
+};
+
+TEST_F(Chunks, OneElementRingAndBackToEmpty) {
+    auto *obj = place(flat, 20, 20);
+    Map_chunk *c = map->get_chunk(1, 1);
+    EXPECT_EQ(c->get_objects().get_first(), obj);
+    EXPECT_EQ(obj->get_next(), obj);
+    EXPECT_EQ(obj->get_prev(), obj);
+    EXPECT_EQ(c->remove(obj), nullptr);
+    EXPECT_TRUE(c->get_objects().is_empty());
+    EXPECT_EQ(obj->get_cx(), 255);
+    EXPECT_EQ(obj->get_cy(), 255);
+    delete obj;
+}
+
+TEST_F(Chunks, FlatsFirstInOrderThenNonFlatsNewestFirst) {
+    auto *f1 = place(flat, 20, 20);
+    auto *n1 = place(cube, 21, 20);
+    auto *f2 = place(flat, 22, 20);
+    auto *n2 = place(cube, 23, 24);
+    auto *f3 = place(flat, 24, 20);
+    auto *lifted = place(flat, 25, 20, 1);  // a flat shape above the ground is not flat
+    Map_chunk *c = map->get_chunk(1, 1);
+    EXPECT_EQ(list_of(c), (std::vector<Game_object *>{f1, f2, f3, lifted, n2, n1}));
+    EXPECT_EQ(c->get_first_nonflat(), lifted);
+    c->remove(lifted);
+    EXPECT_EQ(c->get_first_nonflat(), n2);
+    c->remove(n2);
+    c->remove(n1);
+    EXPECT_EQ(c->get_first_nonflat(), nullptr);
+    for (auto *o : {lifted, n2, n1})
+        delete o;
+}
+
+TEST_F(Chunks, PaintDependenciesNameEachOtherAndAreDroppedOnRemove) {
+    auto *a = place(cube, 20, 20);
+    auto *b = place(cube, 21, 20);  // east of a: painted after it
+    auto *c = place(cube, 20, 21);  // south of a
+    EXPECT_EQ(b->get_paint_before(), (Object_vector{a}));
+    EXPECT_EQ(c->get_paint_before(), (Object_vector{a}));  // b is south-west of it: no order
+    EXPECT_EQ(a->get_paint_after().front(), b);
+    a->remove_this(true);
+    for (Game_object *o : {static_cast<Game_object *>(b), static_cast<Game_object *>(c)})
+        for (Game_object *dep : o->get_paint_before())
+            EXPECT_NE(dep, a);
+    EXPECT_TRUE(a->get_paint_before().empty());
+    EXPECT_TRUE(a->get_paint_after().empty());
+    delete a;
+}
+
+TEST_F(Chunks, DependenciesReachAcrossChunkEdges) {
+    // In chunk (2, 1) at its west column: reaches into chunk (1, 1).
+    auto *east = place(cube, 32, 20);
+    EXPECT_EQ(counters(1, 1), (Counters{0, 1, 0}));
+    // An object of chunk (1, 1) right beside it is compared with it.
+    auto *west = place(cube, 31, 20);
+    EXPECT_EQ(east->get_paint_before(), (Object_vector{west}));
+    EXPECT_EQ(west->get_paint_after(), (Object_vector{east}));
+}
+
+TEST_F(Chunks, OverlapCountersComeBackAfterRemove) {
+    struct Case { int x, y; Counters west, northwest, north; };
+    // chunk (1, 1) starts at tile (16, 16)
+    const Case cases[] = {
+        {16, 16, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  // reaches west and north
+        {16, 20, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}},  // west only
+        {20, 16, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}},  // north only
+        {20, 20, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.x * 100 + t.y);
+        auto *obj = place(wide, t.x, t.y);
+        EXPECT_EQ(counters(0, 1), t.west);
+        EXPECT_EQ(counters(0, 0), t.northwest);
+        EXPECT_EQ(counters(1, 0), t.north);
+        obj->remove_this(true);
+        for (auto cc : {std::pair<int, int>{0, 1}, {0, 0}, {1, 0}})
+            EXPECT_EQ(counters(cc.first, cc.second), (Counters{0, 0, 0}));
+        delete obj;
+    }
+    // At tile x 0 of chunk column 0 a 1 x 1 object reaches nowhere.
+    auto *edge = place(cube, 0, 5);
+    EXPECT_EQ(counters(191, 0), (Counters{0, 0, 0}));
+    auto *inner = place(cube, 16, 5);  // tile x 0 < extent 1: reaches west
+    EXPECT_EQ(counters(0, 0), (Counters{0, 1, 0}));
+    (void)edge;
+    (void)inner;
+}
+
+TEST_F(Chunks, ChangingAListWhileIteratingWarnsAndStillChanges) {
+    auto *a = place(flat, 20, 20);
+    Map_chunk *c = map->get_chunk(1, 1);
+    testing::internal::CaptureStderr();
+    Game_object *b;
+    {
+        Object_iterator next(c->get_objects());
+        b = place(flat, 21, 20);
+        c->remove(a);
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Danger! Danger! Object list modified while being iterated.\n"),
+              std::string::npos);
+    EXPECT_EQ(list_of(c), (std::vector<Game_object *>{b}));
+    delete a;
+}
+
+TEST_F(Chunks, DungeonLevelsByGamePart) {
+    struct Case { int game, shape, frame; int expect; };
+    const Case cases[] = {
+        {FIRST_GAME_PART, marker, 0, 3},   // the marker's lift
+        {SECOND_GAME_PART, marker, 0, 5},  // always 5
+        {FIRST_GAME_PART, qm_marker, 0, 0},
+        {SECOND_GAME_PART, qm_marker, 0, 5},
+    };
+    int cx = 4;
+    for (const auto &t : cases) {
+        SCOPED_TRACE(cx);
+        Quarn_Game = t.game;
+        place(t.shape, cx * 16 + 5, 5 * 16 + 5, 3, t.frame);
+        Map_chunk *c = map->get_chunk(cx, 5);
+        c->setup_dungeon_levels();
+        EXPECT_EQ(c->is_dungeon(5, 5), t.expect);
+        EXPECT_EQ(c->is_dungeon(4, 4), t.expect);   // footprint 2 x 2
+        if (t.shape == qm_marker && t.expect)
+            EXPECT_EQ(c->is_dungeon(15, 15), 5);    // frame 0 marks the whole chunk
+        else
+            EXPECT_EQ(c->is_dungeon(6, 6), 0);
+        cx++;
+    }
+}
+
+TEST_F(Chunks, RoofsCountInsideOrOutside) {
+    place(roof, 40, 40);
+    Map_chunk *c = map->get_chunk(2, 2);
+    EXPECT_EQ(c->get_roofs_outside(), 1);
+    place(marker, 45, 45, 2);  // marks (44..45, 44..45)
+    c->setup_dungeon_levels();
+    auto *inside = place(roof, 45, 44);
+    EXPECT_EQ(c->get_roofs_inside(), 1);
+    EXPECT_EQ(c->get_roofs_outside(), 1);
+    inside->remove_this(true);
+    EXPECT_EQ(c->get_roofs_inside(), 0);
+    delete inside;
+}
+
+TEST_F(Chunks, FindInAreaMatchesShapeFrameAndTile) {
+    place(cube, 15, 15);
+    place(cube, 16, 16);
+    place(cube, 17, 16, 0, 1);  // other frame
+    place(flat, 16, 17);
+    Object_vector found;
+    EXPECT_EQ(Map_chunk::find_in_area(found, Rectangle(14, 14, 4, 4), cube, 0), 2);
+    EXPECT_EQ(found.size(), 2u);
+    found.clear();
+    EXPECT_EQ(Map_chunk::find_in_area(found, Rectangle(16, 16, 4, 4), cube, 0), 1);
+}
+
+TEST_F(Chunks, BlockingCacheFollowsAddAndRemove) {
+    Map_chunk *c = map->get_chunk(1, 1);
+    c->set_cache(std::unique_ptr<Chunk_blocking_cache>(new Chunk_blocking_cache()));
+    auto *obj = place(solid2, 20, 20, 1);
+    Chunk_blocking_cache *cache = c->get_cache();
+    for (int l : {1, 2})
+        for (int t : {3, 4})
+            EXPECT_EQ(cache->get_blocked_count(t, t, l), 1);
+    EXPECT_EQ(cache->get_blocked_count(4, 4, 3), 0);
+    EXPECT_EQ(cache->get_blocked_count(4, 4, 0), 0);
+    obj->remove_this(true);
+    EXPECT_EQ(cache->get_blocked_count(4, 4, 1), 0);
+    delete obj;
+}
+
+TEST_F(Chunks, IregObjectsSumTheirRecordSizes) {
+    place(flat, 20, 20);
+    place(cube, 21, 20);
+    Object_vector objs, actors;
+    EXPECT_EQ(map->get_chunk(1, 1)->get_ireg_objects(objs, actors), 22);
+    EXPECT_EQ(objs.size(), 2u);
+    EXPECT_TRUE(actors.empty());
+}
+
+}  // namespace
