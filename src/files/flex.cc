@@ -15,7 +15,7 @@ Flex::Flex(const std::string& name) : J4file(name) {
   FileDataSource in(file.get());
 
   std::memset(title, 0, sizeof(title));
-  in.read_bytes(title, sizeof(title));
+  in.read_bytes(title, 80);
   magic = in.read_u32le();
   count = in.read_u32le();
   version = in.read_u32le();

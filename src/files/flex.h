@@ -48,7 +48,7 @@ class Flex : public J4file {
   const Entry& get_entry(uint32_t n) const { return entries.at(n); }
 
  private:
-  char title[80];
+  char title[81];  // one more than stored, so it always ends in a zero
   uint32_t magic;
   uint32_t count;
   uint32_t version;

@@ -184,3 +184,13 @@ TEST(StreamFlexReader, BadFiles) {
   Stream_flex_reader counted(dir.file("count"));
   EXPECT_THROW(counted.read_object(8, len), file_read_exception);
 }
+
+// Other writers may fill all 80 title bytes; the title still ends.
+TEST(Flex, FullTitleEndsInAZero) {
+  Temp_dir dir;
+  Byte_vector b = flex_bytes({{7}});
+  std::fill_n(b.begin(), 80, 'T');
+  write_bytes_file(dir.file("t.flx"), b);
+  Flex flex(dir.file("t.flx"));
+  EXPECT_EQ(std::string(flex.get_title()), std::string(80, 'T'));
+}
