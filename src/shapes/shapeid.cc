@@ -32,12 +32,11 @@ Shape_frame* ShapeID::fetch_frame() {
   last_frame = (file && file->is_open() && shapenum >= 0) ? file->get_shape(shapenum, framenum)
                                                           : nullptr;
   if (shapefile == SF_SHAPES_VGA) {
-    if (has_trans != owner_translucent && last_frame) {
-      // A frame was found, so the shape lies inside the information table.
+    if (has_trans != owner_translucent && sm) {
       try {
         has_trans = sm->get_info(shapenum).is_translucent() ? translucent : opaque;
       } catch (const autoarray<Shape_info>::range_error&) {
-        has_trans = opaque;
+        has_trans = opaque;  // a shape outside the table has no frame either
       }
     }
   } else if (shapefile == SF_SPRITES_VGA) {
