@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iostream>
 
+#include <sys/stat.h>
+
 #include "files/exceptions.h"
 #include "files/utils.h"
 
@@ -125,6 +127,10 @@ bool Configuration::write_file() {
       std::perror("Failed to write configuration file");
       return false;
     }
+    // The new file keeps the old one's permissions (settings may be private).
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+      chmod(tmp.c_str(), st.st_mode & 07777);
     out << dump();
     out.flush();
     ok = out.good();

@@ -211,6 +211,7 @@ TEST(ConfigurationTest, ValueBool) {
   const Case cases[] = {
     {"yes", true}, {"Yes", true}, {"YES", true}, {" yes ", true},
     {"true", false}, {"1", false}, {"", false}, {"no", false}, {"yess", false},
+    {"y\xC3\xA9s", false}, {"\xFFYES", false},
   };
   for (const Case& k : cases) {
     Configuration c = parsed(std::string("<config><b>") + k.content + "</b></config>");
@@ -358,6 +359,19 @@ TEST_F(ConfigFileTest, MissingFileGivesEmptyTreeAndFirstWriteCreatesIt) {
   EXPECT_TRUE(back.read_config_file(path));
   EXPECT_EQ(back.value_int("config/video/width", 0), 320);
   EXPECT_EQ(value_of(back, "config/video/scale"), "2");
+}
+
+TEST_F(ConfigFileTest, RewriteKeepsPermissions) {
+  const std::string path = dir + "/c.cfg";
+  spit(path, "<config></config>\n");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  Configuration c;
+  ASSERT_TRUE(c.read_config_file(path));
+  c.set("config/a", "1", true);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_NE(slurp(path).find("1"), std::string::npos);
 }
 
 TEST_F(ConfigFileTest, LastLineWithoutLineEndIsKept) {
