@@ -2,6 +2,7 @@
 // into the player's own image.
 #include <cstddef>
 #include <cstdint>
+#include <iostream>
 
 #include "files/exceptions.h"
 #include "ticks.h"
@@ -10,6 +11,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Frame delays come from the input: never really wait for them.
   Ticks::use_virtual(1);
+  // Unknown chunks are reported on the standard output; keep the log quiet.
+  static bool quiet = [] {
+    std::cout.setstate(std::ios::badbit);
+    return true;
+  }();
+  (void)quiet;
   try {
     Flic_player player(data, size);
     Flic_info fi;

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "files/databuf.h"
 #include "files/exceptions.h"
+#include "files/utils.h"
 #include "ticks.h"
 #include "video/ibuf8.h"
 #include "video/imagewin.h"
@@ -424,6 +428,36 @@ TEST_F(FlicTest, FramesBeforeFirstAreNotWaitedFor) {
   const uint32_t start = Ticks::now();
   EXPECT_EQ(player.play(nullptr, 4, -1), start + 2 * 70);
   EXPECT_EQ(Ticks::now(), start + 70);
+}
+
+TEST_F(FlicTest, OpensGameFiles) {
+  const std::string dir = testing::TempDir() + "quarn_flic_files";
+  std::filesystem::create_directories(dir);
+  const Bytes data = numbered(3).bytes();
+  {
+    std::ofstream out(dir + "/intro.fli", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  }
+  add_path_key("<FLITEST>", dir);
+  {
+    Flic_player player("<FLITEST>/intro.fli");
+    player.play(nullptr, 1, 1);
+    EXPECT_EQ(player.get_frame_image()->get_pixel8(7, 3), 2);
+  }
+  EXPECT_THROW(Flic_player("<FLITEST>/missing.fli"), file_open_exception);
+  clear_path_key("<FLITEST>");
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(FlicTest, ReadsFromTheSourcePosition) {
+  Bytes data{'j', 'u', 'n', 'k'};
+  const Bytes fli = numbered(2).bytes();
+  data.insert(data.end(), fli.begin(), fli.end());
+  auto* src = new BufferDataSource(data.data(), static_cast<uint32_t>(data.size()));
+  src->seek(4);
+  Flic_player player(src);
+  player.play(nullptr, 0, -1);
+  EXPECT_EQ(player.get_frame_image()->get_pixel8(0, 0), 2);
 }
 
 TEST_F(FlicTest, ZeroSizeAnimationDecodes) {
