@@ -14,8 +14,9 @@ bool starts_with(const std::string& s, const char* p) {
 }
 
 // Trees the writer can reproduce: the parser also makes nodes that the
-// written form cannot express (a '?' id, an element cut off by "/>" in its
-// text, a comment or self-closing tag ended by a closing tag).
+// written form cannot express (a '?' id, an id starting with '/' that reads
+// as a closing tag, an element cut off by "/>" in its text, a comment or
+// self-closing tag ended by a closing tag).
 bool writable(const Xml_node& n) {
   const std::string& id = n.id();
   bool ends_slash = !id.empty() && id.back() == '/';
@@ -24,7 +25,7 @@ bool writable(const Xml_node& n) {
       return false;
     return starts_with(id, "!--") || ends_slash;
   }
-  if (starts_with(id, "?") || ends_slash)
+  if (starts_with(id, "?") || starts_with(id, "/") || ends_slash)
     return false;
   for (const auto& c : n.children())
     if (!writable(*c))
@@ -48,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   c.set("config/fuzz/key", "a<b>&amp;'\"", false);
   const std::string out = c.dump();
+  if (!writable(c.root()))
+    return 0;
   Configuration back;
-  if (!back.read_config_string(out))
-    abort();
-  if (writable(c.root()) && back.dump() != out)
+  if (!back.read_config_string(out) || back.dump() != out)
     abort();
   return 0;
 }

@@ -15,6 +15,19 @@
 
 Configuration* config = nullptr;
 
+namespace {
+
+bool is_doctype(const std::string& text, std::size_t pos) {
+  static const char tag[] = "<!DOCTYPE";
+  for (std::size_t i = 0; tag[i]; ++i, ++pos)
+    if (pos >= text.size() ||
+        std::toupper(static_cast<unsigned char>(text[pos])) != static_cast<unsigned char>(tag[i]))
+      return false;
+  return true;
+}
+
+}  // namespace
+
 Configuration::Configuration() : root_(std::make_unique<Xml_node>("config")) {}
 
 Configuration::~Configuration() = default;
@@ -77,7 +90,7 @@ bool Configuration::read_config_string(const std::string& text) {
       end = text.find("-->", pos + 4);
       if (end != std::string::npos)
         end += 2;
-    } else if (text.compare(pos, 2, "<?") == 0 || text.compare(pos, 2, "<!") == 0) {
+    } else if (text.compare(pos, 2, "<?") == 0 || is_doctype(text, pos)) {
       end = text.find('>', pos + 2);
     } else {
       break;

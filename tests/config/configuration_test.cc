@@ -304,6 +304,21 @@ TEST(ConfigurationTest, ParserQuirksThatFilesMayRelyOn) {
   EXPECT_EQ(parsed("<settings><a>1</a></settings>").root().id(), "settings");
 }
 
+TEST(ConfigurationTest, OddTextsWriteWhatReadsBack) {
+  const std::string texts[] = {
+      // An '&' inside the root's tag; the root's id starts with '!'.
+      std::string("<&!\n>\nX8g/s\0\0\0\0\0\0\0>\nXl]t", 24),
+      "<!x><a>1</a></!x>",
+      "<config>\x01\x7F<a\tb>\xC3\xA9</a\tb>\n\x1F</config>",
+  };
+  for (const std::string& t : texts) {
+    Configuration c = parsed(t);
+    const std::string out = c.dump();
+    EXPECT_EQ(parsed(out).dump(), out) << out;
+  }
+  EXPECT_EQ(parsed("<!x><a>1</a></!x>").root().id(), "!x");
+}
+
 TEST(ConfigurationTest, TextsWithoutAnElementLeaveTheTree) {
   const char* texts[] = {"", "   \n\t", "no tag here", "<!-- unterminated", "<?xml"};
   for (const char* t : texts) {
