@@ -10,26 +10,17 @@
 #include <vector>
 
 #include "files/exceptions.h"
+#include "support/archive_builder.h"
 #include "files/flex.h"
 
 namespace {
 
 // The bytes of a text.flx holding `names`, written by Flex_writer.
 std::string text_flx(const std::vector<std::string>& names) {
-  std::string path = ::testing::TempDir() + "items_test_text.flx";
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    Flex_writer writer(out, "text", static_cast<uint32_t>(names.size()));
-    for (const std::string& n : names) {
-      out.write(n.data(), static_cast<std::streamsize>(n.size()));
-      writer.end_object();
-    }
-    writer.close();
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(path.c_str());
-  return bytes;
+  std::vector<Byte_vector> objects;
+  for (const std::string& n : names) objects.emplace_back(n.begin(), n.end());
+  const Byte_vector bytes = flex_bytes(objects, "text");
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::vector<std::string> numbered_names(int n) {
