@@ -28,11 +28,12 @@ void Font::clean_up() {
 
 void Font::load(const char* fname, int index, int hlead, int vlead) {
   clean_up();
+  if (!fname)
+    return;
   try {
     J4object font_obj(fname, index);
     std::size_t len = 0;
-    std::unique_ptr<unsigned char[]> bytes(
-        reinterpret_cast<unsigned char*>(font_obj.retrieve(len)));
+    std::unique_ptr<unsigned char[]> bytes(font_obj.retrieve(len));
     if (!bytes || !len)
       throw quarn_exception("Unable to retrieve data");
     load_from_bytes(bytes.get(), len, hlead, vlead);

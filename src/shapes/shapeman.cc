@@ -85,7 +85,7 @@ void Shape_manager::read_xform_table(const char* fname, Xform_palette* tables) {
   // The archive holds the tables in reverse order.
   for (int k = 0; k < num_xforms && k < count; k++) {
     std::size_t len = 0;
-    std::unique_ptr<unsigned char[]> obj(reinterpret_cast<unsigned char*>(xf.read_object(k, len)));
+    std::unique_ptr<unsigned char[]> obj(xf.read_object(k, len));
     if (!obj)
       continue;
     std::memcpy(tables[num_xforms - 1 - k].colors, obj.get(), len < 256 ? len : 256);
