@@ -50,6 +50,12 @@ void Game_window::file_for_deletion(Game_object *obj) {
     removed->insert(obj, Ticks::now());
 }
 
+void Game_window::set_moving_barge(Barge_object *b) {
+    // Gathering and dropping the riders come with the barges' travel.
+    if (b != moving_barge)
+        moving_barge = b;
+}
+
 void Game_window::flush_removed_objects() { removed->flush(Ticks::now()); }
 
 // --- Construction ---

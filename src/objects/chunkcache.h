@@ -20,6 +20,19 @@ public:
     int get_blocked_count(int tx, int ty, int lift) const {
         return lift < 0 || lift > 15 ? 0 : (blocked[ty * 16 + tx] >> (2 * lift)) & 3;
     }
+    // Enters or takes out an egg's area part (tile bounds within the chunk).
+    // Slots 0-14 own a bit each; later slots share bit 15. Taking out leaves
+    // the egg's slot to release_egg, so an area of several parts clears all
+    // of them.
+    void update_egg(Egg_object *egg, int x0, int y0, int x1, int y1, bool add);
+    // Frees the egg's slot for the next egg.
+    void release_egg(Egg_object *egg);
+    // Bits of the eggs covering a tile.
+    unsigned get_egg_bits(int tx, int ty) const { return egg_bits[ty * 16 + tx]; }
+    const std::vector<Egg_object *> &get_eggs() const { return eggs; }
+    // Fills the cache from the chunk's objects.
+    void setup(Map_chunk *chunk);
+    Map_chunk *get_owner() const { return owner; }
     void add_door(Game_object *door) { doors.push_back(door); }
     void remove_door(Game_object *door);
     const std::vector<Game_object *> &get_doors() const { return doors; }

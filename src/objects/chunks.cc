@@ -1,5 +1,6 @@
 #include "objects/chunks.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "game.h"
@@ -220,14 +221,62 @@ void Map_chunk::set_blocked(Chunk_blocking_cache *blocked, Map_chunk *chunk, Gam
                                   height, add);
         return;
     }
-    // Chunks without a cache yet are left alone here; their cache is made
-    // from the world when first needed.
     for_each_chunk_part(obj->get_footprint(), [&](int ccx, int ccy, const Rectangle &r) {
-        Map_chunk *c = (ccx == chunk->cx && ccy == chunk->cy) ? chunk : gmap->get_chunk(ccx, ccy);
-        Chunk_blocking_cache *cc = c == chunk ? blocked : c->get_cache();
-        if (cc)
-            cc->set_blocked_area(r.x, r.y, r.x + r.w - 1, r.y + r.h - 1, lift, height, add);
+        Chunk_blocking_cache *cc = (ccx == chunk->cx && ccy == chunk->cy)
+                                       ? blocked
+                                       : gmap->get_chunk(ccx, ccy)->need_cache();
+        cc->set_blocked_area(r.x, r.y, r.x + r.w - 1, r.y + r.h - 1, lift, height, add);
     });
+}
+
+Chunk_blocking_cache *Map_chunk::need_cache() {
+    if (!cache) {
+        cache.reset(new Chunk_blocking_cache());
+        cache->setup(this);
+    }
+    return cache.get();
+}
+
+void Map_chunk::update_egg_area(Chunk_blocking_cache *blocked, Map_chunk *chunk, Egg_object *egg,
+                                bool add) {
+    const Rectangle &a = egg->get_area();
+    if (a.w == 0)
+        return;
+    std::vector<Rectangle> parts;
+    if (egg->is_solid_area()) {
+        parts.push_back(a);
+    } else {
+        parts.emplace_back(a.x, a.y, a.w, 1);
+        parts.emplace_back(a.x, a.y + a.h - 1, a.w, 1);
+        parts.emplace_back(a.x, a.y + 1, 1, a.h - 2);
+        parts.emplace_back(a.x + a.w - 1, a.y + 1, 1, a.h - 2);
+    }
+    std::vector<Chunk_blocking_cache *> touched;
+    for (const Rectangle &part : parts)
+        for_each_chunk_part(part, [&](int ccx, int ccy, const Rectangle &r) {
+            Chunk_blocking_cache *cc = (ccx == chunk->cx && ccy == chunk->cy)
+                                           ? blocked
+                                           : gmap->get_chunk(ccx, ccy)->need_cache();
+            cc->update_egg(egg, r.x, r.y, r.x + r.w - 1, r.y + r.h - 1, add);
+            if (std::find(touched.begin(), touched.end(), cc) == touched.end())
+                touched.push_back(cc);
+        });
+    // Slots are freed only once every part of the area is cleared.
+    if (!add)
+        for (Chunk_blocking_cache *cc : touched)
+            cc->release_egg(egg);
+}
+
+void Map_chunk::add_egg(Egg_object *egg) {
+    add(egg);
+    // The egg's area is its own (eggs compute it from their criteria).
+    update_egg_area(need_cache(), this, egg, true);
+}
+
+void Map_chunk::remove_egg(Egg_object *egg) {
+    remove(egg);
+    if (cache)
+        update_egg_area(cache.get(), this, egg, false);
 }
 
 void Map_chunk::create_terrain_objects(Chunk_terrain *ter) {

@@ -55,6 +55,12 @@ public:
     // Enters or takes out an object's solid volume in the blocking caches.
     static void set_blocked(Chunk_blocking_cache *blocked, Map_chunk *chunk, Game_object *obj,
                             bool add);
+    // Enters or takes out an egg's area in the egg caches of every chunk it
+    // covers; a solid area whole, any other only its border.
+    static void update_egg_area(Chunk_blocking_cache *blocked, Map_chunk *chunk, Egg_object *egg,
+                                bool add);
+    // The chunk's cache, built from its objects when it has none.
+    Chunk_blocking_cache *need_cache();
 
     Object_list &get_objects() { return objects; }
     Game_object *get_first_nonflat() const { return first_nonflat; }
