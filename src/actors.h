@@ -2,6 +2,7 @@
 // the world needs only their place in the object tree.
 #pragma once
 
+#include "game.h"
 #include "objects/contain.h"
 #include "tqueue.h"
 
@@ -9,6 +10,21 @@ class Actor : public Container_game_object, public Time_sensitive {
 public:
     using Container_game_object::Container_game_object;
     Actor *as_actor() override { return this; }
+    // Actors have files of their own: nothing goes to the object files.
+    void write_ireg(DataSource *) override {}
+    int get_ireg_size() override { return 0; }
+
+    enum { walk_to_schedule = 32 };
+    int get_schedule_type() const { return schedule_type; }
+    virtual void set_schedule_type(int type) { schedule_type = type; }
+    // Sets the current schedule again, unless walking to one.
+    void restart_schedule() {
+        if (schedule_type != walk_to_schedule)
+            set_schedule_type(schedule_type);
+    }
+
+private:
+    int schedule_type = 0;
 };
 
 class Npc_actor : public Actor {
@@ -22,6 +38,18 @@ public:
     using Npc_actor::Npc_actor;
     bool is_monster() override { return true; }
 };
+
+// Whether the shape is one of the running game part's dead-body shapes.
+inline bool is_body_shape(int shapenum) {
+    switch (shapenum) {
+    case 400: case 414: case 762: case 778: case 892:
+        return true;
+    case 402:
+        return Quarn_Game == SECOND_GAME_PART;
+    default:
+        return false;
+    }
+}
 
 // A corpse; npc_num is -1 for a body of no character.
 class Dead_body : public Container_game_object {

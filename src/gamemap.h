@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "singles.h"
 #include "tiles.h"
 
 class Chunk_terrain;
+class Container_game_object;
 class DataSource;
+class Egg_object;
 class Game_object;
 class Ifix_game_object;
 class Ireg_game_object;
@@ -22,6 +25,12 @@ class Shape_info;
 
 const int c_num_superchunks = c_num_schunks * c_num_schunks;  // 144
 
+// The base name followed by the superchunk number as two lowercase hex
+// digits ("00" to "8f").
+std::string superchunk_file_name(const std::string &base, int schunk);
+// The same into a caller's buffer, which must hold the base and three more.
+char *superchunk_file_name(const char *base, int schunk, char *buf);
+
 class Game_map : public Game_singletons {
 public:
     Game_map();
@@ -29,9 +38,56 @@ public:
     Game_map(const Game_map &) = delete;
     Game_map &operator=(const Game_map &) = delete;
 
+    // Opens the terrain file and reads the map file.
+    void init();
     // Deletes every chunk (with its objects) and every terrain, and forgets
     // the read state and kept records.
     void clear();
+
+    // --- Terrains and superchunks. ---
+    Chunk_terrain *read_terrain(int chunk_num);
+    void attach_chunk_terrain(int cx, int cy);
+    void attach_superchunk_terrains(int schunk);
+    // Terrain, fixed objects, movable objects, then the patches.
+    void read_superchunk(int schunk);
+    // Every superchunk that the view (with a border) touches.
+    void read_superchunks_in_view();
+    // Keeps the movable objects as raw records and takes the superchunk out
+    // of memory; does nothing while one of its objects must not be written.
+    void cache_out_superchunk(int schunk);
+    // Releases every read superchunk outside the 3 x 3 around chunk (cx, cy).
+    void cache_out_far_superchunks(int cx, int cy);
+    // The next object of the shape after `start` (from the world's first or
+    // last chunk without one), reading superchunks as the search reaches
+    // them; null past the last chunk.
+    Game_object *locate_shape(int shapenum, bool upwards, Game_object *start);
+    Map_patch_collection *get_map_patches() { return map_patches; }
+
+    // --- Movable-object files. ---
+    void get_ireg_objects(int schunk);
+    // Reads entries up to the end of the list; chunk offsets in the entries
+    // are added to (scx, scy).
+    void read_ireg_objects(DataSource *in, int scx, int scy, Game_object *container = nullptr,
+                           unsigned long flags = 1ul << 11);
+    // One special entry whose leading 255 has been read.
+    void read_special_ireg_entry(DataSource *in, Game_object *obj);
+    // The special entries behind an actor record, up to the end mark.
+    void read_special_ireg_entries(DataSource *in, Game_object *obj);
+    // An egg from the entry bytes after the length byte (12 of them).
+    Egg_object *create_egg(const unsigned char *entry, bool animated);
+    void write_superchunk_objects(int schunk, DataSource *out);
+    void write_ireg_objects(int schunk);
+    // Every movable-object file of superchunks in memory or kept.
+    void write_ireg();
+
+    // --- Fixed-object files. ---
+    void get_ifix_objects(int schunk);
+    void read_ifix_objects(DataSource *in, uint32_t offset, uint32_t count, int cx, int cy);
+    void write_ifix(int schunk);
+
+    // The kept raw records of a released superchunk (null, -1 when none).
+    const unsigned char *get_kept_ireg_data(int s) const { return kept_ireg_data[s].get(); }
+    int get_kept_ireg_size(int s) const { return kept_ireg_size[s]; }
 
     Map_chunk *get_chunk(int cx, int cy) {
         assert((cx >= 0) && (cx < c_num_chunks) && (cy >= 0) && (cy < c_num_chunks));
@@ -79,6 +135,12 @@ public:
                                         bool write_mark = false);
 
 private:
+    // Writes bytes as a whole file through a temporary file beside it.
+    static void write_file_safely(const std::string &name, const std::string &bytes);
+    // Content-list reader with a nesting depth.
+    void read_ireg_list(DataSource *in, int scx, int scy, Game_object *container,
+                        unsigned long flags, int depth);
+
     std::vector<Chunk_terrain *> chunk_terrains;  // owned; null until read
     bool all_terrains_read = false;
     bool map_changed = false;
@@ -89,5 +151,5 @@ private:
     std::unique_ptr<unsigned char[]> kept_ireg_data[c_num_superchunks];
     int32_t kept_ireg_size[c_num_superchunks];
     std::unique_ptr<std::ifstream> terrain_stream;
-    Map_patch_collection *map_patches = nullptr;
+    Map_patch_collection *map_patches = nullptr;  // owned
 };

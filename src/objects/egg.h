@@ -28,6 +28,9 @@ public:
           probability(100), criteria(party_footpad), distance(0), nocturnal(0), once(0),
           hatched(0), auto_reset(1), data1(0), data2(0) {}
     Egg_object *as_egg() override { return this; }
+    // The 12-byte egg entry.
+    void write_ireg(DataSource *out) override;
+    int get_ireg_size() override;
     bool is_egg() const override { return true; }
     int get_type() const { return type; }
     int get_probability() const { return probability; }

@@ -16,6 +16,9 @@ public:
     }
     const unsigned char *get_circles() const { return circles; }
     int get_bookmark() const { return bookmark; }
+    // The 18-byte spellbook entry.
+    void write_ireg(DataSource *out) override;
+    int get_ireg_size() override;
 
 private:
     unsigned char circles[9];

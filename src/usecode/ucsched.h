@@ -31,6 +31,9 @@ public:
             count--;
         }
     }
+    // Restore form: the saved frame index, no-halt flag and delay.
+    Usecode_script(Game_object *item, Usecode_value *cd, int findex, bool nhalt, long dl)
+        : obj(item), code(cd), frame_index(findex), no_halt(nhalt), delay(dl) {}
     Usecode_script(const Usecode_script &) = delete;
     Usecode_script &operator=(const Usecode_script &) = delete;
 
@@ -105,7 +108,34 @@ public:
         return static_cast<int>(p - buf);
     }
 
+    // Rebuilds a script from its saved form, or null when the bytes cannot
+    // be read. The caller starts it with get_delay().
+    static Usecode_script *restore(Game_object *item, const unsigned char *buf, int len) {
+        if (!buf || len < 12)
+            return nullptr;
+        const unsigned char *p = buf;
+        int n = get16(p);
+        int index = get16(p);
+        // Code elements need the script values, which the script machine
+        // brings; a form that holds any cannot be rebuilt yet.
+        if (n != 0)
+            return nullptr;
+        int findex = static_cast<int16_t>(get16(p));
+        bool nhalt = get16(p) != 0;
+        uint32_t lo = get16(p), hi = get16(p);
+        long dl = static_cast<long>(static_cast<int32_t>(lo | (hi << 16)));
+        auto *scr = new Usecode_script(item, nullptr, findex, nhalt, dl < 0 ? 0 : dl);
+        scr->i = index;
+        return scr;
+    }
+    long get_delay() const { return delay; }
+
 private:
+    static int get16(const unsigned char *&p) {
+        int v = p[0] | (p[1] << 8);
+        p += 2;
+        return v;
+    }
     static void put16(unsigned char *&p, int v) {
         *p++ = static_cast<unsigned char>(v & 0xff);
         *p++ = static_cast<unsigned char>((v >> 8) & 0xff);

@@ -1,0 +1,120 @@
+// The fixed-object files: one Flex archive per superchunk, one entry of
+// 4-byte records per chunk.
+#include <sstream>
+#include <vector>
+
+#include "files/databuf.h"
+#include "files/exceptions.h"
+#include "files/flex.h"
+#include "files/utils.h"
+#include "game.h"
+#include "gamemap.h"
+#include "objects/animated.h"
+#include "objects/chunks.h"
+#include "objects/ifixobj.h"
+#include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
+
+namespace {
+
+const int num_slots = c_chunks_per_schunk * c_chunks_per_schunk;  // 256
+
+bool animated_test(const Shape_info &info) { return (info.get_tfa(0) & ((1 << 0) | (1 << 2))) != 0; }
+
+}  // namespace
+
+void Game_map::get_ifix_objects(int schunk) {
+    std::string name;
+    if (is_path_key_defined("<PATCH>")) {
+        name = superchunk_file_name("<PATCH>/j4ifix", schunk);
+        if (!game_path_exists(name))
+            name.clear();
+    }
+    if (name.empty())
+        name = superchunk_file_name("<STATIC>/j4ifix", schunk);
+    std::ifstream file;
+    try {
+        open_game_istream(file, name);
+    } catch (const file_exception &) {
+        if (Game::is_editing())
+            return;  // an editor may start from nothing
+        throw;
+    }
+    StreamDataSource in(&file);
+    uint32_t fsize = in.size();
+    // The whole index is checked before anything is placed, so a damaged
+    // file changes nothing.
+    if (fsize < Flex::header_size + num_slots * 8u)
+        throw file_read_exception(name);
+    Flex::Entry slots[num_slots];
+    in.seek(Flex::header_size);
+    for (int k = 0; k < num_slots; k++) {
+        slots[k].offset = in.read_u32le();
+        slots[k].length = in.read_u32le();
+        if (slots[k].offset != 0 &&
+            (slots[k].offset > fsize || slots[k].length > fsize - slots[k].offset))
+            throw file_read_exception(name);
+    }
+    int scx = (schunk % c_num_schunks) * c_chunks_per_schunk;
+    int scy = (schunk / c_num_schunks) * c_chunks_per_schunk;
+    for (int k = 0; k < num_slots; k++)
+        if (slots[k].offset != 0)
+            read_ifix_objects(&in, slots[k].offset, slots[k].length / 4,
+                              scx + k % c_chunks_per_schunk, scy + k / c_chunks_per_schunk);
+}
+
+void Game_map::read_ifix_objects(DataSource *in, uint32_t offset, uint32_t count, int cx, int cy) {
+    uint32_t size = in->size();
+    if (offset > size || count > (size - offset) / 4)
+        throw quarn_exception("Fixed-object records reach past the end of their data");
+    std::vector<unsigned char> recs(static_cast<size_t>(count) * 4);
+    in->seek(offset);
+    if (count)
+        in->read_bytes(reinterpret_cast<char *>(recs.data()), count * 4);
+    Map_chunk *chunk = get_chunk(cx, cy);
+    for (uint32_t i = 0; i < count; i++) {
+        const unsigned char *r = &recs[i * 4];
+        int shnum = r[2] + 256 * (r[3] & 3);
+        int frnum = r[3] >> 2;
+        Shape_info &info = sman->get_info(shnum);
+        Ifix_game_object *obj;
+        if (animated_test(info))
+            obj = new Animated_ifix_object(shnum, frnum, r[0] >> 4, r[0] & 15, r[1] & 15);
+        else
+            obj = new Ifix_game_object(shnum, frnum, r[0] >> 4, r[0] & 15, r[1] & 15);
+        chunk->add(obj);
+    }
+    chunk->setup_dungeon_levels();
+}
+
+void Game_map::write_ifix(int schunk) {
+    std::string name = superchunk_file_name("<PATCH>/j4ifix", schunk);
+    std::ostringstream bytes;
+    {
+        StreamDataSource out(&bytes);
+        Flex::write_header(&out, "Quarn", num_slots);
+        Flex::Entry slots[num_slots];
+        int scx = (schunk % c_num_schunks) * c_chunks_per_schunk;
+        int scy = (schunk / c_num_schunks) * c_chunks_per_schunk;
+        int k = 0;
+        for (int cy = scy; cy < scy + c_chunks_per_schunk; cy++)
+            for (int cx = scx; cx < scx + c_chunks_per_schunk; cx++, k++) {
+                Map_chunk *chunk = get_chunk(cx, cy);
+                slots[k].offset = out.position();
+                {
+                    Object_iterator_backward next(chunk->get_objects());
+                    while (Game_object *obj = next.get_next())
+                        obj->write_ifix(&out);
+                }
+                slots[k].length = out.position() - slots[k].offset;
+            }
+        out.seek(Flex::header_size);
+        for (const Flex::Entry &e : slots) {
+            out.write_u32le(e.offset);
+            out.write_u32le(e.length);
+        }
+    }
+    if (!bytes)
+        throw file_write_exception(name);
+    write_file_safely(name, bytes.str());
+}
