@@ -199,6 +199,8 @@ uint32_t Flic_player::play(Image_window8* win, int first, int last, uint32_t due
     current_frame = 0;
     current_pos = start_pos;
     palette_count = 0;
+    // A replay builds on the same black picture as the first play did.
+    frame_image->fill_all(0);
   }
   line.assign(width, 0);
   if (brightness != palette->get_brightness()) {

@@ -275,6 +275,32 @@ TEST_F(FlicTest, FirstFrameStartsCleared) {
     EXPECT_EQ(row(player.get_frame_image(), y), Bytes(8, 0));
 }
 
+TEST_F(FlicTest, EveryFirstFrameStartsFromBlack) {
+  // Frame 0 paints one pixel by delta, frame 1 fills the picture. Whether
+  // the frame image came from a window or from the player, and after a
+  // replay that rewinds over frame 1, frame 0 shows on black.
+  Fli_builder fb;
+  fb.frame({chunk(12, {0, 0, 1, 0, 1, 2, 1, 7})}).frame({solid_byte_run(8, 4, 5)});
+  const Bytes data = fb.bytes();
+  const Bytes first_row{0, 0, 7, 0, 0, 0, 0, 0};
+  for (bool with_window : {false, true}) {
+    SCOPED_TRACE(with_window ? "window" : "no window");
+    Fake_video_system video;
+    Image_window8 screen(16, 8);
+    Image_window8* win = with_window ? &screen : nullptr;
+    Flic_player player(data.data(), data.size());
+    player.play(win, 0, 0);
+    EXPECT_EQ(row(player.get_frame_image(), 0), first_row);
+    for (int y = 1; y < fb.height; y++)
+      EXPECT_EQ(row(player.get_frame_image(), y), Bytes(8, 0)) << y;
+    player.play(win, 1, 1);
+    EXPECT_EQ(row(player.get_frame_image(), 0), Bytes(8, 5));
+    player.play(win, 0, 0);
+    EXPECT_EQ(row(player.get_frame_image(), 0), first_row);
+    EXPECT_EQ(row(player.get_frame_image(), 3), Bytes(8, 0));
+  }
+}
+
 TEST_F(FlicTest, BlackCopyAndUnknownChunksLeaveTheImage) {
   Fli_builder fb;
   fb.frame({solid_byte_run(fb.width, fb.height, 3)})

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "video/video_fakes.h"
@@ -289,6 +290,73 @@ TEST_F(WindowTest, TrueColourRoutinesWidenTheirRectangle) {
     EXPECT_EQ(video.updates[0].y, c.uy);
     EXPECT_EQ(video.updates[0].w, c.uw);
     EXPECT_EQ(video.updates[0].h, c.uh);
+  }
+}
+
+TEST_F(WindowTest, EveryTrueColourScalerHasARoutineForEveryFormat) {
+  // Colour 9 is (248, 124, 8), packed as each display format packs it.
+  struct Format {
+    const char* name;
+    bool accept32;
+    Uint32 rmask, gmask, bmask;
+    int depth;
+    uint32_t packed;
+  } formats[] = {
+      {"565", false, 0xf800, 0x7e0, 0x1f, 16, 0xfbe1},
+      {"555", false, 0x7c00, 0x3e0, 0x1f, 16, 0x7de1},
+      {"other 16", false, 0x1f, 0x7e0, 0xf800, 16, 0x0bff},
+      {"32", true, 0, 0, 0, 32, 0xf87c08},
+  };
+  using F = Win::scalefun;
+  const struct {
+    const char* scaler;
+    F routines[4];  // in the order of `formats`
+  } scalers[] = {
+      {"Bilinear",
+       {&Win::show_scaled8to565_bilinear, &Win::show_scaled8to555_bilinear,
+        &Win::show_scaled8to16_bilinear, &Win::show_scaled8to32_bilinear}},
+      {"BilinearPlus",
+       {&Win::show_scaled8to565_BilinearPlus, &Win::show_scaled8to555_BilinearPlus,
+        &Win::show_scaled8to16_BilinearPlus, &Win::show_scaled8to32_BilinearPlus}},
+      {"2xSaI",
+       {&Win::show_scaled8to565_2xSaI, &Win::show_scaled8to555_2xSaI,
+        &Win::show_scaled8to16_2xSaI, &Win::show_scaled8to32_2xSaI}},
+      {"SuperEagle",
+       {&Win::show_scaled8to565_SuperEagle, &Win::show_scaled8to555_SuperEagle,
+        &Win::show_scaled8to16_SuperEagle, &Win::show_scaled8to32_SuperEagle}},
+      {"Super2xSaI",
+       {&Win::show_scaled8to565_Super2xSaI, &Win::show_scaled8to555_Super2xSaI,
+        &Win::show_scaled8to16_Super2xSaI, &Win::show_scaled8to32_Super2xSaI}},
+  };
+  for (int f = 0; f < 4; ++f) {
+    const Format& fmt = formats[f];
+    video.accept32 = fmt.accept32;
+    if (fmt.depth == 16) {
+      video.rmask16 = fmt.rmask;
+      video.gmask16 = fmt.gmask;
+      video.bmask16 = fmt.bmask;
+    }
+    for (const auto& sc : scalers) {
+      SCOPED_TRACE(testing::Message() << sc.scaler << " " << fmt.name);
+      open(4, 2, 2, sc.scaler);
+      ASSERT_TRUE(win->get_show_scaled() == sc.routines[f]);
+      ASSERT_EQ(display()->format->BitsPerPixel, fmt.depth);
+      unsigned char pal[768] = {};
+      pal[27] = 248, pal[28] = 124, pal[29] = 8;
+      win->set_palette(pal, 255, 100);
+      buf().fill_all(9);
+      win->show();
+      // A uniform picture keeps its colour everywhere but in the top-left
+      // pixels that BilinearPlus darkens.
+      const bool plus = std::string(sc.scaler) == "BilinearPlus";
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+          if (plus && x % 2 == 0 && y % 2 == 0) continue;
+          const uint32_t got =
+              fmt.depth == 16 ? pixel<Uint16>(x, y) : pixel<Uint32>(x, y) & 0xffffff;
+          ASSERT_EQ(got, fmt.packed) << x << "," << y;
+        }
+    }
   }
 }
 
