@@ -1,0 +1,430 @@
+// Movable- and fixed-object entries: every kind read into the right object
+// and written back byte for byte; damaged streams read safely.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "actors.h"
+#include "files/databuf.h"
+#include "files/exceptions.h"
+#include "game.h"
+#include "gamemap.h"
+#include "gamewin.h"
+#include "objects/animated.h"
+#include "objects/barge.h"
+#include "objects/chunks.h"
+#include "objects/contain.h"
+#include "objects/egg.h"
+#include "objects/field.h"
+#include "objects/jawbone.h"
+#include "objects/spellbook.h"
+#include "objects/virstone.h"
+#include "support/world/world_builder.h"
+#include "support/world/world_fixture.h"
+#include "ticks.h"
+#include "tqueue.h"
+#include "usecode/ucsched.h"
+
+namespace {
+
+using Bytes = World_builder::Bytes;
+using W = World_builder;
+
+enum {
+    sh_plain = 100, sh_quantity = 200, sh_flagged = 210, sh_egg = 275, sh_anim_egg = 276,
+    sh_chest = 800, sh_refuser = 914, sh_body = 400, sh_body2 = 414, sh_barge = 961,
+    sh_stone = 330, sh_book = 761, sh_jaw = 555, sh_field = 561, sh_mirror = 268,
+    sh_anim_fixed = 150, sh_zero = 0
+};
+
+class Objfiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ticks::use_virtual(1000);
+        // Enough frames for the frame numbers the entries use.
+        for (int s : {sh_plain, sh_chest, sh_body, sh_egg})
+            w.shape(s).rle.assign(10, World_fixture::box(8, 8));
+        w.shape(sh_zero);
+        w.shape(sh_quantity).shape_class = 3;
+        w.shape(sh_flagged).shape_class = 5;
+        w.shape(sh_egg).shape_class = 7;
+        w.shape(sh_anim_egg).shape_class = 7;
+        w.shape(sh_anim_egg).tfa[0] = World_fixture::tfa0_animated;
+        for (int s : {sh_chest, sh_refuser, sh_body, sh_body2, sh_jaw})
+            w.shape(s).shape_class = 6;
+        w.shape(sh_barge);
+        w.shape(sh_stone);
+        w.shape(sh_book);
+        w.shape(sh_field).tfa[1] = World_fixture::tfa1_field;
+        w.shape(sh_mirror);
+        w.shape(sh_anim_fixed).tfa[0] = World_fixture::tfa0_animated;
+        w.build();
+        map = w.gwin()->get_map();
+    }
+    void TearDown() override {
+        Quarn_Game = FIRST_GAME_PART;
+        Ticks::use_real();
+    }
+    // Reads a stream at superchunk 0 as the map reader does (the writer's
+    // two zero bytes close it).
+    void read(Bytes bytes, Game_object *container = nullptr) {
+        bytes.push_back(0);
+        bytes.push_back(0);
+        BufferDataSource in(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        map->read_ireg_objects(&in, 0, 0, container, 1ul << okay_to_take_flag);
+    }
+    std::vector<Game_object *> objects_at(int cx, int cy) {
+        std::vector<Game_object *> v;
+        if (Map_chunk *c = map->peek_chunk(cx, cy)) {
+            Object_iterator next(c->get_objects());
+            while (Game_object *o = next.get_next())
+                v.push_back(o);
+        }
+        return v;
+    }
+    Game_object *only_object() {
+        auto v = objects_at(0, 0);
+        return v.size() == 1 ? v[0] : nullptr;
+    }
+    World_fixture w;
+    Game_map *map = nullptr;
+};
+
+template <class T>
+bool is_a(Game_object *o) {
+    return dynamic_cast<T *>(o) != nullptr;
+}
+// Exactly this class, not a subclass of it.
+template <class T>
+bool is_exactly(Game_object *o) {
+    return o && typeid(*o) == typeid(T);
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes b;
+    for (const Bytes &p : parts)
+        W::append(b, p);
+    return b;
+}
+
+struct Entry_case {
+    const char *name;
+    int game;
+    Bytes in;
+    Bytes out;  // empty: the same bytes
+    std::function<bool(Game_object *)> check;
+};
+
+uint32_t flags_of(Game_object *o) { return static_cast<Ireg_game_object *>(o)->get_flags_low(); }
+
+const uint32_t okay = 1u << okay_to_take_flag, invis = 1u << invisible_flag,
+               temp = 1u << is_temporary_flag;
+
+TEST_F(Objfiles, EveryEntryKindReadsIntoItsClassAndWritesBack) {
+    const unsigned char spells[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const unsigned char nospells[9] = {};
+    std::vector<Entry_case> cases = {
+        {"plain", 1, W::plain(0, 0, 3, 4, sh_plain, 5, 3, 42), {},
+         [](Game_object *o) {
+             return is_exactly<Ireg_game_object>(o) && o->get_raw_quality() == 42 &&
+                    o->get_lift() == 3 && o->get_tx() == 3 && o->get_ty() == 4 &&
+                    o->get_framenum() == 5 && flags_of(o) == okay;
+         }},
+        {"plain temporary", 1, W::plain(0, 0, 1, 1, sh_plain, 0, 0, 7, true), {},
+         [](Game_object *o) { return flags_of(o) == (okay | temp); }},
+        {"quantity with okay-to-take", 1, W::plain(0, 0, 0, 0, sh_quantity, 0, 0, 0x85), {},
+         [](Game_object *o) { return o->get_raw_quality() == 5 && flags_of(o) == okay; }},
+        {"quantity without okay-to-take", 1, W::plain(0, 0, 0, 0, sh_quantity, 0, 0, 0x05), {},
+         [](Game_object *o) { return o->get_raw_quality() == 5 && flags_of(o) == 0; }},
+        // Class 5: the flags are exactly the two of the quality byte, so the
+        // temporary bit does not come back.
+        {"flags in quality byte", 1, W::plain(0, 0, 0, 0, sh_flagged, 0, 0, 9, true),
+         W::plain(0, 0, 0, 0, sh_flagged, 0, 0, 9, false),
+         [](Game_object *o) { return o->get_raw_quality() == 0 && flags_of(o) == (okay | invis); }},
+        {"short plain", 1, Bytes{6, 0x02, 0x03, sh_plain, 0, 0x20, 17},
+         W::plain(0, 0, 2, 3, sh_plain, 0, 2, 17),
+         [](Game_object *o) { return o->get_raw_quality() == 17 && o->get_lift() == 2; }},
+        {"egg", 1, W::egg(0, 0, 5, 6, sh_egg, 1, 4, 0x8ab3, 80, -2, 1234), {},
+         [](Game_object *o) {
+             Egg_object *e = o->as_egg();
+             return is_exactly<Egg_object>(o) && e->get_type() == 3 && e->get_criteria() == 3 &&
+                    e->get_probability() == 80 && e->get_distance() == 2 && o->get_lift() == 4;
+         }},
+        {"animated egg", 1, W::egg(0, 0, 0, 0, sh_anim_egg, 0, 0, 1, 100, 0, 0), {},
+         [](Game_object *o) { return is_exactly<Animated_egg_object>(o); }},
+        // An egg in a short entry reads its missing bytes as zero.
+        {"egg in a short entry", 1, W::plain(0, 0, 2, 2, sh_egg, 0, 5, 9),
+         W::egg(0, 0, 2, 2, sh_egg, 0, 0, 0x0950, 0, 0, 0),
+         [](Game_object *o) { return is_exactly<Egg_object>(o) && o->get_lift() == 0; }},
+        {"empty container", 1, W::container(0, 0, 1, 2, sh_chest, 3, 1, 0, 7, 0, 3, 8), {},
+         [](Game_object *o) {
+             auto *c = o->as_container();
+             return is_exactly<Container_game_object>(o) && c->get_objects().is_empty() &&
+                    c->get_resistance() == 3 && o->get_raw_quality() == 7 && flags_of(o) == okay;
+         }},
+        {"container with contents", 1,
+         cat({W::container(0, 0, 1, 2, sh_chest, 0, 0, sh_quantity, 0, 0, 0, 9),
+              // Contents are off the map: their chunk bytes read 15.
+              W::plain(15, 15, 0, 0, sh_plain, 0, 0, 1),
+              W::plain(15, 15, 0, 0, sh_quantity, 0, 0, 0x83),
+              Bytes{1}}),
+         {},
+         [](Game_object *o) {
+             auto *c = o->as_container();
+             if (!c || flags_of(o) != (okay | invis))
+                 return false;
+             Game_object *first = c->get_objects().get_first();
+             Game_object *last = first->get_prev();
+             // Contents take the container's flags without invisible.
+             return first->get_shapenum() == sh_plain && last->get_shapenum() == sh_quantity &&
+                    flags_of(first) == okay && first->get_owner() == c && !first->in_world();
+         }},
+        {"body of a character", 1, W::container(0, 0, 0, 0, sh_body, 2, 0, 0, 1, 128 + 5, 0, 0), {},
+         [this](Game_object *o) {
+             return is_exactly<Dead_body>(o) && o->get_body_npc_num() == 5 &&
+                    w.gwin()->get_body(5) == o;
+         }},
+        {"body shape without character", 1, W::container(0, 0, 0, 0, sh_body2, 0, 0, 0, 0, 0, 0, 0),
+         {},
+         [](Game_object *o) { return is_exactly<Dead_body>(o) && o->get_body_npc_num() == -1; }},
+        // In the second part quality 1 makes any container a body.
+        {"second part quality 1", 2, W::container(0, 0, 0, 0, sh_chest, 0, 0, 0, 1, 0, 0, 0), {},
+         [this](Game_object *o) {
+             return is_exactly<Dead_body>(o) && o->get_body_npc_num() == 128 &&
+                    w.gwin()->get_body(128) == o;
+         }},
+        {"second part body 149", 2,
+         W::container(0, 0, 0, 0, sh_body, 8, 0, 0, 1, (149 + 128) & 0xff, 0, 0), {},
+         [](Game_object *o) { return o->get_body_npc_num() == 149; }},
+        {"jawbone", 2, W::container(0, 0, 0, 0, sh_jaw, 0, 0, 0, 0, 127, 6, 0), {},
+         [](Game_object *o) {
+             return is_exactly<Jawbone_object>(o) && o->as_container()->get_resistance() == 6;
+         }},
+        {"jawbone shape in the first part", 1, W::container(0, 0, 0, 0, sh_jaw, 0, 0, 0, 0, 0, 6, 0),
+         {}, [](Game_object *o) { return is_exactly<Container_game_object>(o); }},
+        {"barge", 1, cat({W::container(0, 0, 7, 7, sh_barge, 0, 2, 0x0305, 4, 0, 0, 0), Bytes{1}}), {},
+         [](Game_object *o) {
+             auto *b = o->as_barge();
+             return b && b->get_xtiles() == 5 && b->get_ytiles() == 3 && b->get_dir() == 2 &&
+                    b->is_complete() && o->get_lift() == 2;
+         }},
+        {"virtue stone", 1, W::container(0, 0, 0, 0, sh_stone, 0, 1, 0x2010, 3, 0, 0, 0) , {},
+         [](Game_object *o) {
+             auto *v = dynamic_cast<Virtue_stone_object *>(o);
+             // Byte 6 (the target superchunk) is 0 here: the container
+             // layout's zero byte.
+             return v && v->get_target_pos() == Tile_position(0x10, 0x20, 3) &&
+                    o->get_raw_quality() == 3;
+         }},
+        {"spellbook", 1, W::spellbook(0, 0, 4, 4, sh_book, 0, 6, spells, 255), {},
+         [](Game_object *o) {
+             auto *b = dynamic_cast<Spellbook_object *>(o);
+             return b && b->get_circles()[0] == 1 && b->get_circles()[8] == 9 &&
+                    b->get_bookmark() == -1 && o->get_lift() == 6;
+         }},
+        {"spellbook with bookmark", 1, W::spellbook(0, 0, 0, 0, sh_book, 0, 0, nospells, 3), {},
+         [](Game_object *o) { return dynamic_cast<Spellbook_object *>(o)->get_bookmark() == 3; }},
+        {"field", 1, W::plain(0, 0, 0, 0, sh_field, 0, 0, 0), {},
+         [](Game_object *o) { return is_exactly<Field_object>(o); }},
+        {"mirror", 1, W::plain(0, 0, 0, 0, sh_mirror, 0, 0, 0), {},
+         [](Game_object *o) { return is_exactly<Mirror_object>(o); }},
+    };
+    for (const Entry_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Quarn_Game = c.game;
+        map->clear();
+        read(c.in);
+        Game_object *obj = only_object();
+        ASSERT_NE(obj, nullptr);
+        EXPECT_TRUE(c.check(obj));
+        EXPECT_EQ(W::record_of(obj), c.out.empty() ? c.in : c.out);
+        EXPECT_EQ(obj->get_ireg_size(), static_cast<int>((c.out.empty() ? c.in : c.out).size()));
+    }
+}
+
+TEST_F(Objfiles, EndBytesAndReadySpotsAtTheOuterLevelAreSkipped) {
+    Bytes in = cat({Bytes{0, 1, 0}, W::plain(0, 0, 1, 1, sh_plain, 0, 0, 0), Bytes{1, 2, 7, 0},
+                    W::plain(1, 0, 2, 2, sh_plain, 0, 0, 0)});
+    read(in);
+    EXPECT_EQ(objects_at(0, 0).size(), 1u);
+    EXPECT_EQ(objects_at(1, 0).size(), 1u);
+}
+
+TEST_F(Objfiles, UnknownLengthIsSkippedByItsLength) {
+    testing::internal::CaptureStdout();
+    Bytes in = cat({Bytes{7, 10, 10, 10, 10, 10, 10, 10}, W::plain(0, 0, 1, 1, sh_plain, 0, 0, 0)});
+    read(in);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown entlen 7 at pos. 1\n");
+    ASSERT_NE(only_object(), nullptr);
+    EXPECT_EQ(only_object()->get_shapenum(), sh_plain);
+}
+
+TEST_F(Objfiles, RefusedContentGoesToItsOwnChunkAndTile) {
+    Quarn_Game = SECOND_GAME_PART;  // shape 914 refuses everything there
+    read(cat({W::container(0, 0, 0, 0, sh_refuser, 0, 0, sh_plain, 0, 127, 0, 0),
+              W::plain(1, 2, 3, 4, sh_plain, 0, 0, 0), Bytes{1}}));
+    auto there = objects_at(1, 2);
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_EQ(there[0]->get_tx(), 3);
+    EXPECT_EQ(there[0]->get_ty(), 4);
+    EXPECT_EQ(there[0]->get_owner(), nullptr);
+    EXPECT_TRUE(objects_at(0, 0)[0]->as_container()->get_objects().is_empty());
+}
+
+TEST_F(Objfiles, ContentsEndingInShapeZeroStayInside) {
+    auto *chest = new Container_game_object(sh_chest, 0, 0, 0, 0);
+    chest->add(new Ireg_game_object(sh_plain, 0, 0, 0), true);
+    chest->add(new Ireg_game_object(sh_zero, 0, 0, 0), true);
+    map->get_chunk(0, 0)->add(chest);
+    Bytes rec = W::record_of(chest);
+    ASSERT_GE(rec.size(), 7u);
+    EXPECT_NE(rec[5] | (rec[6] << 8), 0);
+    map->clear();
+    read(rec);
+    Game_object *back = only_object();
+    ASSERT_NE(back, nullptr);
+    Container_game_object *c = back->as_container();
+    ASSERT_NE(c, nullptr);
+    Game_object *first = c->get_objects().get_first();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->get_prev()->get_shapenum(), sh_zero);
+    EXPECT_EQ(W::record_of(back), rec);
+}
+
+TEST_F(Objfiles, QuantityAboveBitSevenNeverBecomesTheFlag) {
+    auto *pile = new Ireg_game_object(sh_quantity, 0, 0, 0);
+    pile->set_raw_quality(200);
+    map->get_chunk(0, 0)->add(pile);
+    Bytes rec = W::record_of(pile);
+    map->clear();
+    read(rec);
+    Game_object *back = only_object();
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->get_flag(okay_to_take_flag));
+}
+
+TEST_F(Objfiles, ScheduledScriptRidesBehindItsObject) {
+    Bytes script = {255, 1, 12, 0, 0, 0, 3, 0, 2, 0, 1, 0, 0xe8, 0x03, 0, 0};
+    Bytes in = cat({W::plain(0, 0, 1, 1, sh_plain, 0, 0, 0), script});
+    read(in);
+    Game_object *obj = only_object();
+    ASSERT_NE(obj, nullptr);
+    Usecode_script *scr = Usecode_script::find(obj);
+    ASSERT_NE(scr, nullptr);
+    EXPECT_EQ(scr->get_delay(), 1000);
+    EXPECT_EQ(obj->get_ireg_size(), -1);  // not to be written while scheduled
+    EXPECT_EQ(W::record_of(obj), in);
+    // After the script has run its course the object may be written again.
+    Ticks::advance(1001);
+    w.gwin()->get_tqueue()->activate(Ticks::now());
+    EXPECT_EQ(Usecode_script::find(obj), nullptr);
+    EXPECT_EQ(obj->get_ireg_size(), 11);
+}
+
+TEST_F(Objfiles, SpecialEntriesOtherThanScriptsAreReportedAndSkipped) {
+    testing::internal::CaptureStderr();
+    read(cat({W::plain(0, 0, 1, 1, sh_plain, 0, 0, 0), Bytes{255, 9, 2, 0, 5, 5},
+              W::plain(0, 0, 2, 2, sh_plain, 0, 0, 0)}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown special IREG entry: 9\n");
+    EXPECT_EQ(objects_at(0, 0).size(), 2u);
+}
+
+TEST_F(Objfiles, SpecialEntriesBehindAnActorRecordStopAtTheEndMark) {
+    auto *obj = new Ireg_game_object(sh_plain, 0, 0, 0);
+    map->get_chunk(0, 0)->add(obj);
+    Bytes in = {255, 1, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 255, 2, 42};
+    BufferDataSource src(in.data(), static_cast<uint32_t>(in.size()));
+    map->read_special_ireg_entries(&src, obj);
+    EXPECT_NE(Usecode_script::find(obj), nullptr);
+    EXPECT_EQ(src.read_u8(), 42u);
+    // No leading 255: nothing is consumed.
+    Bytes other = {7};
+    BufferDataSource src2(other.data(), 1);
+    map->read_special_ireg_entries(&src2, obj);
+    EXPECT_EQ(src2.position(), 0u);
+    // The writer's end mark.
+    std::ostringstream out;
+    StreamDataSource sink(&out);
+    Game_map::write_scheduled_scripts(&sink, obj, true);
+    std::string s = out.str();
+    EXPECT_EQ(Bytes(s.begin(), s.end()), Bytes({255, 1, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 255, 2}));
+}
+
+// Damaged streams: nothing is read past the data, nothing leaks, and what
+// cannot be read is left out or reported as an error of the engine.
+TEST_F(Objfiles, DamagedStreamsReadSafely) {
+    struct Damaged {
+        const char *name;
+        Bytes in;
+        bool throws;
+    };
+    Bytes deep;
+    for (int i = 0; i < 200; i++)
+        W::append(deep, W::container(0, 0, 0, 0, sh_chest, 0, 0, sh_chest, 0, 0, 0, 0));
+    std::vector<Damaged> cases = {
+        {"entry cut short", Bytes{12, 0, 0, sh_chest & 0xff, 3}, false},
+        {"special entry longer than its data", cat({W::plain(0, 0, 0, 0, sh_plain, 0, 0, 0),
+                                                    Bytes{255, 1, 0xff, 0xff, 1, 2}}), false},
+        {"script form too short", cat({W::plain(0, 0, 0, 0, sh_plain, 0, 0, 0),
+                                       Bytes{255, 1, 2, 0, 0, 0}}), false},
+        {"special entry with no object", Bytes{255, 1, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"unknown length past the end", Bytes{99, 1, 2}, false},
+        {"container list never closed", W::container(0, 0, 0, 0, sh_chest, 0, 0, 5, 0, 0, 0, 0), false},
+        {"containers nested without end", deep, true},
+    };
+    for (const Damaged &c : cases) {
+        SCOPED_TRACE(c.name);
+        map->clear();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        if (c.throws)
+            EXPECT_THROW(read(c.in), quarn_exception);
+        else
+            EXPECT_NO_THROW(read(c.in));
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Usecode_script::find(nullptr), nullptr);
+    }
+}
+
+TEST_F(Objfiles, ReadingFromAFileTakesTheLastByte) {
+    // A file source only reports its end after a read past it, so a final
+    // entry without the closing zeros is still read.
+    Bytes in = W::plain(0, 0, 1, 1, sh_plain, 0, 0, 0);
+    std::istringstream file(std::string(in.begin(), in.end()));
+    StreamDataSource src(&file);
+    map->read_ireg_objects(&src, 0, 0, nullptr, 0);
+    EXPECT_EQ(objects_at(0, 0).size(), 1u);
+}
+
+// --- Fixed objects ---
+
+TEST_F(Objfiles, FixedRecordsReadIntoTheirClasses) {
+    Bytes recs = {0x34, 0xf5, sh_plain, 5 << 2, 0x00, 2, sh_anim_fixed, 0};
+    BufferDataSource in(recs.data(), static_cast<uint32_t>(recs.size()));
+    map->read_ifix_objects(&in, 0, 2, 3, 4);
+    auto objs = objects_at(3, 4);
+    ASSERT_EQ(objs.size(), 2u);
+    Game_object *plain = objs[0]->get_shapenum() == sh_plain ? objs[0] : objs[1];
+    Game_object *anim = plain == objs[0] ? objs[1] : objs[0];
+    EXPECT_TRUE(is_exactly<Ifix_game_object>(plain));
+    EXPECT_TRUE(is_exactly<Animated_ifix_object>(anim));
+    EXPECT_EQ(plain->get_tx(), 3);
+    EXPECT_EQ(plain->get_ty(), 4);
+    EXPECT_EQ(plain->get_lift(), 5);  // bits 0-3 only
+    EXPECT_EQ(plain->get_framenum(), 5);
+    EXPECT_EQ(plain->get_raw_quality(), 0);
+}
+
+TEST_F(Objfiles, FixedRecordsPastTheDataAreRefused) {
+    Bytes recs = {0, 0, sh_plain, 0};
+    BufferDataSource in(recs.data(), static_cast<uint32_t>(recs.size()));
+    EXPECT_THROW(map->read_ifix_objects(&in, 0, 2, 0, 0), quarn_exception);
+    EXPECT_THROW(map->read_ifix_objects(&in, 8, 0, 0, 0), quarn_exception);
+    EXPECT_TRUE(objects_at(0, 0).empty());
+}
+
+}  // namespace
