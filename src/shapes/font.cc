@@ -179,7 +179,8 @@ int Font::text_box(Image_buffer8* win, const char* text, int x, int y, int w, in
   const int max_lines = h > 0 ? h / line_height : 0;
   const int space_width = width_of(" ", 1);
 
-  std::vector<std::string> lines(max_lines > 0 ? max_lines : 0);
+  // Lines are added as the walk reaches them, so a tall box costs nothing.
+  std::vector<std::string> lines(max_lines > 0 ? 1 : 0);
   int cur_line = 0;
   int cur_x = x;
   const char* last_punct_end = nullptr;
@@ -187,6 +188,17 @@ int Font::text_box(Image_buffer8* win, const char* text, int x, int y, int w, in
   std::size_t last_punct_len = 0;
   const char* p = text;
   bool stopped = max_lines == 0;  // nothing fits in a box below one line
+
+  // Moves the pen to the start of the next line; false when the box has
+  // no more lines.
+  auto new_line = [&]() -> bool {
+    cur_line++;
+    cur_x = x;
+    if (cur_line >= max_lines)
+      return false;
+    lines.emplace_back();
+    return true;
+  };
 
   auto place_word = [&]() -> bool {
     const char* wrd = p;
@@ -196,9 +208,7 @@ int Font::text_box(Image_buffer8* win, const char* text, int x, int y, int w, in
       return true;
     int width = width_of(wrd, static_cast<int>(p - wrd));
     if (x + w < cur_x + width - hor_lead) {
-      cur_line++;
-      cur_x = x;
-      if (cur_line >= max_lines) {
+      if (!new_line()) {
         p = wrd;  // the word stays unplaced
         return false;
       }
@@ -234,10 +244,7 @@ int Font::text_box(Image_buffer8* win, const char* text, int x, int y, int w, in
       }
       case '\n':
         p++;
-        cur_line++;
-        cur_x = x;
-        if (cur_line >= max_lines)
-          stopped = true;
+        stopped = !new_line();
         break;
       case '\r':
         if (!fixed) {

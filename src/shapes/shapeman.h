@@ -101,7 +101,9 @@ class Shape_manager {
 
   // Reads the tables of "<STATIC>/xform.tbl" into `xforms`: object k fills
   // table 10 - k. An object shorter than 256 bytes fills what it holds and
-  // leaves the rest of its table as it was; a missing object changes nothing.
+  // leaves the rest of its table as it was; tables past the archive's last
+  // object are left alone. An empty or damaged object throws
+  // file_read_exception.
   static void read_xform_table(const char* fname, Xform_palette* tables);
   // Gives every table its built-in blend colour.
   static void set_xform_colors(Xform_palette* tables);

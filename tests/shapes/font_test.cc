@@ -217,6 +217,8 @@ TEST(FontTest, TextBoxLayout) {
       {"cut at the last break point", "ab. cd ef", 26, 6, true, -4, 9, false},
       {"no break point", "ab cd ef", 22, 6, true, -6, 18, false},
       {"too small, page break", "ab.", 100, 3, true, 0, -1, false},
+      // Room for millions of lines costs no more than the lines used.
+      {"very tall box", "ab\ncd", 100, 1 << 30, false, 12, 7, true},
   };
   for (const Case& c : cases) {
     Canvas canvas;

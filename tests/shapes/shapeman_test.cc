@@ -224,6 +224,24 @@ TEST_F(ShapeManagerTest, TablesFromXformTblGoInReverseOrder) {
   EXPECT_EQ(sm->get_xform(10).a, 82);
 }
 
+TEST_F(ShapeManagerTest, EmptyXformTblObjectStopsLoading) {
+  std::vector<Shape_files_builder::Bytes> objects(11, Shape_files_builder::Bytes(256, 1));
+  objects[4].clear();
+  files.xform_table(objects);
+  EXPECT_THROW(load(), file_read_exception);
+}
+
+TEST_F(ShapeManagerTest, PatchFontsFileServesEveryFont) {
+  Temp_dir patch;
+  write_flex_file(patch.file("fonts.vga"),
+                  std::vector<Shape_files_builder::Bytes>(11, Shape_files_builder::font_entry(9)));
+  add_path_key("<PATCH>", patch.path());
+  load();
+  const int hlead[11] = {-2, -1, 0, -1, 0, 0, -1, -2, -1, -1, 0};
+  for (int i = 0; i < 11; i++)
+    EXPECT_EQ(sm->get_text_width(i, "a"), 11 + hlead[i]) << i;
+}
+
 TEST_F(ShapeManagerTest, SecondPartFilesInTheFirstPart) {
   struct Case {
     const char* name;
