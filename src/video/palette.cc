@@ -115,13 +115,13 @@ void Game_palette::fade_step(const unsigned char* to, const unsigned char* from,
 }
 
 void Game_palette::fade_run(bool in, int steps) {
-  if (steps < 0)
-    return;
   // Without fades, or with no steps to take, the end colours show at once.
   if (!fades_enabled || steps == 0) {
     send(in ? pal1 : pal2, true);
     return;
   }
+  if (steps < 0)
+    return;
   unsigned char work[palette_bytes];
   uint32_t due = Ticks::now() + fade_step_ms;
   for (int n = 0; n <= steps; n++) {

@@ -340,6 +340,7 @@ TEST_F(PaletteTest, FadesWithoutSteps) {
       {"zero steps out", true, 0, false, 1},
       {"zero steps in", true, 0, true, 1},
       {"negative steps", true, -3, true, 0},
+      {"disabled, negative steps", false, -3, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
