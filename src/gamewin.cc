@@ -1,14 +1,19 @@
 #include "gamewin.h"
 
+#include <string>
+
+#include "config/configuration.h"
 #include "gamemap.h"
+#include "gumps/gump_manager.h"
 #include "objects/gameobj.h"
 #include "shapes/shapeid.h"
 #include "shapes/shapeman.h"
 #include "ticks.h"
 #include "tqueue.h"
 #include "usecode/ucsched.h"
+#include "video/game_video.h"
 #include "video/ibuf8.h"
-#include "video/imagewin.h"
+#include "video/palette.h"
 
 Game_window *Game_window::game_window = nullptr;
 
@@ -60,9 +65,37 @@ void Game_window::flush_removed_objects() { removed->flush(Ticks::now()); }
 
 // --- Construction ---
 
+Game_window::Game_window(int width, int height, int scale, int scaler)
+    : map(new Game_map()),
+      render_state(new Render_state()),
+      gumps(new Gump_manager()),
+      time_queue(new Time_sensitive_queue()),
+      removed(new Removed_objects()) {
+    // The effects manager, party roster, proximity handler, background
+    // noise and clock belong to subsystems that bring them in; their
+    // pointers stay null until then.
+    game_window = this;
+    shapes = new Shape_manager();
+    owns_display = true;
+    std::string fullscreen;
+    if (config)
+        config->value("config/video/fullscreen", fullscreen, "no");
+    else
+        fullscreen = "no";
+    if (config)
+        config->set("config/video/fullscreen", fullscreen, true);
+    window = open_game_video(width, height, scale, fullscreen == "yes", scaler,
+                             "Quarn Kaldri7 Engine");
+    palette = new Game_palette(window);
+    Game_singletons::init(this);
+    shape_paint_buffer = game_video_buffer(window);
+    read_gameplay_settings();
+}
+
 Game_window::Game_window(int width, int height)
     : map(new Game_map()),
       render_state(new Render_state()),
+      gumps(new Gump_manager()),
       time_queue(new Time_sensitive_queue()),
       removed(new Removed_objects()),
       headless_buffer(new Image_buffer8(width, height, true)) {
@@ -72,20 +105,95 @@ Game_window::Game_window(int width, int height)
     shapes = Shape_manager::get_instance();
     Game_singletons::init(this);
     shape_paint_buffer = headless_buffer.get();
+    read_gameplay_settings();
+}
+
+void Game_window::read_gameplay_settings() {
+    if (!config)
+        return;
+    // A text option is on only for exactly "yes"; it is stored back as read.
+    auto text_option = [](const char *key, const char *defval) {
+        std::string v;
+        config->value(key, v, defval);
+        config->set(key, v, true);
+        return v == "yes";
+    };
+    config->value_int("config/gameplay/textbackground", text_background, -1);
+    mouse3rd = text_option("config/gameplay/mouse3rd", "no");
+    fastmouse = text_option("config/gameplay/fastmouse", "no");
+    double_click_closes_gumps = text_option("config/gameplay/double_click_closes_gumps", "no");
+    int diff;
+    config->value_int("config/gameplay/combat/difficulty", diff, 0);
+    combat_difficulty = diff;
+    config->set_int("config/gameplay/combat/difficulty", diff, true);
+    std::string mode;
+    config->value("config/gameplay/combat/mode", mode, "original");
+    combat_keypause = mode == "keypause";
+    config->set("config/gameplay/combat/mode", mode, true);
+    combat_show_hits = text_option("config/gameplay/combat/show_hits", "no");
+    text_option("config/audio/disablepause", "no");
+    int delta;
+    config->value_int("config/gameplay/step_tile_delta", delta, 8);
+    step_tile_delta = delta < 1 ? 1 : delta;
+    config->set_int("config/gameplay/step_tile_delta", step_tile_delta, true);
+    std::string dbl;
+    config->value("config/gameplay/allow_double_right_move", dbl, "yes");
+    allow_double_right_move = dbl == "yes";
+    config->set("config/gameplay/allow_double_right_move", allow_double_right_move ? "yes" : "no",
+                true);
+    // Formation walking cannot be turned off.
+    walk_in_formation = true;
+    config->set("config/gameplay/formation", "yes", true);
+}
+
+void Game_window::clear_world() {
+    // Ending a combat pause comes with combat.
+    time_queue->clear();
+    dirty.w = 0;
+    flush_removed_objects();
+    Usecode_script::clear();
+    // Clearing the map deletes every object but the actors; the monsters
+    // go with their list, once actors keep one.
+    map->clear();
+    main_actor = camera_actor = nullptr;
+    num_story_npcs = 0;
+    theft_cx = theft_cy = -1;
+    in_combat = false;
+    npcs.resize(0);
+    bodies.resize(0);
+    moving_barge = nullptr;
+    special_light_end = 0;
+    // Effects and floating texts are removed by the effects manager.
 }
 
 Game_window::~Game_window() {
-    time_queue->clear();
-    dirty.w = 0;
-    Usecode_script::clear();
-    map.reset();
-    removed.reset();
+    clear_world();
     for (char *&name : save_names) {
         delete[] name;
         name = nullptr;
     }
-    if (shape_paint_buffer == headless_buffer.get())
+    if (owns_display) {
+        if (Shape_manager::get_instance() == shapes)
+            Game_singletons::sman = nullptr;
+        delete shapes;
+    }
+    shapes = nullptr;
+    delete gumps;
+    gumps = nullptr;
+    Game_singletons::gumpman = nullptr;
+    time_queue.reset();
+    if (shape_paint_buffer == get_win_ib8())
         shape_paint_buffer = nullptr;
+    if (owns_display) {
+        close_game_video(window);
+        delete palette;
+        if (Game_singletons::pal == palette)
+            Game_singletons::pal = nullptr;
+    }
+    window = nullptr;
+    palette = nullptr;
+    map.reset();
+    removed.reset();
     if (game_window == this)
         game_window = nullptr;
     if (Game_singletons::gwin == this) {
@@ -94,8 +202,10 @@ Game_window::~Game_window() {
     }
 }
 
+bool Game_window::showing_gumps() const { return gumps && gumps->showing_gumps(); }
+
 Image_buffer8 *Game_window::get_win_ib8() const {
-    return window ? window->get_ib8() : headless_buffer.get();
+    return window ? game_video_buffer(window) : headless_buffer.get();
 }
 
 int Game_window::get_width() const { return get_win_ib8()->get_width(); }

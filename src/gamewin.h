@@ -71,6 +71,11 @@ public:
 
     static Game_window *get_instance() { return game_window; }
 
+    // Empties the world between games: the time queue, the map with its
+    // objects, the characters and the moving barge. Settings, the view and
+    // time_stop_end are kept.
+    void clear_world();
+
     // --- Owned objects. ---
     Game_map *get_map() const { return map.get(); }
     Time_sensitive_queue *get_tqueue() const { return time_queue.get(); }
@@ -94,7 +99,30 @@ public:
     // Sets the view's top-left tile and its centre box, without touching the
     // map; set_scrolls does that and more.
     void set_scroll_corner(int tx, int ty);
+    // Moves the view's corner, reads the superchunks it shows and takes the
+    // camera actor's roof and dungeon state. No repaint.
     void set_scrolls(int newscrolltx, int newscrollty);
+    // The view centred on a packed tile (x low, y high 16 bits).
+    void set_scrolls_centred(unsigned packed);
+    void center_view(unsigned packed);
+    // Scroll one tile, keeping the pixels already painted.
+    void shift_view_up() { shift_view(0, -1); }
+    void shift_view_down() { shift_view(0, 1); }
+    void shift_view_left() { shift_view(-1, 0); }
+    void shift_view_right() { shift_view(1, 0); }
+    // At most one shift on each axis when the tile, moved up-left by half
+    // its lift, leaves the centre box; true when the view moved.
+    bool scroll_if_needed(unsigned packed, int lift);
+    bool scroll_if_needed(const Tile_position &t) { return scroll_if_needed(t.get_packed(), t.tz); }
+    // Whether the tile lies in the superchunks kept around the camera.
+    bool is_in_cached_area(int tx, int ty) const;
+    void set_camera_actor(Actor *a);
+    // Runs when the camera enters another chunk: drops the temporary
+    // objects of chunks it left behind and releases far superchunks.
+    void emulate_cache(int oldcx, int oldcy, int newcx, int newcy);
+    // A new window size, scale or scaler.
+    void resized(int neww, int newh, int newsc, int newscaler);
+    void show_game_location(int x, int y) const;
     // Screen position of a tile's anchor pixel (its bottom-right pixel) at a
     // lift.
     void get_tile_location(const Tile_position &t, int &x, int &y) const {
@@ -175,11 +203,48 @@ public:
     bool get_ice_dungeon() const { return ice_dungeon; }
     int get_skip_above_actor() const { return skip_above_actor; }
     bool in_combat_mode() const { return in_combat; }
+    void set_in_combat(bool tf) { in_combat = tf; }
     bool is_running() const { return running; }
     int get_render_pass() const { return render_state->pass; }
+    int get_num_story_npcs() const { return num_story_npcs; }
+    void set_num_story_npcs(int n) { num_story_npcs = n; }
+    int get_time_stop_end() const { return time_stop_end; }
+    void set_time_stop_end(int t) { time_stop_end = t; }
+    int get_special_light_end() const { return special_light_end; }
+    void set_special_light_end(int m) { special_light_end = m; }
+    int get_theft_warnings() const { return theft_warnings; }
+    int get_theft_cx() const { return theft_cx; }
+    int get_theft_cy() const { return theft_cy; }
+    const char *get_save_name(int slot) const {
+        return slot >= 0 && slot < 10 ? save_names[slot] : nullptr;
+    }
+
+    // --- Gameplay settings, read once by the constructor. ---
+    bool get_mouse3rd() const { return mouse3rd; }
+    void set_mouse3rd(bool tf) { mouse3rd = tf; }
+    bool get_fastmouse() const { return fastmouse; }
+    void set_fastmouse(bool tf) { fastmouse = tf; }
+    bool get_double_click_closes_gumps() const { return double_click_closes_gumps; }
+    void set_double_click_closes_gumps(bool tf) { double_click_closes_gumps = tf; }
+    int get_text_bg() const { return text_background; }
+    void set_text_bg(int c) { text_background = c; }
+    int get_step_tile_delta() const { return step_tile_delta; }
+    bool get_allow_double_right_move() const { return allow_double_right_move; }
+    void set_allow_double_right_move(bool tf) { allow_double_right_move = tf; }
+    bool get_walk_in_formation() const { return walk_in_formation; }
+    // Combat settings as read, until combat keeps them itself.
+    int get_combat_difficulty() const { return combat_difficulty; }
+    bool get_combat_keypause() const { return combat_keypause; }
+    bool get_combat_show_hits() const { return combat_show_hits; }
 
 private:
     void get_tile_location(int tx, int ty, int lift, int &x, int &y) const;
+    void read_gameplay_settings();
+    void shift_view(int dx, int dy);
+    // Paints the world into a screen area; the world painter fills dirty
+    // areas, so until it paints at once the area is marked.
+    void paint_area(const Rectangle &r) { add_dirty(r); }
+    bool showing_gumps() const;
 
     static Game_window *game_window;
 
@@ -235,6 +300,11 @@ private:
     bool armageddon = false;
     bool walk_in_formation = true;
 
+    int32_t combat_difficulty = 0;
+    bool combat_keypause = false;
+    bool combat_show_hits = false;
+
+    bool owns_display = false;  // video window, palette and shape manager
     // Stands in for the video window's buffer without a display.
     std::unique_ptr<Image_buffer8> headless_buffer;
 };

@@ -13,6 +13,8 @@ public:
     void remove_gump(Gump *g) {
         open_gumps.erase(std::remove(open_gumps.begin(), open_gumps.end(), g), open_gumps.end());
     }
+    // Whether any gump is open, persistent ones included.
+    bool showing_gumps() const { return !open_gumps.empty(); }
     // The open gump showing the object's owner, or null.
     Gump *find_gump_for_object(Game_object *obj) const {
         Container_game_object *owner = obj->get_owner();

@@ -33,6 +33,14 @@ public:
     // Fills the cache from the chunk's objects.
     void setup(Map_chunk *chunk);
     Map_chunk *get_owner() const { return owner; }
+    // Lowest blocked lift at or above `lift` (up to 15), -1 when none.
+    int get_lowest_blocked(int lift, int tx, int ty) const {
+        uint32_t word = blocked[ty * 16 + tx];
+        for (int l = lift < 0 ? 0 : lift; l < 16; l++)
+            if ((word >> (2 * l)) & 3)
+                return l;
+        return -1;
+    }
     void add_door(Game_object *door) { doors.push_back(door); }
     void remove_door(Game_object *door);
     const std::vector<Game_object *> &get_doors() const { return doors; }

@@ -237,6 +237,11 @@ Chunk_blocking_cache *Map_chunk::need_cache() {
     return cache.get();
 }
 
+int Map_chunk::get_lowest_blocked_above(int tx, int ty, int lift) {
+    int l = need_cache()->get_lowest_blocked(lift + 4, tx, ty);
+    return l < 0 ? 31 : l;
+}
+
 void Map_chunk::update_egg_area(Chunk_blocking_cache *blocked, Map_chunk *chunk, Egg_object *egg,
                                 bool add) {
     const Rectangle &a = egg->get_area();

@@ -61,6 +61,9 @@ public:
                                 bool add);
     // The chunk's cache, built from its objects when it has none.
     Chunk_blocking_cache *need_cache();
+    // Lowest blocked lift at or above lift + 4 at a tile, 31 when none (a
+    // roof over whoever stands there).
+    int get_lowest_blocked_above(int tx, int ty, int lift);
 
     Object_list &get_objects() { return objects; }
     Game_object *get_first_nonflat() const { return first_nonflat; }
