@@ -228,15 +228,18 @@ void Shape::write_to_datasource(DataSource* ds) const {
 }
 
 void Shape::write(std::ostream& out) const {
-  assert(!frames.empty() && frames[0] != nullptr);
-  if (frames.empty() || !frames[0]) return;
+  {
+    Shape_frame* const* frames = this->frames.empty() ? nullptr : this->frames.data();
+    assert(frames != 0 && *frames != 0);
+    if (!frames || !*frames) return;
+  }
   const bool flat = !frames[0]->is_rle();
   const std::streampos start = out.tellp();
   if (!flat)
     for (int i = 0; i <= num_frames; ++i) put_u32(out, 0);
   for (int i = 0; i < num_frames; ++i) {
     const Shape_frame* frame = frames[i];
-    assert(frame != nullptr);
+    assert(frame != 0);
     assert(flat == !frame->is_rle());
     if (!frame || flat != !frame->is_rle()) continue;
     if (flat) {

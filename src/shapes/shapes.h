@@ -69,7 +69,12 @@ class Shape_frame {
   void set_offset(int new_xright, int new_ybelow);
 
   bool is_rle() const { return rle; }
+  // No data at all: the frame was never read or did not decode.
   bool is_empty() const { return !data; }
+  // Nothing to draw: no data, or a run-length frame whose first header is
+  // the end word (run-length data always holds at least that word). A flat
+  // tile always has its 64 pixels, whatever their colours.
+  bool is_blank() const { return !data || (rle && !data[0] && !data[1]); }
   const unsigned char* get_data() const { return data; }
   uint32_t get_size() const { return datalen; }
   int get_width() const { return xleft + xright + 1; }

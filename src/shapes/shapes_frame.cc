@@ -110,6 +110,8 @@ Shape_frame::Shape_frame(const unsigned char* pixels, int w, int h, int xoff, in
     datalen = static_cast<uint32_t>(len);
   } else {
     assert(w == 8 && h == 8);
+    // Without assertions a smaller block must still not be read past.
+    if (w != tile_side || h != tile_side || !pixels) return;
     data = new unsigned char[tile_bytes];
     std::memcpy(data, pixels, tile_bytes);
     datalen = tile_bytes;

@@ -144,6 +144,11 @@ void Image_buffer8::get_block(Image_buffer* dest, int srcx, int srcy) {
 
 void Image_buffer8::put_buffer(Image_buffer* src, int destx, int desty) {
   if (!src) return;
+  if (!src->get_bits()) {
+    // The same refusal as copy8, which this is with a buffer's pixels.
+    std::cerr << "WTF! src_pixels in Image_buffer8::copy8 was 0!" << std::endl;
+    return;
+  }
   // Rows of a padded source are line_width apart.
   copy_block(src->get_bits(), src->get_width(), src->get_height(), src->get_line_width(),
              destx, desty);

@@ -225,6 +225,35 @@ TEST(ShapeFrameRead, ScanLinesWithoutAnEndWordStillEnd) {
   EXPECT_EQ(5, d.at(1, 0));
 }
 
+// A frame with nothing to draw is told apart from one that never decoded,
+// and a flat tile is never taken for blank by the colours of its pixels.
+TEST(ShapeFrameRead, BlankFramesHaveNoScanLines) {
+  const Block clear = Block::solid(3, 2, 255);
+  struct Case {
+    const char* what;
+    std::unique_ptr<Shape_frame> frame;
+    bool empty, blank;
+  } cases[] = {
+      {"never read", std::unique_ptr<Shape_frame>(new Shape_frame()), true, true},
+      {"all transparent",
+       std::unique_ptr<Shape_frame>(
+           new Shape_frame(clear.pixels.data(), clear.w, clear.h, 1, 1, true)),
+       false, true},
+      {"stored without lines",
+       read_frame(Shape_builder::entry_of({Shape_builder::frame_record(0, 0, 0, 0, {})}), 0),
+       false, true},
+      {"one pixel", read_frame(Shape_builder().rle_frame(Block::solid(1, 1, 0)).entry(), 0),
+       false, false},
+      {"black ground tile",
+       std::unique_ptr<Shape_frame>(new Shape_frame(Bytes(64, 0).data(), 8, 8, 8, 8, false)),
+       false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.empty, c.frame->is_empty()) << c.what;
+    EXPECT_EQ(c.blank, c.frame->is_blank()) << c.what;
+  }
+}
+
 TEST(ShapeFramePaint, VariantsOverABackground) {
   std::vector<Xform_palette> xforms(11);
   for (int t = 0; t < 11; ++t)

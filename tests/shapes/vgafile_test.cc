@@ -158,6 +158,18 @@ TEST_F(VgaFileTest, AFlexPatchDoesNotMakeAPlainMainFileAFlex) {
   Vga_file only((path("missing.vga")).c_str(), -1, path("patch.vga").c_str());
   EXPECT_TRUE(only.is_flex());
   EXPECT_EQ(101, colour(only.get_shape(1, 0)));
+
+  // Nor does a plain patch turn a Flex main file into a one-shape file: the
+  // patch is set aside and the main file's index is used as it is.
+  Shape_builder::write_flex(path("main.vga"), {solid_shape(10), solid_shape(20), solid_shape(30)});
+  Shape_builder::write_file(path("patch.shp"), solid_shape(90));
+  testing::internal::CaptureStderr();
+  Vga_file flex(path("main.vga").c_str(), -1, path("patch.shp").c_str());
+  EXPECT_NE("", testing::internal::GetCapturedStderr());
+  EXPECT_TRUE(flex.is_flex());
+  EXPECT_EQ(3, flex.get_num_shapes());
+  EXPECT_EQ(10, colour(flex.get_shape(0, 0)));
+  EXPECT_EQ(30, colour(flex.get_shape(2, 0)));
 }
 
 TEST_F(VgaFileTest, OpeningErrors) {

@@ -124,6 +124,13 @@ TEST(ImageBuffer8, Copy8RefusesANullSource) {
   EXPECT_EQ("WTF! src_pixels in Image_buffer8::copy8 was 0!\n",
             testing::internal::GetCapturedStderr());
   for (int i = 0; i < 16; ++i) EXPECT_EQ(3, b.get_bits()[i]);
+  // put_buffer copies another buffer's pixels the same way.
+  Image_buffer8 no_pixels(2, 2);
+  testing::internal::CaptureStderr();
+  b.put_buffer(&no_pixels, 0, 0);
+  EXPECT_EQ("WTF! src_pixels in Image_buffer8::copy8 was 0!\n",
+            testing::internal::GetCapturedStderr());
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(3, b.get_bits()[i]);
 }
 
 TEST(ImageBuffer8, CopyTransparentLeavesZeroesAndCopiesEverythingElse) {
