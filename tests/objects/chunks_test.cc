@@ -8,6 +8,7 @@
 #include "gamemap.h"
 #include "gamewin.h"
 #include "objects/chunkcache.h"
+#include "objects/egg.h"
 #include "objects/iregobj.h"
 #include "support/world/world_fixture.h"
 #include "ticks.h"
@@ -248,6 +249,99 @@ TEST_F(Chunks, IregObjectsSumTheirRecordSizes) {
     EXPECT_EQ(map->get_chunk(1, 1)->get_ireg_objects(objs, actors), 22);
     EXPECT_EQ(objs.size(), 2u);
     EXPECT_TRUE(actors.empty());
+}
+
+// An egg whose area is set by hand (eggs compute theirs from criteria).
+struct Area_egg : Egg_object {
+    Area_egg(const Rectangle &a, bool solid)
+        : Egg_object(flat, 0, 0, 0, 0, static_cast<unsigned char>(0)) {
+        area = a;
+        solid_area = solid;
+    }
+};
+
+TEST_F(Chunks, EggAreasFillTheEggBits) {
+    struct Case {
+        Rectangle area;
+        bool solid;
+        std::vector<std::pair<int, int>> marked, clear;  // world tiles
+    };
+    const Case cases[] = {
+        // A border only: corners and edges, not the inside.
+        {Rectangle(2, 2, 4, 3), false, {{2, 2}, {5, 2}, {2, 3}, {5, 4}, {3, 4}}, {{3, 3}, {4, 3}}},
+        {Rectangle(2, 2, 4, 3), true, {{3, 3}, {4, 3}, {2, 2}}, {{6, 3}}},
+        // Height 1: the top and bottom rows coincide, no columns.
+        {Rectangle(2, 2, 4, 1), false, {{2, 2}, {5, 2}}, {{2, 3}, {2, 1}}},
+        // Across a chunk edge: both chunks' caches carry it.
+        {Rectangle(14, 3, 4, 1), false, {{14, 3}, {15, 3}, {16, 3}, {17, 3}}, {{18, 3}}},
+        {Rectangle(2, 2, 0, 3), true, {}, {{2, 2}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.area.x * 100 + c.area.w * 10 + c.area.h);
+        auto *egg = new Area_egg(c.area, c.solid);
+        egg->set_shape_pos(4, 4);
+        egg->set_lift(0);
+        Map_chunk *home = map->get_chunk(0, 0);
+        home->add_egg(egg);
+        auto bits = [&](int x, int y) {
+            Chunk_blocking_cache *cache = map->get_chunk(x / 16, y / 16)->need_cache();
+            return cache->get_egg_bits(x % 16, y % 16);
+        };
+        for (auto t : c.marked)
+            EXPECT_EQ(bits(t.first, t.second), 1u) << t.first << "," << t.second;
+        for (auto t : c.clear)
+            EXPECT_EQ(bits(t.first, t.second), 0u) << t.first << "," << t.second;
+        // Every part is cleared again, also where strips share a chunk.
+        home->remove_egg(egg);
+        for (auto t : c.marked)
+            EXPECT_EQ(bits(t.first, t.second), 0u) << t.first << "," << t.second;
+        EXPECT_EQ(egg->get_cx(), 255);
+        delete egg;
+    }
+}
+
+TEST_F(Chunks, SixteenthEggSharesBitFifteen) {
+    Map_chunk *home = map->get_chunk(0, 0);
+    std::vector<Area_egg *> eggs;
+    for (int i = 0; i < 17; i++) {
+        eggs.push_back(new Area_egg(Rectangle(1, 1, 3, 3), true));
+        home->add_egg(eggs.back());
+    }
+    Chunk_blocking_cache *cache = home->get_cache();
+    EXPECT_EQ(cache->get_egg_bits(2, 2), 0xffffu);
+    // Slots 15 and 16 share bit 15: it stays until both are gone.
+    home->remove_egg(eggs[15]);
+    EXPECT_EQ(cache->get_egg_bits(2, 2), 0xffffu);
+    home->remove_egg(eggs[16]);
+    EXPECT_EQ(cache->get_egg_bits(2, 2), 0x7fffu);
+    home->remove_egg(eggs[3]);
+    EXPECT_EQ(cache->get_egg_bits(2, 2), 0x7ff7u);
+    // The freed slot goes to the next egg.
+    auto *late = new Area_egg(Rectangle(0, 0, 1, 1), true);
+    home->add_egg(late);
+    EXPECT_EQ(cache->get_eggs()[3], late);
+    EXPECT_EQ(cache->get_egg_bits(0, 0), 1u << 3);
+    eggs.push_back(late);
+    for (Area_egg *e : eggs) {
+        if (e->in_world())
+            home->remove_egg(e);
+        delete e;
+    }
+}
+
+TEST_F(Chunks, CacheBuiltOnDemandCoversNeighboursFootprints) {
+    // A 2 x 2 solid object at tile x 16 reaches back into chunk 0.
+    auto *obj = place(solid2, 16, 5, 0);
+    Chunk_blocking_cache *c1 = map->get_chunk(1, 0)->need_cache();
+    EXPECT_EQ(c1->get_blocked_count(0, 5, 1), 1);
+    Chunk_blocking_cache *c0 = map->get_chunk(0, 0)->get_cache();
+    ASSERT_NE(c0, nullptr);
+    EXPECT_EQ(c0->get_blocked_count(15, 4, 0), 1);
+    EXPECT_EQ(map->get_chunk(1, 0)->get_lowest_blocked_above(0, 5, 0), 31);
+    EXPECT_EQ(map->get_chunk(0, 0)->get_lowest_blocked_above(15, 5, -4), 0);
+    obj->remove_this(true);
+    EXPECT_EQ(c0->get_blocked_count(15, 4, 0), 0);
+    delete obj;
 }
 
 }  // namespace
