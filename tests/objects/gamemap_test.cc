@@ -1,0 +1,439 @@
+// The game map: map and terrain files, superchunks read as the view and
+// searches reach them, far ones released to their raw records and read
+// back, and the object files written at a save.
+#include "gamemap.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "files/exceptions.h"
+#include "files/utils.h"
+#include "game.h"
+#include "gamewin.h"
+#include "objects/chunks.h"
+#include "objects/chunkter.h"
+#include "objects/contain.h"
+#include "objects/iregobj.h"
+#include "support/shape_builder.h"
+#include "support/world/world_builder.h"
+#include "support/world/world_fixture.h"
+#include "ticks.h"
+#include "usecode/ucsched.h"
+
+namespace {
+
+using Bytes = World_builder::Bytes;
+using W = World_builder;
+
+enum { sh_item = 100, sh_chest = 800, sh_wall = 150, sh_rock = 120, sh_flat = 10, sh_egg = 275 };
+
+std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A superchunk's movable-object file as the writer lays it out: each
+// chunk's records, then two zero bytes.
+Bytes superchunk_stream(const std::vector<std::pair<int, Bytes>> &records) {
+    Bytes out;
+    for (int k = 0; k < 256; k++) {
+        for (const auto &r : records)
+            if (r.first == k)
+                W::append(out, r.second);
+        out.push_back(0);
+        out.push_back(0);
+    }
+    return out;
+}
+
+class Gamemap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ticks::use_virtual(1000);
+        w.shape(0).flats = {1};  // the ground of terrain 0
+        w.shape(sh_item);
+        w.shape(sh_chest).shape_class = 6;
+        w.shape(sh_egg).shape_class = 7;
+        w.shape(sh_wall).ztiles = 2;
+        w.shape(sh_wall).rle.assign(3, World_fixture::box(8, 8));
+        w.shape(sh_flat).flats = {3, 4};
+        w.shape(sh_rock);  // a run-length ground tile becomes an object
+        w.build();
+        map = w.gwin()->get_map();
+        rocky = builder.add_terrain(sh_flat, 1);
+    }
+    void TearDown() override {
+        Quarn_Game = FIRST_GAME_PART;
+        Game::set_editing(false);
+        clear_path_key("<PATCH>");
+        clear_path_key("<STATIC>");
+        clear_path_key("<GAMEDAT>");
+        Ticks::use_real();
+    }
+    void write_tree() {
+        builder.write(dir.path());
+        map->init();
+    }
+    std::string static_file(const std::string &name) const { return dir.path() + "/static/" + name; }
+    std::string gamedat(const std::string &name) const { return dir.path() + "/gamedat/" + name; }
+    std::vector<Game_object *> movables(int cx, int cy) {
+        std::vector<Game_object *> v;
+        Object_iterator next(map->get_chunk(cx, cy)->get_objects());
+        while (Game_object *o = next.get_next())
+            if (dynamic_cast<Ireg_game_object *>(o))
+                v.push_back(o);
+        return v;
+    }
+    std::vector<int> read_superchunks() const {
+        std::vector<int> v;
+        for (int s = 0; s < c_num_superchunks; s++)
+            if (map->is_superchunk_read(s))
+                v.push_back(s);
+        return v;
+    }
+    World_fixture w;
+    World_builder builder;
+    Shape_temp_dir dir;
+    Game_map *map = nullptr;
+    int rocky = 0;
+};
+
+TEST(Superchunk_names, TwoLowercaseHexDigits) {
+    const std::pair<int, const char *> cases[] = {
+        {0, "j4ireg00"}, {9, "j4ireg09"}, {10, "j4ireg0a"}, {15, "j4ireg0f"},
+        {16, "j4ireg10"}, {131, "j4ireg83"}, {143, "j4ireg8f"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(superchunk_file_name("j4ireg", c.first), c.second);
+        char buf[16];
+        EXPECT_STREQ(superchunk_file_name("j4ireg", c.first, buf), c.second);
+    }
+}
+
+TEST_F(Gamemap, InitReadsTheTerrainCountAndTheMap) {
+    builder.set_terrain(17, 33, rocky);
+    builder.write(dir.path());
+    // A partial record at the end of the terrain file is ignored.
+    write_file(static_file("j4chunks"), read_file(static_file("j4chunks")) + std::string(100, '\1'));
+    map->init();
+    EXPECT_EQ(map->get_chunk_terrains().size(), 2u);
+    EXPECT_EQ(map->get_terrain_num(17, 33), rocky);
+    EXPECT_EQ(map->get_terrain_num(16, 33), 0);
+    EXPECT_FALSE(map->is_map_changed());
+}
+
+TEST_F(Gamemap, DamagedMapFilesAreDataErrors) {
+    struct Case {
+        const char *name;
+        void (*damage)(World_builder &);
+        bool editing;
+        int expect;  // 0 no error, 1 read error, 2 other engine error, 3 open error
+    };
+    const Case cases[] = {
+        {"short map file", [](World_builder &b) { b.truncate_map(1000); }, false, 1},
+        {"terrain past the last", [](World_builder &b) { b.set_terrain(191, 191, 7); }, false, 2},
+        {"negative-looking terrain", [](World_builder &b) { b.set_terrain(0, 0, 0xffff); }, false, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        World_builder b;
+        c.damage(b);
+        b.write(dir.path());
+        Game::set_editing(c.editing);
+        if (c.expect == 1)
+            EXPECT_THROW(map->init(), file_read_exception);
+        else
+            EXPECT_THROW(map->init(), quarn_exception);
+    }
+}
+
+TEST_F(Gamemap, MissingFilesStopTheGameExceptWhileEditing) {
+    builder.set_terrain(5, 5, rocky);
+    builder.write(dir.path());
+    std::remove(static_file("j4map").c_str());
+    EXPECT_THROW(map->init(), file_open_exception);
+    Game::set_editing(true);
+    map->init();
+    EXPECT_EQ(map->get_terrain_num(5, 5), 0);
+
+    // No terrain file either: the editor gets one empty terrain in <PATCH>.
+    std::remove(static_file("j4chunks").c_str());
+    std::string patch = dir.path() + "/patch";
+    mkdir(patch.c_str(), 0755);
+    add_path_key("<PATCH>", patch);
+    map->init();
+    EXPECT_EQ(map->get_chunk_terrains().size(), 1u);
+    EXPECT_EQ(read_file(patch + "/j4chunks"), std::string(512, '\0'));
+    // Without map editing the missing fixed-object file reaches the caller.
+    std::remove(static_file("j4ifix00").c_str());
+    map->read_superchunk(0);
+    Game::set_editing(false);
+    EXPECT_THROW(map->get_ifix_objects(0), file_open_exception);
+}
+
+TEST_F(Gamemap, TheViewReadsTheSuperchunksItTouches) {
+    write_tree();
+    struct Case {
+        int tx, ty;
+        std::vector<int> read;
+    };
+    // The window is 320 x 200: 40 x 25 tiles, plus the border.
+    const Case cases[] = {
+        {0, 0, {0}},
+        {250, 0, {0, 1}},
+        {0, 230, {0, 12}},
+        {3062, 3062, {0, 11, 132, 143}},  // wraps round the world's edge
+        {3062, 0, {0, 11}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tx << ", " << c.ty);
+        map->clear();
+        map->init();
+        w.gwin()->set_scroll_corner(c.tx, c.ty);
+        map->read_superchunks_in_view();
+        EXPECT_EQ(read_superchunks(), c.read);
+    }
+}
+
+TEST_F(Gamemap, ReadingASuperchunkPlacesTerrainFixedAndMovableObjects) {
+    builder.set_terrain(32, 0, rocky);
+    builder.add_fixed(33, 1, 4, 5, 1, sh_wall, 0);
+    builder.set_ireg(2, superchunk_stream({{1 * 16 + 1, W::plain(1, 1, 2, 3, sh_item, 0, 0, 9)}}));
+    write_tree();
+    map->read_superchunk(2);
+    EXPECT_TRUE(map->is_superchunk_read(2));
+    EXPECT_NE(map->get_chunk(32, 0)->get_terrain(), nullptr);
+    auto items = movables(33, 1);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->get_raw_quality(), 9);
+    bool wall = false;
+    Object_iterator next(map->get_chunk(33, 1)->get_objects());
+    while (Game_object *o = next.get_next())
+        wall = wall || (o->get_shapenum() == sh_wall && o->get_tx() == 4 && o->get_lift() == 1);
+    EXPECT_TRUE(wall);
+}
+
+TEST_F(Gamemap, FarSuperchunksAreReleasedAndReadBackFromTheirRecords) {
+    Bytes file = superchunk_stream(
+        {{0, W::plain(0, 0, 1, 1, sh_item, 0, 0, 5)},
+         {17, W::container(1, 1, 2, 2, sh_chest, 0, 0, sh_item, 0, 0, 0, 8)},
+         {17, W::plain(15, 15, 0, 0, sh_item, 0, 0, 6)},
+         {17, Bytes{1}}});
+    builder.set_ireg(2, file);
+    builder.set_ireg(24, file);
+    builder.set_terrain(32, 0, rocky);
+    builder.add_fixed(32, 0, 0, 0, 0, sh_wall, 0);
+    write_tree();
+    for (int s : {0, 1, 2, 11, 12, 13, 24, 132, 143})
+        map->read_superchunk(s);
+    map->set_fixed_changed(13, true);  // edited fixed objects are never released
+    map->set_map_changed(true);
+    map->cache_out_far_superchunks(0, 0);
+    // Kept: columns 11, 0, 1 and rows 11, 0, 1.
+    EXPECT_EQ(read_superchunks(), (std::vector<int>{0, 1, 11, 12, 13, 132, 143}));
+    EXPECT_TRUE(map->is_map_changed());
+    ASSERT_EQ(map->get_kept_ireg_size(2), static_cast<int>(file.size()));
+    EXPECT_EQ(Bytes(map->get_kept_ireg_data(2), map->get_kept_ireg_data(2) + file.size()), file);
+    EXPECT_TRUE(movables(32, 0).empty());
+    EXPECT_TRUE(map->get_chunk(32, 0)->get_objects().is_empty());  // fixed and terrain too
+    EXPECT_EQ(map->get_chunk(32, 0)->get_terrain(), nullptr);
+    EXPECT_FALSE(map->is_fixed_changed(2));
+
+    // Read again: from the kept records, which are used up.
+    std::remove(gamedat("j4ireg02").c_str());
+    map->read_superchunk(2);
+    EXPECT_EQ(map->get_kept_ireg_size(2), -1);
+    EXPECT_EQ(map->get_kept_ireg_data(2), nullptr);
+    ASSERT_EQ(movables(32, 0).size(), 1u);
+    auto chests = movables(33, 1);
+    ASSERT_EQ(chests.size(), 1u);
+    ASSERT_NE(chests[0]->as_container(), nullptr);
+    EXPECT_FALSE(chests[0]->as_container()->get_objects().is_empty());
+
+    // Changed and released again: the new block holds the change.
+    movables(32, 0)[0]->set_raw_quality(77);
+    map->cache_out_superchunk(2);
+    ASSERT_GT(map->get_kept_ireg_size(2), 0);
+    EXPECT_EQ(map->get_kept_ireg_data(2)[6], 77);
+    map->read_superchunk(2);
+    EXPECT_EQ(movables(32, 0)[0]->get_raw_quality(), 77);
+}
+
+TEST_F(Gamemap, ReleaseWaitsWhileAnObjectHasAScript) {
+    builder.set_ireg(2, superchunk_stream({{0, W::plain(0, 0, 1, 1, sh_item, 0, 0, 5)}}));
+    write_tree();
+    map->read_superchunk(2);
+    Game_object *item = movables(32, 0)[0];
+    auto *scr = new Usecode_script(item);
+    scr->start(500);
+    map->cache_out_superchunk(2);
+    EXPECT_TRUE(map->is_superchunk_read(2));
+    EXPECT_EQ(map->get_kept_ireg_size(2), -1);
+    EXPECT_EQ(movables(32, 0).size(), 1u);
+    // Once the script has ended it goes.
+    Ticks::advance(600);
+    w.gwin()->get_tqueue()->activate(Ticks::now());
+    map->cache_out_superchunk(2);
+    EXPECT_FALSE(map->is_superchunk_read(2));
+}
+
+TEST_F(Gamemap, SavingWritesReadAndKeptSuperchunksOnly) {
+    Bytes two = superchunk_stream({{0, W::plain(0, 0, 1, 1, sh_item, 0, 0, 5)}});
+    Bytes five = {10, 0, 0, sh_item, 0, 0, 0, 0, 0, 0, 0};  // not in the writer's form
+    builder.set_ireg(2, two);
+    builder.set_ireg(5, five);
+    write_tree();
+    map->read_superchunk(0);
+    map->read_superchunk(2);
+    map->cache_out_superchunk(2);
+    std::remove(gamedat("j4ireg02").c_str());
+    auto *item = new Ireg_game_object(sh_item, 0, 0, 0);
+    item->move(20, 20, 0);
+    map->write_ireg();
+    EXPECT_EQ(read_file(gamedat("j4ireg02")), std::string(two.begin(), two.end()));
+    EXPECT_EQ(read_file(gamedat("j4ireg05")), std::string(five.begin(), five.end()));
+    Bytes zero = superchunk_stream({{17, W::plain(1, 1, 4, 4, sh_item, 0, 0, 0)}});
+    // The new object takes the caller's default flags: none here.
+    EXPECT_EQ(read_file(gamedat("j4ireg00")), std::string(zero.begin(), zero.end()));
+    struct stat st;
+    EXPECT_NE(stat(gamedat("j4ireg01").c_str(), &st), 0);  // never read: no file made
+}
+
+TEST_F(Gamemap, AFailedWriteLeavesThePreviousFile) {
+    Bytes old = superchunk_stream({{0, W::plain(0, 0, 1, 1, sh_item, 0, 0, 5)}});
+    builder.set_ireg(0, old);
+    write_tree();
+    map->read_superchunk(0);
+    // The temporary file cannot be made: a directory stands in its way.
+    mkdir(gamedat("j4ireg00.tmp").c_str(), 0755);
+    movables(0, 0)[0]->set_raw_quality(1);
+    try {
+        map->write_ireg_objects(0);
+        ADD_FAILURE() << "no exception";
+    } catch (const file_write_exception &e) {
+        EXPECT_STREQ(e.what(), "Error writing to file <GAMEDAT>/j4ireg00");
+    }
+    EXPECT_EQ(read_file(gamedat("j4ireg00")), std::string(old.begin(), old.end()));
+    rmdir(gamedat("j4ireg00.tmp").c_str());
+    map->write_ireg_objects(0);
+    EXPECT_NE(read_file(gamedat("j4ireg00")), std::string(old.begin(), old.end()));
+}
+
+TEST_F(Gamemap, DamagedFixedObjectFilesChangeNothing) {
+    write_tree();
+    std::string good = read_file(static_file("j4ifix00"));
+    struct Case {
+        const char *name;
+        std::string bytes;
+    };
+    std::string past = good;
+    past[128] = 1;  // slot 0: offset 1 ...
+    past[132] = static_cast<char>(0xff);  // ... and a length past the end
+    past[133] = static_cast<char>(0xff);
+    const Case cases[] = {{"header only", good.substr(0, 200)}, {"entry past the end", past}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(static_file("j4ifix00"), c.bytes);
+        EXPECT_THROW(map->get_ifix_objects(0), file_read_exception);
+        EXPECT_TRUE(map->get_chunk(0, 0)->get_objects().is_empty());
+    }
+}
+
+TEST_F(Gamemap, LocateShapeWalksChunksAndContainers) {
+    builder.set_ireg(0, superchunk_stream(
+        {{0, W::plain(0, 0, 1, 1, sh_item, 0, 0, 1)},
+         {0, W::container(0, 0, 2, 2, sh_chest, 0, 0, sh_item, 0, 0, 0, 0)},
+         {0, W::plain(15, 15, 0, 0, sh_item, 0, 0, 2)},
+         {0, Bytes{1}},
+         {5, W::plain(5, 0, 3, 3, sh_item, 0, 0, 3)}}));
+    write_tree();
+    std::vector<int> found;
+    Game_object *obj = nullptr;
+    while ((obj = map->locate_shape(sh_item, false, obj)) != nullptr) {
+        found.push_back(obj->get_raw_quality());
+        ASSERT_LT(found.size(), 10u);
+    }
+    // Both in chunk (0, 0), the chest's content included, before the one
+    // in chunk (5, 0); then nothing.
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found.back(), 3);
+    std::vector<int> first_two(found.begin(), found.begin() + 2);
+    std::sort(first_two.begin(), first_two.end());
+    EXPECT_EQ(first_two, (std::vector<int>{1, 2}));
+    // The search read every superchunk on its way.
+    EXPECT_EQ(read_superchunks().size(), 144u);
+    // Backwards it meets the one in chunk (5, 0) first; the container comes
+    // before its contents in both directions.
+    Game_object *last = map->locate_shape(sh_item, true, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->get_raw_quality(), 3);
+    Game_object *chest = map->locate_shape(sh_chest, true, nullptr);
+    ASSERT_NE(chest, nullptr);
+    Game_object *after = map->locate_shape(sh_item, true, chest);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->get_owner(), chest);
+}
+
+TEST_F(Gamemap, TheBuiltWorldReadsAndWritesBackWithoutLoss) {
+    const unsigned char spells[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0x80};
+    builder.set_terrain(1, 0, rocky);
+    builder.add_fixed(0, 0, 3, 3, 0, sh_wall, 1);
+    builder.add_fixed(0, 0, 9, 9, 4, sh_wall, 0);
+    builder.add_fixed(15, 15, 1, 2, 0, sh_wall, 2);
+    Bytes file = superchunk_stream(
+        {{0, W::plain(0, 0, 1, 1, sh_item, 0, 2, 5)},
+         {0, W::plain(0, 0, 7, 1, sh_item, 0, 0, 9)},
+         {1, W::egg(1, 0, 6, 6, sh_egg, 0, 1, 0x1234, 50, 7, 8)},
+         {34, W::container(2, 2, 2, 2, sh_chest, 0, 0, sh_item, 3, 0, 1, 8)},
+         {34, W::plain(15, 15, 0, 0, sh_item, 0, 0, 6)},
+         {34, Bytes{1}},
+         {255, W::spellbook(15, 15, 4, 4, sh_item, 0, 0, spells, 2)}});
+    builder.set_ireg(0, file);
+    write_tree();
+    std::string patch = dir.path() + "/patch";
+    mkdir(patch.c_str(), 0755);
+    add_path_key("<PATCH>", patch);
+    map->read_superchunk(0);
+    map->write_ireg();
+    std::string written = read_file(gamedat("j4ireg00"));
+    map->write_ifix(0);
+    std::string fixed = read_file(patch + "/j4ifix00");
+
+    auto fixed_objects = [this]() {
+        std::multiset<std::tuple<int, int, int, int, int, int>> s;
+        for (int cy = 0; cy < 16; cy++)
+            for (int cx = 0; cx < 16; cx++) {
+                Object_iterator next(map->get_chunk(cx, cy)->get_objects());
+                while (Game_object *o = next.get_next())
+                    if (o->get_shapenum() == sh_wall)
+                        s.insert({cx, cy, o->get_tx(), o->get_ty(), o->get_lift(), o->get_framenum()});
+            }
+        return s;
+    };
+    auto before = fixed_objects();
+    EXPECT_EQ(before.size(), 3u);
+
+    map->clear();
+    map->init();
+    map->read_superchunk(0);  // the fixed objects now come from <PATCH>
+    EXPECT_EQ(fixed_objects(), before);
+    map->write_ireg();
+    map->write_ifix(0);
+    EXPECT_EQ(read_file(gamedat("j4ireg00")), written);
+    EXPECT_EQ(read_file(patch + "/j4ifix00"), fixed);
+    // Nothing was lost from the builder's file either.
+    EXPECT_EQ(written, std::string(file.begin(), file.end()));
+}
+
+}  // namespace
