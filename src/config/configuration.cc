@@ -102,13 +102,17 @@ bool Configuration::read_config_string(const std::string& text) {
     pos = end + 1;
   }
   ++pos;
+  // Parsed aside, so a refused text leaves the tree as it was; the parser
+  // adds to the content it starts with.
   auto fresh = std::make_unique<Xml_node>();
+  fresh->set_value(root_->value());
   try {
     fresh->parse(text, pos);
   } catch (const quarn_exception& e) {
     std::cerr << e.what() << "; ignored" << std::endl;
     return false;
   }
+  fresh->take_children_before(*root_);
   root_ = std::move(fresh);
   return true;
 }

@@ -26,8 +26,10 @@ class Configuration {
   // Names not starting with "./" or "/" are read as the hidden file "./." + name.
   bool read_local_config_file(const std::string& name,
                               const std::string& root_name = "config");
-  // Replaces the tree by the one parsed from text; the tree belongs to no
-  // file afterwards. False (tree unchanged) when the text holds no element.
+  // Parses text into the existing root: the root takes the id of the
+  // text's first element, and that element's children and text follow what
+  // the root already held. The tree belongs to no file afterwards. False
+  // (tree unchanged) when the text holds no element.
   bool read_config_string(const std::string& text);
 
   void clear(const std::string& root_name = "");

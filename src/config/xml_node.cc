@@ -42,6 +42,16 @@ bool Xml_node::is_comment() const {
   return no_close_ && starts_with(id_, "!--");
 }
 
+void Xml_node::take_children_before(Xml_node& other) {
+  if (&other == this)
+    return;
+  std::vector<std::unique_ptr<Xml_node>> merged = std::move(other.children_);
+  other.children_.clear();
+  for (auto& c : children_)
+    merged.push_back(std::move(c));
+  children_ = std::move(merged);
+}
+
 Xml_node* Xml_node::child(const std::string& name) const {
   for (const auto& c : children_)
     if (c->id_ == name)

@@ -45,6 +45,9 @@ class Xml_node {
 
   bool is_comment() const;
 
+  // Moves every child of other in front of this node's children.
+  void take_children_before(Xml_node& other);
+
   static std::string encode_entity(const std::string& s);
   // Decodes the entity at text[pos] == '&' and moves pos past it.
   static std::string decode_entity(const std::string& text, std::size_t& pos);

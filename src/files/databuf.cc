@@ -9,7 +9,7 @@
 
 BufferDataSource::BufferDataSource(const void* data, uint32_t len)
     : buf(static_cast<unsigned char*>(const_cast<void*>(data))), buf_ptr(buf), size_(len) {
-  assert(data != nullptr || len == 0);
+  assert(data!=0 || len==0);
   if (!buf) size_ = 0;
 }
 

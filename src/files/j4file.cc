@@ -1,5 +1,6 @@
 #include "files/j4file.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "files/exceptions.h"
@@ -28,7 +29,13 @@ bool J4object::save_to_file(const std::string& dest) {
   const std::string path = game_output_path(dest);
   const std::string tmp = path + ".tmp";
   std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) throw file_open_exception(tmp);
+  if (!f) {
+    // Named after the destination the caller asked for, as any open is.
+    const int err = errno;
+    const std::string shown = resolve_path_key(dest);
+    errno = err;
+    throw file_open_exception(shown);
+  }
   bool ok = std::fwrite(bytes.get(), 1, len, f) == len;
   ok = std::fflush(f) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;

@@ -106,10 +106,32 @@ bool uppercase_path_tail(std::string& path, int n) {
 
 // ---- Files ----
 
+namespace {
+
+// The directory part of a resolved path ("." when it has none).
+std::string parent_dir(const std::string& p) {
+  std::size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+bool is_directory(const std::string& p) {
+  struct stat st;
+  return stat_ok(p, &st) && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+// An existing file is rewritten where it is. A new file goes under the
+// first case variant whose directory exists, so data copied from
+// case-insensitive media (an upper-case directory) can still be written,
+// yet a file that exists but cannot be opened never gets a sibling.
 std::string game_output_path(const std::string& name) {
   std::vector<std::string> variants = case_variants(name);
   for (const std::string& v : variants)
     if (is_regular_file(v)) return v;
+  for (const std::string& v : variants)
+    if (exists(v) || is_directory(parent_dir(v))) return v;
   return variants.front();
 }
 

@@ -31,9 +31,9 @@ bool uppercase_path_tail(std::string& path, int n);
 
 // ---- Files by game path ----
 
-// fopen with the case retries. Modes that write ("w", "a") never create an
-// upper-cased sibling: they take a case variant only when it already exists
-// and otherwise create the file under the name as given.
+// fopen with the case retries. Modes that write ("w", "a") open the path
+// that game_output_path gives, so they never create an upper-cased sibling
+// of a file that exists.
 // Throws file_open_exception naming the resolved path.
 std::FILE* open_game_file(const std::string& name, const char* mode);
 // Binary unless is_text. Return true or throw file_open_exception.
@@ -42,7 +42,9 @@ bool open_game_istream(std::ifstream& in, const std::string& name, bool is_text 
 bool open_game_ostream(std::ofstream& out, const std::string& name, bool is_text = false);
 
 // The resolved path that an output open of name would write: the first
-// case variant that exists as a file, else the path as given.
+// case variant that exists as a file; else the first one that exists at all
+// or whose directory exists (the directories may be upper case on disk);
+// else the path as given.
 std::string game_output_path(const std::string& name);
 
 // True when the path or one of its case variants exists (file or directory).

@@ -319,6 +319,21 @@ TEST(ConfigurationTest, OddTextsWriteWhatReadsBack) {
   EXPECT_EQ(parsed("<!x><a>1</a></!x>").root().id(), "!x");
 }
 
+// A text is read into the root that is there: what the root held stays in
+// front, and the text's first tag names the root.
+TEST(ConfigurationTest, StringIsParsedIntoTheExistingRoot) {
+  Configuration c;
+  c.set("config/kept", "1", false);
+  c.set("config", "old", false);
+  ASSERT_TRUE(c.read_config_string("<settings>new<a>2</a></settings>"));
+  EXPECT_EQ(c.root().id(), "settings");
+  EXPECT_EQ(c.list_keys("settings"), (std::vector<std::string>{"kept", "a"}));
+  EXPECT_EQ(value_of(c, "settings/kept"), "1");
+  EXPECT_EQ(value_of(c, "settings/a"), "2");
+  EXPECT_EQ(value_of(c, "settings"), "oldnew");
+  EXPECT_FALSE(c.is_file());
+}
+
 TEST(ConfigurationTest, TextsWithoutAnElementLeaveTheTree) {
   const char* texts[] = {"", "   \n\t", "no tag here", "<!-- unterminated", "<?xml"};
   for (const char* t : texts) {

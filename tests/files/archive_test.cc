@@ -190,8 +190,14 @@ TEST_F(Archives, SaveToFileReplacesWholeOrNothing) {
   EXPECT_THROW(J4object(name, 5).save_to_file(dest), quarn_exception);
   EXPECT_EQ(read_bytes_file(dest).size(), 8u);
 
-  // A directory that does not exist: nothing is written anywhere.
-  EXPECT_THROW(J4object(name, 0).save_to_file(dir.file("no/such/dir")), file_open_exception);
+  // A directory that does not exist: nothing is written anywhere, and the
+  // report names the destination that was asked for.
+  try {
+    J4object(name, 0).save_to_file(dir.file("no/such/dir"));
+    FAIL();
+  } catch (const file_open_exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Error opening file " + dir.file("no/such/dir"));
+  }
 }
 
 // Damaged archives: each must either open as the named kind and hand out

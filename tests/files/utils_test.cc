@@ -216,6 +216,23 @@ TEST_F(GameFiles, OutputOpensAnExistingVariantOrTheExactName) {
   EXPECT_EQ(read_bytes_file(dir.file("both.dat")), Byte_vector({'n', 'e', 'w'}));
   EXPECT_EQ(read_bytes_file(dir.file("BOTH.DAT")).size(), 5u);
 
+  // A new file in a directory stored upper case on disk goes into it, as
+  // the case retries of a read would find it.
+  make_dir(dir.file("GAMEDAT"));
+  {
+    std::ofstream out;
+    open_game_ostream(out, "<T>/gamedat/new.dat");
+    out << "n";
+  }
+  EXPECT_TRUE(file_exists(dir.file("GAMEDAT/NEW.DAT")));
+  std::FILE* f = open_game_file("<T>/gamedat/other.dat", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_TRUE(file_exists(dir.file("GAMEDAT/OTHER.DAT")));
+  EXPECT_EQ(game_output_path("<T>/gamedat/new.dat"), dir.file("GAMEDAT/NEW.DAT"));
+  // The exact directory wins when it exists too.
+  make_dir(dir.file("gamedat"));
+  EXPECT_EQ(game_output_path("<T>/gamedat/third.dat"), dir.file("gamedat/third.dat"));
 }
 
 // The exact name exists but cannot be opened for writing (here it is a
