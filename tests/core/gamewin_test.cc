@@ -2,20 +2,58 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "actors.h"
+#include "config/configuration.h"
+#include "gamemap.h"
+#include "gumps/gump_manager.h"
+#include "objects/chunks.h"
 #include "objects/iregobj.h"
 #include "support/world/world_fixture.h"
+#include "ticks.h"
+#include "tqueue.h"
+#include "video/ibuf8.h"
 
 namespace {
 
-enum { tile8 = 100, tall = 101, nothing = 102 };
+enum { tile8 = 100, tall = 101, nothing = 102, slab = 103 };
+
+// An actor needs a time-queue callback to exist.
+struct Test_actor : Actor {
+    using Actor::Actor;
+    void handle_event(uint32_t, intptr_t) override {}
+};
 
 class Geometry : public ::testing::Test {
 protected:
     void SetUp() override {
+        Ticks::use_virtual(1000);
         w.shape(tile8);
         w.shape(tall).rle = {Shape_builder::Block::solid(10, 20, 5, 3, 15)};
+        auto &s = w.shape(slab);
+        s.xtiles = s.ytiles = 2;
+        s.ztiles = 1;
+        s.tfa[0] = World_fixture::tfa0_solid;
         w.build(320, 200);
         gw = w.gwin();
+    }
+    void TearDown() override { Ticks::use_real(); }
+    // Superchunks marked read are taken as they are, without files.
+    void mark_read(std::initializer_list<int> schunks) {
+        for (int s : schunks)
+            gw->get_map()->set_superchunk_read(s, true);
+    }
+    void mark_all_read() {
+        for (int s = 0; s < c_num_superchunks; s++)
+            gw->get_map()->set_superchunk_read(s, true);
+    }
+    Ireg_game_object *place(int shape, int x, int y, int lift = 0, bool temporary = false) {
+        auto *obj = new Ireg_game_object(shape, 0, 0, 0);
+        if (temporary)
+            obj->set_flag(is_temporary_flag);
+        obj->move(x, y, lift);
+        return obj;
     }
     World_fixture w;
     Game_window *gw = nullptr;
@@ -87,6 +125,205 @@ TEST(Rectangle_ops, TouchingIsNotIntersecting) {
 TEST(Tile_ops, WrappedDistance) {
     EXPECT_EQ(Tile_position(3070, 0, 0).distance(Tile_position(2, 0, 5)), 4);
     EXPECT_EQ(Tile_position(0, 0, 0).distance(Tile_position(1536, 3, 0)), 1536);
+}
+
+TEST_F(Geometry, ScrollIfNeededShiftsOncePerAxis) {
+    mark_all_read();
+    // With the corner at (100, 100) the centre box is (119, 111, 2, 2).
+    struct Case { int tx, ty, lift, sx, sy; bool moved; };
+    const Case cases[] = {
+        {120, 112, 0, 100, 100, false},
+        {118, 112, 0, 99, 100, true},
+        {121, 112, 0, 101, 100, true},
+        {120, 110, 0, 100, 99, true},
+        {122, 114, 3, 101, 101, true},   // moved up-left by 1
+        {122, 114, 4, 100, 100, false},  // by 2
+        {122, 114, 5, 100, 100, false},  // still 2
+        {600, 900, 0, 101, 101, true},   // far off: still one step each
+        {3000, 112, 0, 99, 100, true},   // behind across half the world
+    };
+    for (const auto &c : cases) {
+        gw->set_scroll_corner(100, 100);
+        bool moved = gw->scroll_if_needed(Tile_position(c.tx, c.ty, c.lift));
+        EXPECT_EQ(moved, c.moved) << c.tx << "," << c.ty << "@" << c.lift;
+        EXPECT_EQ(gw->get_scrolltx(), c.sx) << c.tx << "," << c.ty << "@" << c.lift;
+        EXPECT_EQ(gw->get_scrollty(), c.sy) << c.tx << "," << c.ty << "@" << c.lift;
+    }
+    // Across the world's edge the box and the tile compare the short way.
+    gw->set_scroll_corner(3060, 100);
+    EXPECT_FALSE(gw->scroll_if_needed(Tile_position(8, 112, 0)));
+    EXPECT_TRUE(gw->scroll_if_needed(Tile_position(10, 112, 0)));
+    EXPECT_EQ(gw->get_scrolltx(), 3061);
+}
+
+TEST_F(Geometry, ShiftMovesPixelsUnlessAGumpIsOpen) {
+    mark_all_read();
+    Image_buffer8 *ib = gw->get_win_ib8();
+    ib->fill_all(0);
+    ib->fill8(9, 4, 4, 20, 20);
+    gw->set_scroll_corner(100, 100);
+    gw->clear_dirty();
+    gw->add_dirty(Rectangle(20, 20, 4, 4));
+    gw->shift_view_left();
+    EXPECT_EQ(gw->get_scrolltx(), 99);
+    EXPECT_EQ(gw->get_scroll_bounds().x, 99 + 19);
+    EXPECT_EQ(ib->get_bits()[20 * ib->get_line_width() + 28], 9);
+    // The pending area moves with its pixels; the new strip is added.
+    EXPECT_EQ(gw->get_dirty(), Rectangle(0, 0, 32, 200));
+    gw->clear_dirty();
+    gw->shift_view_down();
+    EXPECT_EQ(ib->get_bits()[12 * ib->get_line_width() + 28], 9);
+    EXPECT_EQ(gw->get_dirty(), Rectangle(0, 192, 320, 8));
+
+    Gump bar;  // a persistent window, such as the portrait bar
+    gw->get_gump_man()->add_gump(&bar);
+    gw->clear_dirty();
+    gw->shift_view_right();
+    EXPECT_EQ(gw->get_scrolltx(), 100);
+    EXPECT_EQ(ib->get_bits()[12 * ib->get_line_width() + 28], 9);  // not moved
+    EXPECT_EQ(gw->get_dirty(), gw->get_win_rect());
+    gw->get_gump_man()->remove_gump(&bar);
+}
+
+TEST_F(Geometry, CachedAreaIsTheThreeByThreeSuperchunksAroundTheCamera) {
+    mark_all_read();
+    Test_actor cam(tile8, 0, 0, 0);
+    cam.move(5, 5, 0);  // superchunk 0
+    gw->set_camera_actor(&cam);
+    struct Case { int tx, ty; bool in; };
+    const Case cases[] = {
+        {0, 0, true}, {300, 300, true}, {11 * 256 + 5, 0, true},
+        {0, 11 * 256, true}, {11 * 256, 11 * 256, true},
+        {2 * 256, 0, false}, {5 * 256, 11 * 256, false}, {300, 600, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(gw->is_in_cached_area(c.tx, c.ty), c.in) << c.tx << "," << c.ty;
+    cam.remove_this(true);
+}
+
+TEST_F(Geometry, ChunkChangeDropsTemporaryObjectsLeftBehind) {
+    // Nothing read, so no superchunk is written out.
+    auto *left = place(tile8, 10 * 16 + 3, 10 * 16 + 3, 0, true);    // chunk (10, 10)
+    auto *kept = place(tile8, 12 * 16 + 3, 10 * 16 + 3, 0, true);    // (12, 10): still near
+    auto *lasting = place(tile8, 9 * 16 + 3, 10 * 16 + 3, 0, false);  // not temporary
+    gw->emulate_cache(-1, 5, 13, 10);
+    EXPECT_TRUE(left->in_world());
+    gw->emulate_cache(10, 10, 13, 10);
+    EXPECT_FALSE(left->in_world());
+    EXPECT_TRUE(gw->get_removed().contains(left));
+    EXPECT_TRUE(kept->in_world());
+    EXPECT_TRUE(lasting->in_world());
+    // Near the world's corner the old area's negative chunks are skipped.
+    auto *corner = place(tile8, 1 * 16, 0, 0, true);
+    gw->emulate_cache(0, 0, 5, 5);
+    EXPECT_FALSE(corner->in_world());
+}
+
+TEST_F(Geometry, CameraBackToTheAvatarTakesItsRoofAndDungeon) {
+    mark_read({0, 1});
+    Test_actor avatar(tile8, 0, 0, 0), other(tile8, 0, 0, 0);
+    avatar.move(6 * 16 + 4, 6 * 16 + 4, 0);
+    other.move(20 * 16 + 4, 6 * 16 + 4, 0);
+    gw->set_main_actor(&avatar);
+    gw->set_camera_actor(&other);
+    auto *temp = place(tile8, 20 * 16 + 8, 6 * 16 + 8, 0, true);
+    place(slab, 6 * 16 + 5, 6 * 16 + 5, 6);  // over the avatar's head
+    gw->get_map()->get_chunk(6, 6)->set_dungeon_levels(Rectangle(4, 4, 1, 1), 3);
+
+    gw->set_camera_actor(&avatar);
+    EXPECT_FALSE(temp->in_world());  // the camera's old chunk was left behind
+    EXPECT_EQ(gw->get_camera_actor(), &avatar);
+    EXPECT_EQ(gw->get_scrolltx(), 6 * 16 + 4 - 20);
+    EXPECT_EQ(gw->get_scrollty(), 6 * 16 + 4 - 12);
+    EXPECT_EQ(gw->get_skip_above_actor(), 6);
+    EXPECT_EQ(gw->get_in_dungeon(), 3);
+    EXPECT_EQ(gw->get_dirty(), gw->get_win_rect());
+
+    gw->set_camera_actor(&other);
+    EXPECT_EQ(gw->get_skip_above_actor(), 31);
+    EXPECT_EQ(gw->get_in_dungeon(), 0);
+    avatar.remove_this(true);
+    other.remove_this(true);
+}
+
+TEST_F(Geometry, ClearWorldEmptiesTheWorldButKeepsSettings) {
+    Test_actor avatar(tile8, 0, 0, 0);
+    gw->set_main_actor(&avatar);
+    gw->get_npcs().push_back(&avatar);
+    gw->set_time_stop_end(-1);
+    gw->set_in_combat(true);
+    auto *obj = place(tile8, 40, 40);
+    Test_actor queued(tile8, 0, 0, 0);
+    gw->get_tqueue()->add(5000, &queued, 0);
+    gw->clear_world();
+    EXPECT_EQ(gw->get_num_npcs(), 0);
+    EXPECT_EQ(gw->get_main_actor(), nullptr);
+    EXPECT_TRUE(gw->get_tqueue()->empty());
+    EXPECT_FALSE(queued.in_queue());
+    EXPECT_EQ(gw->get_time_stop_end(), -1);
+    EXPECT_FALSE(gw->in_combat_mode());
+    EXPECT_EQ(gw->get_theft_cx(), -1);
+    EXPECT_EQ(gw->get_map()->peek_chunk(2, 2), nullptr);  // went with the map
+    (void)obj;
+}
+
+class Settings : public ::testing::Test {
+protected:
+    void TearDown() override {
+        config = saved;
+    }
+    Configuration *saved = config;
+};
+
+TEST_F(Settings, GameplaySettingsAreReadOnceAndStoredBack) {
+    struct Case {
+        std::string text;
+        bool mouse3rd, fastmouse, dbl_right, keypause;
+        int delta, textbg;
+        std::string mouse3rd_back, dbl_right_back, delta_back;
+    };
+    const Case cases[] = {
+        {"<config/>", false, false, true, false, 8, -1, "no", "yes", "8"},
+        {"<config><gameplay><formation>no</formation><step_tile_delta>0</step_tile_delta>"
+         "<mouse3rd>YES</mouse3rd><fastmouse>yes</fastmouse>"
+         "<allow_double_right_move>maybe</allow_double_right_move>"
+         "<textbackground>7</textbackground><combat><mode>keypause</mode></combat>"
+         "</gameplay></config>",
+         false, true, false, true, 1, 7, "YES", "no", "1"},
+        {"<config><gameplay><step_tile_delta>-5</step_tile_delta></gameplay></config>", false,
+         false, true, false, 1, -1, "no", "yes", "1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Configuration conf;
+        ASSERT_TRUE(conf.read_config_string(c.text));
+        config = &conf;
+        bool had_textbg = conf.key_exists("config/gameplay/textbackground");
+        {
+            Game_window win(320, 200);
+            EXPECT_EQ(win.get_mouse3rd(), c.mouse3rd);
+            EXPECT_EQ(win.get_fastmouse(), c.fastmouse);
+            EXPECT_EQ(win.get_allow_double_right_move(), c.dbl_right);
+            EXPECT_EQ(win.get_combat_keypause(), c.keypause);
+            EXPECT_EQ(win.get_step_tile_delta(), c.delta);
+            EXPECT_EQ(win.get_text_bg(), c.textbg);
+            EXPECT_TRUE(win.get_walk_in_formation());
+        }
+        std::string v;
+        conf.value("config/gameplay/formation", v);
+        EXPECT_EQ(v, "yes");
+        conf.value("config/gameplay/mouse3rd", v);
+        EXPECT_EQ(v, c.mouse3rd_back);
+        conf.value("config/gameplay/allow_double_right_move", v);
+        EXPECT_EQ(v, c.dbl_right_back);
+        conf.value("config/gameplay/step_tile_delta", v);
+        EXPECT_EQ(v, c.delta_back);
+        conf.value("config/gameplay/combat/difficulty", v);
+        EXPECT_EQ(v, "0");
+        // The text background is read but never added.
+        EXPECT_EQ(conf.key_exists("config/gameplay/textbackground"), had_textbg);
+        config = saved;
+    }
 }
 
 }  // namespace
