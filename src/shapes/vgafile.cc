@@ -60,7 +60,7 @@ void Vga_file::load(const char* nm, const char* nm2) {
     // Each file is judged on its own: a patch can only overlay a main file
     // of its own kind.
     if (shapes_source && patch_source && main_flex != patch_flex) {
-      std::cerr << "Ignoring patch " << nm2 << ": not the same kind of shape file as " << nm
+      std::cout << "Ignoring patch " << nm2 << ": not the same kind of shape file as " << nm
                 << std::endl;
       patch_source.reset();
       file2.close();

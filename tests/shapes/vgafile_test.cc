@@ -147,9 +147,9 @@ TEST_F(VgaFileTest, OneShapeFileIsReadWholeAtOpen) {
 TEST_F(VgaFileTest, AFlexPatchDoesNotMakeAPlainMainFileAFlex) {
   Shape_builder::write_file(path("main.shp"), solid_shape(50, 2));
   Shape_builder::write_flex(path("patch.vga"), {solid_shape(100), solid_shape(101)});
-  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   Vga_file vga(path("main.shp").c_str(), -1, path("patch.vga").c_str());
-  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
   EXPECT_FALSE(vga.is_flex());
   EXPECT_EQ(1, vga.get_num_shapes());
   EXPECT_EQ(51, colour(vga.get_shape(0, 1)));
@@ -163,9 +163,9 @@ TEST_F(VgaFileTest, AFlexPatchDoesNotMakeAPlainMainFileAFlex) {
   // patch is set aside and the main file's index is used as it is.
   Shape_builder::write_flex(path("main.vga"), {solid_shape(10), solid_shape(20), solid_shape(30)});
   Shape_builder::write_file(path("patch.shp"), solid_shape(90));
-  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   Vga_file flex(path("main.vga").c_str(), -1, path("patch.shp").c_str());
-  EXPECT_NE("", testing::internal::GetCapturedStderr());
+  EXPECT_NE("", testing::internal::GetCapturedStdout());
   EXPECT_TRUE(flex.is_flex());
   EXPECT_EQ(3, flex.get_num_shapes());
   EXPECT_EQ(10, colour(flex.get_shape(0, 0)));
