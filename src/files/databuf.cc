@@ -156,6 +156,11 @@ void StreamDataSource::seek(uint32_t pos) {
 }
 
 void StreamDataSource::skip(int32_t dist) {
+  if (!in) {
+    // Writers of fixed-layout records step over fields they leave alone.
+    out->seekp(dist, std::ios::cur);
+    return;
+  }
   in->clear(in->rdstate() & ~std::ios::eofbit);
   in->seekg(dist, std::ios::cur);
 }

@@ -74,8 +74,9 @@ class BufferDataSource : public DataSource {
 };
 
 // A file stream opened for raw bytes by the caller; not owned, not closed.
-// A source serves one direction only. Past the end each missing byte reads
-// as 0xFF and the stream's end-of-file flag is set.
+// A source serves one direction only (skip also moves an output source's
+// put position). Past the end each missing byte reads as 0xFF and the
+// stream's end-of-file flag is set.
 class StreamDataSource : public DataSource {
  public:
   explicit StreamDataSource(std::istream* i) : in(i), out(nullptr) {}

@@ -15,15 +15,15 @@
 
 namespace {
 
-using Key_map = std::map<std::string, std::string>;
+using Path_key_table = std::map<std::string, std::string>;
 
-Key_map& path_keys() {
-  static Key_map table;
+Path_key_table& path_keys() {
+  static Path_key_table table;
   return table;
 }
 
-Key_map& stored_path_keys() {
-  static Key_map table;
+Path_key_table& stored_path_keys() {
+  static Path_key_table table;
   return table;
 }
 

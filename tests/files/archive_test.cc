@@ -103,7 +103,22 @@ TEST_F(Archives, FlatIsTheWholeFile) {
   Flat flat(name);
   EXPECT_EQ(flat.object_count(), 1u);
   EXPECT_EQ(retrieve(flat, 7), Byte_vector({'h', 'i', '!'}));
-  EXPECT_THROW(Flat(dir.file("none")), file_open_exception);
+}
+
+// Every kind reports a missing file with the engine's exception; none of
+// them ends the program.
+TEST_F(Archives, MissingFileThrowsForEveryKind) {
+  const std::string name = dir.file("none");
+  const std::function<void()> opens[] = {
+      [&] { Flex f(name); }, [&] { IFF f(name); }, [&] { Table f(name); }, [&] { Flat f(name); }};
+  for (const auto& open : opens) {
+    try {
+      open();
+      ADD_FAILURE() << "no exception";
+    } catch (const file_open_exception& e) {
+      EXPECT_EQ(std::string(e.what()), "Error opening file " + name);
+    }
+  }
 }
 
 // IFF is tried before Flex, Flex before Table, Table before flat.

@@ -124,6 +124,12 @@ TEST(StreamDataSource, WritesBothByteOrders) {
   EXPECT_EQ(s.str(), std::string("\x34\x12\x12\x34\x56\x78\xFF"
                                  "ab",
                                  9));
+  // An output source steps over bytes it leaves alone.
+  out.skip(-3);
+  out.write_u8('Z');
+  out.skip(1);
+  out.write_u8('!');
+  EXPECT_EQ(s.str().substr(6), "Za!");
 }
 
 TEST(BufferDataSource, WriteThenReadBack) {
