@@ -294,6 +294,7 @@ int compare_ranges(int from1, int to1, int from2, int to2, bool &overlap) {
 }  // namespace
 
 int Game_object::compare_render_order(const Paint_order_record &r1, Game_object *obj2) {
+    render_order_comparisons++;
     Rectangle area2 = gwin->get_shape_rect(obj2);
     if (!r1.area.intersects(area2))
         return 0;

@@ -162,6 +162,8 @@ public:
 
     // --- Paint order. ---
     int compare_render_order(const Paint_order_record &r1, Game_object *obj2);
+    // Calls of compare_render_order so far (for measurements).
+    static inline uint64_t render_order_comparisons = 0;
     // 1 when a is painted before b, 0 after, -1 when it does not matter.
     static int compare_screen_order(Game_object *a, Game_object *b);
     void clear_dependencies();

@@ -1,0 +1,167 @@
+// Reading a dense superchunk (256 chunks of 5, 20 or 50 objects each) from
+// its movable-object file, and releasing it to its raw records and reading
+// it back from them, as the camera's moves do. Reports objects per second
+// and the paint-order comparisons that placing them costs.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "files/flex.h"
+#include "files/utils.h"
+#include "gamemap.h"
+#include "gamewin.h"
+#include "objects/gameobj.h"
+#include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
+#include "shapes/shapes.h"
+#include "shapes/vgafile.h"
+#include "ticks.h"
+
+namespace {
+
+const int num_shapes = 1024;
+const int sh_ground = 1, sh_item = 100;
+
+std::string shape_entry(bool rle) {
+    Shape shape;
+    unsigned char pixels[64];
+    for (int i = 0; i < 64; i++)
+        pixels[i] = static_cast<unsigned char>(i + 16);
+    // An 8 x 8 tile, anchored at its bottom-right pixel when run-length
+    // coded as world objects are.
+    shape.add_frame(new Shape_frame(pixels, 8, 8, rle ? 7 : 0, rle ? 7 : 0, rle), 0);
+    std::ostringstream out(std::ios::binary);
+    shape.write(out);
+    return out.str();
+}
+
+void write_file(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A world of one ground and one object shape, a map of terrain 0, empty
+// fixed-object files and a movable-object file of superchunk 0 with n
+// objects in every chunk.
+class World {
+public:
+    explicit World(int n) {
+        char pattern[] = "/tmp/quarn_bench_gamemap_XXXXXX";
+        dir = mkdtemp(pattern);
+        {
+            std::ofstream out(dir + "/shapes.vga", std::ios::binary);
+            Flex_writer w(out, "shapes", num_shapes);
+            for (int s = 0; s < num_shapes; s++) {
+                std::string e = s == sh_ground ? shape_entry(false)
+                                               : s == sh_item ? shape_entry(true) : std::string();
+                out.write(e.data(), static_cast<std::streamsize>(e.size()));
+                w.end_object();
+            }
+            w.close();
+        }
+        sman = new Shape_manager();
+        Shapes_vga_file &vga = sman->get_shapes();
+        vga.load((dir + "/shapes.vga").c_str());
+        vga.get_info_table().set_size(num_shapes);
+        vga.get_info(sh_item).set_3d(1, 1, 1);
+
+        std::string terrain(512, '\0');
+        for (int i = 0; i < 256; i++)
+            terrain[2 * i] = static_cast<char>(sh_ground);
+        write_file(dir + "/j4chunks", terrain);
+        write_file(dir + "/j4map", std::string(144 * 512, '\0'));
+        {
+            std::ofstream out(dir + "/j4ifix00", std::ios::binary);
+            Flex_writer w(out, "Quarn", 256);
+            for (int k = 0; k < 256; k++)
+                w.end_object();
+            w.close();
+        }
+        std::string ireg;
+        std::srand(3);
+        for (int k = 0; k < 256; k++) {
+            for (int i = 0; i < n; i++) {
+                int tx = std::rand() % 16, ty = std::rand() % 16, lift = std::rand() % 5;
+                const unsigned char e[11] = {10,
+                                             static_cast<unsigned char>(((k % 16) << 4) | tx),
+                                             static_cast<unsigned char>(((k / 16) << 4) | ty),
+                                             sh_item, 0, static_cast<unsigned char>(lift << 4),
+                                             0, 0, 0, 0, 0};
+                ireg.append(reinterpret_cast<const char *>(e), sizeof(e));
+            }
+            ireg.append(2, '\0');
+        }
+        write_file(dir + "/j4ireg00", ireg);
+        add_path_key("<STATIC>", dir);
+        add_path_key("<GAMEDAT>", dir);
+        Ticks::use_virtual(1000);
+        gwin = new Game_window(320, 200);
+        gwin->get_map()->init();
+    }
+    ~World() {
+        delete gwin;
+        delete sman;
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    // The released objects wait in the deferred-deletion list: let them go.
+    void flush() {
+        Ticks::advance(200000);
+        gwin->flush_removed_objects();
+    }
+    std::string dir;
+    Shape_manager *sman = nullptr;
+    Game_window *gwin = nullptr;
+};
+
+void BM_read_from_file(benchmark::State &state) {
+    const int n = static_cast<int>(state.range(0));
+    World world(n);
+    Game_map *map = world.gwin->get_map();
+    uint64_t compares = 0;
+    for (auto _ : state) {
+        uint64_t before = Game_object::render_order_comparisons;
+        map->read_superchunk(0);
+        compares += Game_object::render_order_comparisons - before;
+        state.PauseTiming();
+        map->clear();
+        map->init();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 256 * n);
+    state.counters["compares_per_read"] =
+        benchmark::Counter(static_cast<double>(compares) / state.iterations());
+}
+
+void BM_release_and_read_back(benchmark::State &state) {
+    const int n = static_cast<int>(state.range(0));
+    World world(n);
+    Game_map *map = world.gwin->get_map();
+    map->read_superchunk(0);
+    uint64_t compares = 0;
+    for (auto _ : state) {
+        map->cache_out_superchunk(0);
+        uint64_t before = Game_object::render_order_comparisons;
+        map->read_superchunk(0);
+        compares += Game_object::render_order_comparisons - before;
+        state.PauseTiming();
+        world.flush();
+        state.ResumeTiming();
+    }
+    if (map->get_kept_ireg_size(0) != -1)
+        state.SkipWithError("the kept records were not used");
+    state.SetItemsProcessed(state.iterations() * 256 * n);
+    state.counters["compares_per_read"] =
+        benchmark::Counter(static_cast<double>(compares) / state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_read_from_file)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_release_and_read_back)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
