@@ -42,6 +42,9 @@ class Configuration {
   std::string dump() const;
 
   void value(const std::string& key, std::string& out, const char* defval = "") const;
+  void value(const std::string& key, std::string& out, const std::string& defval) const {
+    value(key, out, defval.c_str());
+  }
   void value_int(const std::string& key, int& out, int defval = 0) const;
   int value_int(const std::string& key, int defval) const;
   // True when the content, upper-cased, is "YES".
