@@ -39,6 +39,10 @@ void Removed_objects::flush(uint32_t now) {
     std::vector<std::pair<Game_object *, uint32_t>> kept;
     kept.reserve(100);
     for (auto &e : objects) {
+        // An object placed back in the world or in a container belongs to
+        // that list again; deleting it would leave the list dangling.
+        if (e.first->in_world() || e.first->get_owner())
+            continue;
         if (e.second >= now)
             kept.push_back(e);
         else

@@ -247,6 +247,22 @@ TEST_F(Objects, DeferredDeletionKeepsObjectsForThreeMinutes) {
     gw->flush_removed_objects();
     EXPECT_EQ(gw->get_removed().size(), 0u);
 
+    // Objects taken back into the world or a container leave the list
+    // instead of being deleted under their new owner.
+    auto *back = new Ireg_game_object(plain, 0, 0, 0);
+    back->move(6, 6, 0);
+    back->remove_this();
+    auto *bagged = new Ireg_game_object(plain, 0, 0, 0);
+    bagged->remove_this();
+    back->move(7, 7, 0);
+    Container_game_object bag(plain, 0, 0, 0);
+    bag.add(bagged, true);
+    Ticks::advance(180001);
+    gw->flush_removed_objects();
+    EXPECT_EQ(gw->get_removed().size(), 0u);
+    EXPECT_TRUE(back->in_world());
+    EXPECT_EQ(bagged->get_owner(), &bag);
+
     Test_monster monster(plain, 0, 0, 0);
     gw->file_for_deletion(&monster);
     EXPECT_EQ(gw->get_removed().size(), 0u);
