@@ -146,6 +146,11 @@ void Game_map::read_ireg_list(DataSource *in, int scx, int scy, Game_object *con
         if (entlen != 6 && entlen != 10 && entlen != 12 && entlen != 18) {
             uint32_t pos = in->position();
             std::cout << "Unknown entlen " << entlen << " at pos. " << pos << std::endl;
+            uint32_t size = in->size();
+            // An entry that runs past the data ends it: a seek there would
+            // leave some sources stuck in a failed state, never at their end.
+            if (pos > size || entlen > size - pos)
+                break;
             in->seek(pos + entlen);
             continue;
         }

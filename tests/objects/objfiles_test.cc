@@ -372,21 +372,33 @@ TEST_F(Objfiles, DamagedStreamsReadSafely) {
                                        Bytes{255, 1, 2, 0, 0, 0}}), false},
         {"special entry with no object", Bytes{255, 1, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
         {"unknown length past the end", Bytes{99, 1, 2}, false},
+        {"unknown length alone", Bytes{43}, false},
         {"container list never closed", W::container(0, 0, 0, 0, sh_chest, 0, 0, 5, 0, 0, 0, 0), false},
         {"containers nested without end", deep, true},
     };
     for (const Damaged &c : cases) {
-        SCOPED_TRACE(c.name);
-        map->clear();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        if (c.throws)
-            EXPECT_THROW(read(c.in), quarn_exception);
-        else
-            EXPECT_NO_THROW(read(c.in));
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(Usecode_script::find(nullptr), nullptr);
+        // From kept records in memory and from a file alike.
+        for (bool file : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (file ? " (file)" : " (memory)"));
+            map->clear();
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            std::istringstream stream(std::string(c.in.begin(), c.in.end()));
+            StreamDataSource from_file(&stream);
+            auto run = [&]() {
+                if (file)
+                    map->read_ireg_objects(&from_file, 0, 0, nullptr, 0);
+                else
+                    read(c.in);
+            };
+            if (c.throws)
+                EXPECT_THROW(run(), quarn_exception);
+            else
+                EXPECT_NO_THROW(run());
+            testing::internal::GetCapturedStdout();
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(Usecode_script::find(nullptr), nullptr);
+        }
     }
 }
 
