@@ -60,7 +60,15 @@ bool Configuration::read_config_file(const std::string& name, const std::string&
     is_file_ = false;
     return false;
   }
-  read_config_string(text);
+  if (!read_config_string(text) &&
+      text.find_first_not_of(" \t\r\n\f\v") != std::string::npos) {
+    // A damaged file may hold the player's hand edits: keep it rather than
+    // replace it with the defaults at the first write-out.
+    std::cerr << "Configuration file " << name << " could not be parsed; it will not be overwritten"
+              << std::endl;
+    is_file_ = false;
+    return true;
+  }
   is_file_ = true;
   return true;
 }

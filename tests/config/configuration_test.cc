@@ -487,6 +487,32 @@ TEST_F(ConfigFileTest, UnreadableFileIsNeverOverwritten) {
   EXPECT_FALSE(exists(target + ".tmp"));
 }
 
+TEST_F(ConfigFileTest, DamagedFileIsKeptButAnEmptyOneIsReplaced) {
+  struct Case {
+    const char* text;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"video=2\n", true},         // not our format at all
+      {"<!-- unterminated", true},  // nothing but a broken comment
+      {"", false},
+      {" \n\t\n", false},
+  };
+  for (const Case& k : cases) {
+    const std::string path = dir + "/damaged.cfg";
+    spit(path, k.text);
+    Configuration c;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(c.read_config_file(path));
+    testing::internal::GetCapturedStderr();
+    c.set("config/a", "1", true);
+    if (k.kept)
+      EXPECT_EQ(slurp(path), k.text) << k.text;
+    else
+      EXPECT_EQ(slurp(path), "<config>\n <a>\n 1\n </a>\n</config>\n\n") << k.text;
+  }
+}
+
 TEST_F(ConfigFileTest, PathKeyAndUpperCaseVariant) {
   add_path_key("<CFGTEST>", dir);
   spit(dir + "/QUARN.CFG", "<config><a>upper</a></config>\n");
