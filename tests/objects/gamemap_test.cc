@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "actors.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "game.h"
@@ -32,7 +33,8 @@ namespace {
 using Bytes = World_builder::Bytes;
 using W = World_builder;
 
-enum { sh_item = 100, sh_chest = 800, sh_wall = 150, sh_rock = 120, sh_flat = 10, sh_egg = 275 };
+enum { sh_item = 100, sh_chest = 800, sh_wall = 150, sh_rock = 120, sh_flat = 10, sh_egg = 275,
+       sh_body = 400, sh_misplaced = 787 };
 
 std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -66,6 +68,8 @@ protected:
         w.shape(sh_item);
         w.shape(sh_chest).shape_class = 6;
         w.shape(sh_egg).shape_class = 7;
+        w.shape(sh_body).shape_class = 6;
+        w.shape(sh_misplaced).rle.assign(6, World_fixture::box(8, 8));
         w.shape(sh_wall).ztiles = 2;
         w.shape(sh_wall).rle.assign(3, World_fixture::box(8, 8));
         w.shape(sh_flat).flats = {3, 4};
@@ -268,6 +272,42 @@ TEST_F(Gamemap, FarSuperchunksAreReleasedAndReadBackFromTheirRecords) {
     EXPECT_EQ(map->get_kept_ireg_data(2)[6], 77);
     map->read_superchunk(2);
     EXPECT_EQ(movables(32, 0)[0]->get_raw_quality(), 77);
+}
+
+TEST_F(Gamemap, ReleasedBodiesLeaveTheBodyList) {
+    builder.set_ireg(2, superchunk_stream(
+        {{0, W::container(0, 0, 1, 1, sh_body, 0, 0, 0, 1, 128 + 5, 0, 0)}}));
+    write_tree();
+    map->read_superchunk(2);
+    Dead_body *body = w.gwin()->get_body(5);
+    ASSERT_NE(body, nullptr);
+    map->cache_out_superchunk(2);
+    EXPECT_EQ(w.gwin()->get_body(5), nullptr);  // filed for deletion, not listed
+    map->read_superchunk(2);
+    ASSERT_NE(w.gwin()->get_body(5), nullptr);
+    EXPECT_EQ(w.gwin()->get_body(5)->get_body_npc_num(), 5);
+}
+
+TEST_F(Gamemap, SecondPartMovesItsMisplacedObject) {
+    Bytes file = superchunk_stream({{10 * 16 + 7, W::plain(7, 10, 8, 6, sh_misplaced, 5, 0, 0)},
+                                    {10 * 16 + 7, W::plain(7, 10, 8, 6, sh_misplaced, 4, 0, 0)}});
+    builder.set_ireg(131, file);
+    write_tree();
+    for (int game : {FIRST_GAME_PART, SECOND_GAME_PART}) {
+        SCOPED_TRACE(game);
+        Quarn_Game = game;
+        map->clear();
+        map->init();
+        map->read_superchunk(131);
+        std::vector<Tile_position> at;
+        for (int cx : {183, 184})
+            for (Game_object *o : movables(cx, 170))
+                if (o->get_framenum() == 5)
+                    at.push_back(o->get_tile());
+        ASSERT_EQ(at.size(), 1u);
+        EXPECT_EQ(at[0], game == SECOND_GAME_PART ? Tile_position(2937, 2727, 2)
+                                                  : Tile_position(2936, 2726, 0));
+    }
 }
 
 TEST_F(Gamemap, ReleaseWaitsWhileAnObjectHasAScript) {
