@@ -108,7 +108,10 @@ int Font::paint_text(Image_buffer8* win, const char* text, int xoff, int yoff) {
   return text ? paint_text(win, text, static_cast<int>(std::strlen(text)), xoff, yoff) : 0;
 }
 
-int Font::paint_text(Image_buffer8* win, const char* text, int textlen, int xoff, int yoff) {
+// One glyph after another; with fixed set each glyph is centred in a cell
+// of that width, otherwise glyphs advance by their own width and the lead.
+int Font::paint_glyphs(Image_buffer8* win, const char* text, int textlen, int xoff, int yoff,
+                       bool fixed, int cell) {
   if (!font_shapes || !text)
     return 0;
   int x = xoff;
@@ -117,11 +120,16 @@ int Font::paint_text(Image_buffer8* win, const char* text, int textlen, int xoff
     Shape_frame* f = get_glyph(static_cast<unsigned char>(text[i]));
     if (!f)
       continue;
+    const int w = f->get_width();
     if (win && f->is_rle())
-      f->paint_rle(win, x, yoff);
-    x += f->get_width() + hor_lead;
+      f->paint_rle(win, fixed ? x + (cell - w) / 2 : x, yoff);
+    x += fixed ? cell : w + hor_lead;
   }
   return x - xoff;
+}
+
+int Font::paint_text(Image_buffer8* win, const char* text, int textlen, int xoff, int yoff) {
+  return paint_glyphs(win, text, textlen, xoff, yoff, false, 0);
 }
 
 int Font::paint_text_fixedwidth(Image_buffer8* win, const char* text, int xoff, int yoff,
@@ -133,19 +141,7 @@ int Font::paint_text_fixedwidth(Image_buffer8* win, const char* text, int xoff, 
 
 int Font::paint_text_fixedwidth(Image_buffer8* win, const char* text, int textlen, int xoff,
                                 int yoff, int width) {
-  if (!font_shapes || !text)
-    return 0;
-  int x = xoff;
-  yoff += highest;
-  for (int i = 0; i < textlen; i++) {
-    Shape_frame* f = get_glyph(static_cast<unsigned char>(text[i]));
-    if (!f)
-      continue;
-    if (win && f->is_rle())
-      f->paint_rle(win, x + (width - f->get_width()) / 2, yoff);
-    x += width;
-  }
-  return x - xoff;
+  return paint_glyphs(win, text, textlen, xoff, yoff, true, width);
 }
 
 int Font::center_text(Image_buffer8* win, int x, int y, const char* text) {

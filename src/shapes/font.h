@@ -53,6 +53,8 @@ class Font {
   int get_ver_lead() const { return ver_lead; }
 
  private:
+  int paint_glyphs(Image_buffer8* win, const char* text, int textlen, int xoff, int yoff,
+                   bool fixed, int cell);
   void clean_up();
   void calc_highlow();
   int text_box(Image_buffer8* win, const char* text, int x, int y, int w, int h, int vert_lead,

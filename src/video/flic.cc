@@ -80,23 +80,7 @@ void put_span(Image_buffer8* img, int x, int y, const unsigned char* src, int n)
 }  // namespace
 
 Flic_player::Flic_player(DataSource* src)
-    : in(src),
-      in_size(0),
-      size(0),
-      magic(0),
-      frames(0),
-      width(0),
-      height(0),
-      depth(0),
-      flags(0),
-      speed(0),
-      start_pos(0),
-      current_pos(0),
-      current_frame(0),
-      palette(new Game_palette()),
-      palette_count(0),
-      last_palette(-1),
-      palette_changed(false) {
+    : in(src), palette(new Game_palette()) {
   read_header();
 }
 
@@ -104,22 +88,7 @@ Flic_player::Flic_player(const unsigned char* buf, size_t len)
     : Flic_player(new BufferDataSource(buf, len)) {}
 
 Flic_player::Flic_player(const char* fname)
-    : in_size(0),
-      size(0),
-      magic(0),
-      frames(0),
-      width(0),
-      height(0),
-      depth(0),
-      flags(0),
-      speed(0),
-      start_pos(0),
-      current_pos(0),
-      current_frame(0),
-      palette(new Game_palette()),
-      palette_count(0),
-      last_palette(-1),
-      palette_changed(false) {
+    : palette(new Game_palette()) {
   stream.reset(new std::ifstream);
   open_game_istream(*stream, fname);
   in.reset(new StreamDataSource(stream.get()));

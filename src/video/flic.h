@@ -64,17 +64,17 @@ class Flic_player {
 
   std::unique_ptr<std::ifstream> stream;  // only for the file-name form
   std::unique_ptr<DataSource> in;
-  size_t in_size;  // bytes in the source from its start
-  uint32_t size;
-  int magic, frames, width, height, depth, flags, speed;
+  size_t in_size = 0;  // bytes in the source from its start
+  uint32_t size = 0;
+  int magic = 0, frames = 0, width = 0, height = 0, depth = 0, flags = 0, speed = 0;
   std::unique_ptr<Image_buffer8> frame_image;
-  size_t start_pos;
-  size_t current_pos;
-  int current_frame;
+  size_t start_pos = 0;
+  size_t current_pos = 0;
+  int current_frame = 0;
   std::unique_ptr<Game_palette> palette;
-  int palette_count;
-  int last_palette;
-  bool palette_changed;
+  int palette_count = 0;
+  int last_palette = -1;
+  bool palette_changed = false;
   std::vector<unsigned char> line;        // one row for byte-run chunks
   std::vector<unsigned char> frame_data;  // the frame being decoded, reused
 };
