@@ -274,6 +274,27 @@ TEST_F(Gamemap, FarSuperchunksAreReleasedAndReadBackFromTheirRecords) {
     EXPECT_EQ(movables(32, 0)[0]->get_raw_quality(), 77);
 }
 
+// An object whose size query says less than its writer writes.
+struct Understated : Ireg_game_object {
+    using Ireg_game_object::Ireg_game_object;
+    int get_ireg_size() override { return 0; }
+};
+
+TEST_F(Gamemap, ReleaseKeepsEveryByteWrittenWhateverTheSizesSaid) {
+    write_tree();
+    map->read_superchunk(0);
+    auto *obj = new Understated(sh_item, 0, 0, 0);
+    obj->move(3, 3, 0);
+    Bytes record = W::record_of(obj);
+    testing::internal::CaptureStderr();
+    map->cache_out_superchunk(0);
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(map->get_kept_ireg_size(0), static_cast<int>(512 + record.size()));
+    EXPECT_EQ(Bytes(map->get_kept_ireg_data(0), map->get_kept_ireg_data(0) + record.size()), record);
+    map->read_superchunk(0);
+    EXPECT_EQ(movables(0, 0).size(), 1u);
+}
+
 TEST_F(Gamemap, ReleasedBodiesLeaveTheBodyList) {
     builder.set_ireg(2, superchunk_stream(
         {{0, W::container(0, 0, 1, 1, sh_body, 0, 0, 0, 1, 128 + 5, 0, 0)}}));
