@@ -91,6 +91,8 @@ Game_window::Game_window(int width, int height, int scale, int scaler)
     window = open_game_video(width, height, scale, fullscreen == "yes", scaler,
                              "Quarn Kaldri7 Engine");
     palette = new Game_palette(window);
+    // A lightning flash repaints the whole world on the next pass.
+    palette->set_flash_notify([this] { set_painted(); });
     Game_singletons::init(this);
     shape_paint_buffer = game_video_buffer(window);
     read_gameplay_settings();
