@@ -1,5 +1,7 @@
 #include "tqueue.h"
 
+#include <iterator>
+
 #include "ticks.h"
 
 void Time_sensitive_queue::add(uint32_t due_time, Time_sensitive *obj, intptr_t udata) {
@@ -8,9 +10,11 @@ void Time_sensitive_queue::add(uint32_t due_time, Time_sensitive *obj, intptr_t 
     // shifts the entry by the pause length.
     if (pause_count > 0 && !obj->always)
         due_time -= Ticks::now() - pause_start;
-    auto it = entries.begin();
-    while (it != entries.end() && it->due_time <= due_time)
-        ++it;
+    // New entries are mostly due later than those queued, so look for the
+    // place from the back: after the last entry due at or before this one.
+    auto it = entries.end();
+    while (it != entries.begin() && std::prev(it)->due_time > due_time)
+        --it;
     entries.insert(it, Time_queue_entry{obj, udata, due_time});
 }
 
@@ -90,9 +94,21 @@ void Time_sensitive_queue::end_pause(uint32_t curtime) {
     pause_start = 0;
     if (length < 0)
         return;
-    for (auto &e : entries)
+    bool moved_past_always = false;
+    uint32_t last = 0;
+    for (auto &e : entries) {
         if (!e.object->always)
             e.due_time += static_cast<uint32_t>(length);
+        moved_past_always = moved_past_always || e.due_time < last;
+        last = e.due_time;
+    }
+    // An `always` entry not yet due when the pause ended keeps its time,
+    // so shifted entries may now stand before it: restore the order (the
+    // sort is stable, so equal times keep their order of adding).
+    if (moved_past_always)
+        entries.sort([](const Time_queue_entry &a, const Time_queue_entry &b) {
+            return a.due_time < b.due_time;
+        });
 }
 
 void Time_sensitive_queue::clear() {

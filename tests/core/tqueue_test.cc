@@ -154,6 +154,18 @@ TEST_F(TimeQueue, ActivateAlwaysRunsOnlyAlwaysClients) {
     EXPECT_EQ(q.time_left(&later, 11000), 0);    // always: not moved
 }
 
+TEST_F(TimeQueue, EndPauseKeepsTheQueueInOrderAroundAlwaysEntriesNotYetDue) {
+    Client plain("p", &log), always("x", &log, true);
+    q.add(10400, &plain, 0);
+    q.add(10500, &always, 1);
+    q.pause(10300);
+    q.end_pause(10600);  // plain moves to 10700, past the always entry
+    q.activate(10550);
+    EXPECT_EQ(log, (std::vector<std::string>{"x:1"}));
+    q.activate(10700);
+    EXPECT_EQ(log, (std::vector<std::string>{"x:1", "p:0"}));
+}
+
 TEST_F(TimeQueue, ActivateAlwaysSurvivesCallbackRemovingItsSuccessor) {
     Client a("a", &log, true), b("b", &log, true), c("c", &log, true);
     a.action = [&](uint32_t, intptr_t) { q.remove(&b); };
