@@ -18,6 +18,7 @@ public:
     void delete_contents() override;
     void write_ireg(DataSource *out) override;
     int get_ireg_size() override;
+    using Ireg_game_object::get_objects;
     Object_list &get_objects() { return objects; }
     // Takes an object out of the contents.
     virtual void remove(Game_object *obj) {

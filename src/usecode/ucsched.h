@@ -146,12 +146,12 @@ private:
 
     Usecode_script *next = nullptr, *prev = nullptr;
     Game_object *obj;
-    Usecode_value *code;  // not yet used: see the note above
+    [[maybe_unused]] Usecode_value *code;  // not yet used: see the note above
     int cnt = 0;          // elements in the code
     int i = 0;            // next element to run
     int frame_index = 0;
     bool no_halt = false;
-    bool must_finish = false;
+    [[maybe_unused]] bool must_finish = false;
     long delay = 0;
     bool linked = false;
 };

@@ -62,7 +62,7 @@ class Shape_files_builder {
  private:
   bool omitted(const std::string& name) const;
 
-  int world_shapes;
+  [[maybe_unused]] int world_shapes;
   std::vector<std::vector<Bytes>> entries;  // per file
   Shapeinfo_builder shape_info;
   std::vector<Bytes> fonts;
