@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pixel_formats.h"
 #include "video/scale.h"
 
 namespace {
@@ -45,13 +46,6 @@ const SDL_Color* palette() {
   return pal.data();
 }
 
-SDL_PixelFormat format_of(int bpp, Uint32 r, Uint32 g, Uint32 b) {
-  SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, bpp, r, g, b, 0);
-  SDL_PixelFormat fmt = *s->format;
-  fmt.palette = nullptr;
-  SDL_FreeSurface(s);
-  return fmt;
-}
 
 // The rectangle a show routine converts: the dirty one widened by the
 // filter's reach, or the whole frame.

@@ -4,48 +4,52 @@
 #include <cstdlib>
 #include <iostream>
 
-void Command_options::register_bool(const char* option, bool* target, bool flag_value) {
+namespace {
+
+// Value options give their target the default at registration.
+template <typename T>
+void set_default(T* target, T defval) {
+  if (target)
+    *target = defval;
+}
+
+}  // namespace
+
+Command_options::Option& Command_options::add(const char* option, Type type) {
   Option o;
   o.option = option ? option : "";
+  o.type = type;
+  options_.push_back(o);
+  return options_.back();
+}
+
+void Command_options::register_bool(const char* option, bool* target, bool flag_value) {
+  Option& o = add(option, flag);
   o.bool_target = target;
   o.flag_value = flag_value;
-  o.type = flag;
-  options_.push_back(o);
 }
 
 void Command_options::register_string(const char* option, std::string* target,
                                       const char* defval) {
-  Option o;
-  o.option = option ? option : "";
+  Option& o = add(option, text);
   o.string_target = target;
   o.string_default = defval ? defval : "";
-  o.type = text;
-  if (target)
-    *target = o.string_default;
-  options_.push_back(o);
+  set_default(target, o.string_default);
 }
 
 void Command_options::register_int(const char* option, int* target, int defval) {
-  Option o;
-  o.option = option ? option : "";
+  Option& o = add(option, integer);
   o.int_target = target;
   o.int_default = defval;
-  o.type = integer;
-  if (target)
-    *target = defval;
-  options_.push_back(o);
+  set_default(target, defval);
 }
 
 void Command_options::register_unsigned(const char* option, unsigned int* target,
                                         unsigned int defval) {
-  Option o;
-  o.option = option ? option : "";
+  Option& o = add(option, unsigned_integer);
   o.unsigned_target = target;
   o.unsigned_default = defval;
-  o.type = unsigned_integer;
-  if (target)
-    *target = defval;
-  options_.push_back(o);
+  set_default(target, defval);
 }
 
 void Command_options::parse_argv(int argc, const char* const* argv) {

@@ -35,5 +35,6 @@ class Command_options {
     unsigned int unsigned_default = 0;
     Type type = flag;
   };
+  Option& add(const char* option, Type type);
   std::vector<Option> options_;
 };

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "support/archive_builder.h"
 
 namespace {
 
@@ -45,16 +46,8 @@ bool exists(const std::string& path) {
 // A fresh directory per test, removed afterwards.
 class ConfigFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/quarn_cfg_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  std::string dir;
+  Temp_dir tmp;
+  const std::string dir = tmp.path();
 };
 
 }  // namespace

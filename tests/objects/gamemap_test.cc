@@ -109,7 +109,7 @@ protected:
     }
     World_fixture w;
     World_builder builder;
-    Shape_temp_dir dir;
+    Temp_dir dir;
     Game_map *map = nullptr;
     int rocky = 0;
 };

@@ -12,6 +12,7 @@
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "support/shapeinfo_builder.h"
+#include "support/archive_builder.h"
 
 using Bytes = Shapeinfo_builder::Bytes;
 using Reader = Shape_info_reader;
@@ -335,9 +336,6 @@ namespace {
 class ShapeInfoFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quarn_shapeinfo_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    root = tmpl;
     std::filesystem::create_directory(root + "/static");
     std::filesystem::create_directory(root + "/patch");
     add_path_key("<STATIC>", root + "/static");
@@ -346,10 +344,10 @@ class ShapeInfoFiles : public ::testing::Test {
   void TearDown() override {
     clear_path_key("<STATIC>");
     clear_path_key("<PATCH>");
-    std::filesystem::remove_all(root);
     Monster_data::clear_equip();
   }
-  std::string root;
+  Temp_dir tmp;
+  const std::string root = tmp.path();
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "shapes/vgafile.h"
+#include "support/archive_builder.h"
 #include "support/shapeinfo_builder.h"
 
 namespace {
@@ -25,18 +26,15 @@ class Table_only_shapes : public Shapes_vga_file {
 class ShapesVgaInfo : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quarn_shapevga_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir = tmpl;
     add_path_key("<STATIC>", dir);
     clear_path_key("<PATCH>");
   }
   void TearDown() override {
     clear_path_key("<STATIC>");
-    std::filesystem::remove_all(dir);
     Monster_data::clear_equip();
   }
-  std::string dir;
+  Temp_dir tmp;
+  const std::string dir = tmp.path();
 };
 
 }  // namespace

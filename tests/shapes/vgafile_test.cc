@@ -29,7 +29,7 @@ int colour(Shape_frame* f) {
 class VgaFileTest : public testing::Test {
  protected:
   std::string path(const char* name) { return dir.file(name); }
-  Shape_temp_dir dir;
+  Temp_dir dir;
 };
 
 }  // namespace

@@ -106,7 +106,7 @@ void Shape_builder::write_flex(const std::string& path, const std::vector<Bytes>
 }
 
 Shape_builder::Bytes Shape_builder::flex_bytes(const std::vector<Bytes>& entries) {
-  Shape_temp_dir dir;
+  Temp_dir dir;
   write_flex(dir.file("flex"), entries);
   return read_file(dir.file("flex"));
 }
@@ -165,15 +165,4 @@ Decoded_frame decode_block(const Shape_builder::Block& block) {
   for (size_t i = 0; i < block.pixels.size(); ++i)
     d.pixels[i] = block.pixels[i] == 255 ? -1 : block.pixels[i];
   return d;
-}
-
-Shape_temp_dir::Shape_temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quarn_shapes_XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
-  dir = pattern;
-}
-
-Shape_temp_dir::~Shape_temp_dir() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }

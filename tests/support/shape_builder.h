@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/archive_builder.h"
+
 class Shape_frame;
 
 class Shape_builder {
@@ -68,17 +70,3 @@ Decoded_frame decode_frame(const Shape_frame& frame);
 // The block as a decoded frame (255 undrawn).
 Decoded_frame decode_block(const Shape_builder::Block& block);
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end of the scope.
-class Shape_temp_dir {
- public:
-  Shape_temp_dir();
-  ~Shape_temp_dir();
-  Shape_temp_dir(const Shape_temp_dir&) = delete;
-  Shape_temp_dir& operator=(const Shape_temp_dir&) = delete;
-  const std::string& path() const { return dir; }
-  std::string file(const std::string& name) const { return dir + "/" + name; }
-
- private:
-  std::string dir;
-};

@@ -19,6 +19,7 @@
 #include "ticks.h"
 #include "video/imagewin.h"
 #include "video/video_fakes.h"
+#include "support/archive_builder.h"
 
 namespace {
 
@@ -76,9 +77,6 @@ class PaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Ticks::use_virtual(5000);
-    char tmpl[] = "/tmp/quarn_palette_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
     static_dir = dir + "/static";
     patch_dir = dir + "/patch";
     ASSERT_EQ(mkdir(static_dir.c_str(), 0755), 0);
@@ -100,7 +98,6 @@ class PaletteTest : public ::testing::Test {
     Ticks::use_real();
     J4FileManager::get_ptr()->reset();
     clear_path_key("<PATCH>");
-    std::filesystem::remove_all(dir);
   }
   void use_patch() { add_path_key("<PATCH>", patch_dir.c_str()); }
 
@@ -112,7 +109,9 @@ class PaletteTest : public ::testing::Test {
   }
 
   Fake_video_system video;
-  std::string dir, static_dir, patch_dir;
+  Temp_dir tmp;
+  const std::string dir = tmp.path();
+  std::string static_dir, patch_dir;
   std::unique_ptr<Recording_window> window;
   std::unique_ptr<Game_palette> pal;
   std::vector<Event> log;

@@ -1,4 +1,5 @@
 // The conversion routines on small known pictures.
+#include "support/pixel_formats.h"
 #include "video/scale.h"
 
 #include <gtest/gtest.h>
@@ -34,13 +35,6 @@ std::vector<SDL_Color> test_palette() {
   return pal;
 }
 
-SDL_PixelFormat format_of(int bpp, Uint32 r, Uint32 g, Uint32 b) {
-  SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, bpp, r, g, b, 0);
-  SDL_PixelFormat fmt = *s->format;
-  fmt.palette = nullptr;
-  SDL_FreeSurface(s);
-  return fmt;
-}
 
 // Reads back a 32-bit pixel with the standard masks as r, g, b.
 SDL_Color rgb32(uint32_t p) {

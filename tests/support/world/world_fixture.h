@@ -50,7 +50,7 @@ public:
 private:
     int num_shapes;
     std::map<int, Shape_def> defs;
-    Shape_temp_dir dir;
+    Temp_dir dir;
     std::unique_ptr<Shape_manager> manager;
     std::unique_ptr<Game_window> window;
 };
