@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "actors.h"
+#include "files/autoarray.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
@@ -14,6 +15,8 @@
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/contain.h"
+#include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
 #include "usecode/ucsched.h"
 
 namespace {
@@ -159,6 +162,15 @@ void Game_map::init() {
     }
 }
 
+Shape_info &Game_map::record_info(int shnum) {
+    try {
+        return sman->get_info(shnum);
+    } catch (const autoarray<Shape_info>::range_error &) {
+        throw quarn_exception("Object record names shape " + std::to_string(shnum) +
+                              ", which has no shape information");
+    }
+}
+
 Map_chunk *Game_map::create_chunk(int cx, int cy) {
     auto &slot = chunk_grid[cx * c_num_chunks + cy];
     slot.reset(new Map_chunk(cx, cy));
@@ -234,6 +246,10 @@ void Game_map::read_superchunks_in_view() {
 }
 
 void Game_map::cache_out_superchunk(int schunk) {
+    // A superchunk not in memory has nothing to keep: releasing it would
+    // replace its file's records with empty ones at the next save.
+    if (!superchunk_read[schunk])
+        return;
     if (fixed_changed[schunk])
         return;  // edited fixed objects must not be lost
     int scx = (schunk % c_num_schunks) * c_chunks_per_schunk;

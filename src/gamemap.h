@@ -137,9 +137,13 @@ public:
 private:
     // Writes bytes as a whole file through a temporary file beside it.
     static void write_file_safely(const std::string &name, const std::string &bytes);
-    // Content-list reader with a nesting depth.
-    void read_ireg_list(DataSource *in, int scx, int scy, Game_object *container,
-                        unsigned long flags, int depth);
+    // Content-list reader with a nesting depth; size is the source's length,
+    // taken once, against which every entry is checked.
+    void read_ireg_list(DataSource *in, uint32_t size, int scx, int scy,
+                        Game_object *container, unsigned long flags, int depth);
+    // The shape information of a shape named by an object record; a number
+    // past the table is damaged data and throws quarn_exception.
+    Shape_info &record_info(int shnum);
 
     std::vector<Chunk_terrain *> chunk_terrains;  // owned; null until read
     bool all_terrains_read = false;

@@ -82,13 +82,22 @@ void Game_map::get_ireg_objects(int schunk) {
         Game_object *found = nullptr;
         {
             Object_iterator next(chunk->get_objects());
-            while (Game_object *obj = next.get_next())
-                if (obj->get_shapenum() == 787 && obj->get_framenum() == 5 &&
-                    obj->get_tx() == at.tx % c_tiles_per_chunk &&
-                    obj->get_ty() == at.ty % c_tiles_per_chunk) {
-                    found = obj;
-                    break;
-                }
+            while (Game_object *obj = next.get_next()) {
+                if (obj->get_shapenum() != 787 || obj->get_framenum() != 5 ||
+                    obj->get_tx() != at.tx % c_tiles_per_chunk ||
+                    obj->get_ty() != at.ty % c_tiles_per_chunk)
+                    continue;
+                // What a plain search (mask 0) passes over: invisible
+                // objects, eggs and their kin, and shapes kept out of
+                // searches.
+                const Shape_info &info = obj->get_info();
+                int cls = info.get_shape_class();
+                if (obj->get_flag(invisible_flag) || cls == 7 || cls == 9 ||
+                    (info.get_tfa(1) & 0x80))
+                    continue;
+                found = obj;
+                break;
+            }
         }
         if (found)
             found->move(2937, 2727, 2);
@@ -103,7 +112,7 @@ void Game_map::get_ireg_objects(int schunk) {
 
 void Game_map::read_ireg_objects(DataSource *in, int scx, int scy, Game_object *container,
                                  unsigned long flags) {
-    read_ireg_list(in, scx, scy, container, flags, 0);
+    read_ireg_list(in, in->size(), scx, scy, container, flags, 0);
 }
 
 Egg_object *Game_map::create_egg(const unsigned char *entry, bool animated) {
@@ -119,8 +128,8 @@ Egg_object *Game_map::create_egg(const unsigned char *entry, bool animated) {
     return new Egg_object(shnum, frnum, tx, ty, lift, type, entry[6], data1, data2);
 }
 
-void Game_map::read_ireg_list(DataSource *in, int scx, int scy, Game_object *container,
-                              unsigned long flags, int depth) {
+void Game_map::read_ireg_list(DataSource *in, uint32_t size, int scx, int scy,
+                              Game_object *container, unsigned long flags, int depth) {
     const bool second_part = Quarn_Game == SECOND_GAME_PART;
     int index_id = -1;
     Game_object *last_obj = nullptr;
@@ -143,17 +152,20 @@ void Game_map::read_ireg_list(DataSource *in, int scx, int scy, Game_object *con
             continue;
         }
         unsigned long oflags = flags & ~(1ul << is_temporary_flag);
+        uint32_t pos = in->position();
+        // An entry that runs past the data ends it: its missing bytes would
+        // make an object of nothing, and a seek there would leave some
+        // sources stuck in a failed state, never at their end.
+        const bool cut_short = pos > size || entlen > size - pos;
         if (entlen != 6 && entlen != 10 && entlen != 12 && entlen != 18) {
-            uint32_t pos = in->position();
             std::cout << "Unknown entlen " << entlen << " at pos. " << pos << std::endl;
-            uint32_t size = in->size();
-            // An entry that runs past the data ends it: a seek there would
-            // leave some sources stuck in a failed state, never at their end.
-            if (pos > size || entlen > size - pos)
+            if (cut_short)
                 break;
             in->seek(pos + entlen);
             continue;
         }
+        if (cut_short)
+            break;
         // Bytes an entry does not have read as 0 (an egg in a short entry).
         unsigned char entry[18] = {};
         in->read_bytes(reinterpret_cast<char *>(entry), entlen);
@@ -162,7 +174,7 @@ void Game_map::read_ireg_list(DataSource *in, int scx, int scy, Game_object *con
         unsigned tilex = entry[0] & 15, tiley = entry[1] & 15;
         int shnum = entry[2] + 256 * (entry[3] & 3);
         int frnum = entry[3] >> 2;
-        Shape_info &info = sman->get_info(shnum);
+        Shape_info &info = record_info(shnum);
         if (entlen == 10 && (entry[6] & 1))
             oflags |= 1ul << is_temporary_flag;
         if (info.get_shape_class() == 7) {
@@ -231,7 +243,7 @@ void Game_map::read_ireg_list(DataSource *in, int scx, int scy, Game_object *con
                         if (depth >= max_ireg_depth)
                             throw quarn_exception("Movable objects nested more than " +
                                                   std::to_string(max_ireg_depth) + " deep");
-                        read_ireg_list(in, scx, scy, cont,
+                        read_ireg_list(in, size, scx, scy, cont,
                                        oflags & ~(1ul << invisible_flag), depth + 1);
                     } catch (...) {
                         cont->delete_contents();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -186,6 +187,53 @@ TEST_F(Gamemap, MissingFilesStopTheGameExceptWhileEditing) {
     EXPECT_THROW(map->get_ifix_objects(0), file_open_exception);
 }
 
+TEST_F(Gamemap, PatchFilesComeBeforeStaticOnes) {
+    // The patch versions differ from the static ones in a way each reader
+    // shows: a third terrain, chunk (3, 3) on terrain 1, a wall in (2, 2).
+    World_builder other;
+    other.add_terrain(sh_flat, 1);
+    other.add_terrain(sh_flat, 0);
+    other.set_terrain(3, 3, 1);
+    other.add_fixed(2, 2, 5, 5, 0, sh_wall, 1);
+    Temp_dir other_dir;
+    other.write(other_dir.path());
+    builder.write(dir.path());  // the keys name this tree
+    std::string patch = dir.path() + "/patch";
+    mkdir(patch.c_str(), 0755);
+    add_path_key("<PATCH>", patch);
+    auto wall_in_2_2 = [this]() {
+        Object_iterator next(map->get_chunk(2, 2)->get_objects());
+        while (Game_object *o = next.get_next())
+            if (o->get_shapenum() == sh_wall)
+                return true;
+        return false;
+    };
+    struct Case {
+        const char *file;
+        std::function<bool()> patched;
+    };
+    const Case cases[] = {
+        {"j4chunks", [this]() { return map->get_chunk_terrains().size() == 3; }},
+        {"j4map", [this]() { return map->get_terrain_num(3, 3) == 1; }},
+        {"j4ifix00", [&]() {
+             map->read_superchunk(0);
+             return wall_in_2_2();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const Case &d : cases)
+            std::remove((patch + "/" + d.file).c_str());
+        map->clear();
+        map->init();
+        EXPECT_FALSE(c.patched());
+        write_file(patch + "/" + c.file, read_file(other_dir.path() + "/static/" + c.file));
+        map->clear();
+        map->init();
+        EXPECT_TRUE(c.patched());
+    }
+}
+
 TEST_F(Gamemap, TheViewReadsTheSuperchunksItTouches) {
     write_tree();
     struct Case {
@@ -197,6 +245,14 @@ TEST_F(Gamemap, TheViewReadsTheSuperchunksItTouches) {
         {0, 0, {0}},
         {250, 0, {0, 1}},
         {0, 230, {0, 12}},
+        // Eight tiles beyond the right and bottom edges, one before the
+        // left and top ones.
+        {207, 0, {0}},
+        {208, 0, {0, 1}},
+        {0, 222, {0}},
+        {0, 223, {0, 12}},
+        {256, 256, {0, 1, 12, 13}},
+        {257, 257, {13}},
         {3062, 3062, {0, 11, 132, 143}},  // wraps round the world's edge
         {3062, 0, {0, 11}},
     };
@@ -361,6 +417,9 @@ TEST_F(Gamemap, SavingWritesReadAndKeptSuperchunksOnly) {
     std::remove(gamedat("j4ireg02").c_str());
     auto *item = new Ireg_game_object(sh_item, 0, 0, 0);
     item->move(20, 20, 0);
+    // Superchunks never read have nothing to release.
+    map->cache_out_superchunk(1);
+    map->cache_out_superchunk(5);
     map->write_ireg();
     EXPECT_EQ(read_file(gamedat("j4ireg02")), std::string(two.begin(), two.end()));
     EXPECT_EQ(read_file(gamedat("j4ireg05")), std::string(five.begin(), five.end()));
@@ -470,6 +529,12 @@ TEST_F(Gamemap, TheBuiltWorldReadsAndWritesBackWithoutLoss) {
     std::string written = read_file(gamedat("j4ireg00"));
     map->write_ifix(0);
     std::string fixed = read_file(patch + "/j4ifix00");
+    // Empty chunks too get the write position as their offset, never 0.
+    ASSERT_GE(fixed.size(), 128u + 256 * 8);
+    for (int k = 0; k < 256; k++) {
+        const unsigned char *slot = reinterpret_cast<const unsigned char *>(fixed.data()) + 128 + 8 * k;
+        EXPECT_NE(slot[0] | slot[1] << 8 | slot[2] << 16 | slot[3] << 24, 0) << "slot " << k;
+    }
 
     auto fixed_objects = [this]() {
         std::multiset<std::tuple<int, int, int, int, int, int>> s;

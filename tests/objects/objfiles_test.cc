@@ -182,6 +182,27 @@ TEST_F(Objfiles, EveryEntryKindReadsIntoItsClassAndWritesBack) {
              return first->get_shapenum() == sh_plain && last->get_shapenum() == sh_quantity &&
                     flags_of(first) == okay && first->get_owner() == c && !first->in_world();
          }},
+        // The inner list's end byte closes the inner list only.
+        {"nested containers", 1,
+         cat({W::container(0, 0, 1, 2, sh_chest, 0, 0, sh_plain, 0, 0, 0, 8),
+              W::container(15, 15, 0, 0, sh_chest, 1, 0, sh_quantity, 0, 0, 0, 8),
+              W::plain(15, 15, 0, 0, sh_quantity, 0, 0, 0x81),
+              Bytes{1},
+              W::plain(15, 15, 0, 0, sh_plain, 0, 0, 4),
+              Bytes{1}}),
+         {},
+         [](Game_object *o) {
+             auto *outer = o->as_container();
+             if (!outer || outer->get_objects().is_empty())
+                 return false;
+             Game_object *first = outer->get_objects().get_first();
+             Game_object *last = first->get_prev();
+             auto *inner = first->as_container();
+             return inner && first != last && last->get_raw_quality() == 4 &&
+                    last->get_owner() == outer && !inner->get_objects().is_empty() &&
+                    inner->get_objects().get_first()->get_shapenum() == sh_quantity &&
+                    inner->get_objects().get_first()->get_owner() == inner;
+         }},
         {"body of a character", 1, W::container(0, 0, 0, 0, sh_body, 2, 0, 0, 1, 128 + 5, 0, 0), {},
          [this](Game_object *o) {
              return is_exactly<Dead_body>(o) && o->get_body_npc_num() == 5 &&
@@ -324,6 +345,55 @@ TEST_F(Objfiles, ScheduledScriptRidesBehindItsObject) {
     EXPECT_EQ(obj->get_ireg_size(), 11);
 }
 
+TEST_F(Objfiles, ScriptInsideAContentListBelongsToTheContentObject) {
+    Bytes script = {255, 1, 12, 0, 0, 0, 3, 0, 2, 0, 1, 0, 0xe8, 0x03, 0, 0};
+    Bytes in = cat({W::container(0, 0, 1, 1, sh_chest, 0, 0, sh_plain, 0, 0, 0, 0),
+                    W::plain(15, 15, 0, 0, sh_plain, 0, 0, 0), script, Bytes{1}});
+    read(in);
+    Game_object *chest = only_object();
+    ASSERT_NE(chest, nullptr);
+    ASSERT_NE(chest->as_container(), nullptr);
+    Game_object *item = chest->as_container()->get_objects().get_first();
+    ASSERT_NE(item, nullptr);
+    EXPECT_NE(Usecode_script::find(item), nullptr);
+    EXPECT_EQ(Usecode_script::find(chest), nullptr);
+    // A container is held back while one of its contents has a script.
+    EXPECT_EQ(chest->get_ireg_size(), -1);
+    EXPECT_EQ(W::record_of(chest), in);
+}
+
+// A container that records where the reader asks it to ready each object
+// and refuses spot 3.
+struct Readying : Container_game_object {
+    using Container_game_object::Container_game_object;
+    bool add_readied(Game_object *obj, int index, bool dont_check) override {
+        asked.push_back({obj->get_raw_quality(), index});
+        return index != 3 && add(obj, dont_check);
+    }
+    std::vector<std::pair<int, int>> asked;  // (quality, spot)
+};
+
+TEST_F(Objfiles, ReadySpotEntriesHoldForTheFollowingObjectsOfTheList) {
+    auto *bag = new Readying(sh_chest, 0, 0, 0, 0);
+    map->get_chunk(0, 0)->add(bag);
+    auto item = [](int q) { return W::plain(15, 15, 0, 0, sh_plain, 0, 0, q); };
+    read(cat({Bytes{2, 5, 0}, item(1), item(2),
+              Bytes{2, 255, 0}, item(3),            // none
+              Bytes{2, 3, 0}, item(4),              // refused: added plainly
+              Bytes{2, 0xff, 0x01}, item(5),        // only the low byte counts
+              Bytes{2, 0x07, 0x01}, item(6),
+              Bytes{2, 0x80, 0}, item(7),           // a signed byte
+              Bytes{1}}),
+         bag);
+    EXPECT_EQ(bag->asked, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {4, 3}, {6, 7},
+                                                           {7, -128}}));
+    int inside = 0;
+    Object_iterator next(bag->get_objects());
+    while (next.get_next())
+        inside++;
+    EXPECT_EQ(inside, 7);
+}
+
 TEST_F(Objfiles, SpecialEntriesOtherThanScriptsAreReportedAndSkipped) {
     testing::internal::CaptureStderr();
     read(cat({W::plain(0, 0, 1, 1, sh_plain, 0, 0, 0), Bytes{255, 9, 2, 0, 5, 5},
@@ -360,21 +430,27 @@ TEST_F(Objfiles, DamagedStreamsReadSafely) {
         const char *name;
         Bytes in;
         bool throws;
+        size_t placed;  // objects in the world afterwards
     };
     Bytes deep;
     for (int i = 0; i < 200; i++)
         W::append(deep, W::container(0, 0, 0, 0, sh_chest, 0, 0, sh_chest, 0, 0, 0, 0));
     std::vector<Damaged> cases = {
-        {"entry cut short", Bytes{12, 0, 0, sh_chest & 0xff, 3}, false},
+        // Its missing bytes make no object.
+        {"entry cut short", Bytes{12, 0, 0, sh_chest & 0xff, 3}, false, 0},
+        {"last entry cut short", cat({W::plain(0, 0, 0, 0, sh_plain, 0, 0, 0),
+                                      Bytes{10, 0, 0, sh_plain, 0, 0x10}}), false, 1},
         {"special entry longer than its data", cat({W::plain(0, 0, 0, 0, sh_plain, 0, 0, 0),
-                                                    Bytes{255, 1, 0xff, 0xff, 1, 2}}), false},
+                                                    Bytes{255, 1, 0xff, 0xff, 1, 2}}), false, 1},
         {"script form too short", cat({W::plain(0, 0, 0, 0, sh_plain, 0, 0, 0),
-                                       Bytes{255, 1, 2, 0, 0, 0}}), false},
-        {"special entry with no object", Bytes{255, 1, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
-        {"unknown length past the end", Bytes{99, 1, 2}, false},
-        {"unknown length alone", Bytes{43}, false},
-        {"container list never closed", W::container(0, 0, 0, 0, sh_chest, 0, 0, 5, 0, 0, 0, 0), false},
-        {"containers nested without end", deep, true},
+                                       Bytes{255, 1, 2, 0, 0, 0}}), false, 1},
+        {"special entry with no object", Bytes{255, 1, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         false, 0},
+        {"unknown length past the end", Bytes{99, 1, 2}, false, 0},
+        {"unknown length alone", Bytes{43}, false, 0},
+        {"container list never closed", W::container(0, 0, 0, 0, sh_chest, 0, 0, 5, 0, 0, 0, 0),
+         false, 1},
+        {"containers nested without end", deep, true, 0},
     };
     for (const Damaged &c : cases) {
         // From kept records in memory and from a file alike.
@@ -391,10 +467,12 @@ TEST_F(Objfiles, DamagedStreamsReadSafely) {
                 else
                     read(c.in);
             };
-            if (c.throws)
+            if (c.throws) {
                 EXPECT_THROW(run(), quarn_exception);
-            else
+            } else {
                 EXPECT_NO_THROW(run());
+                EXPECT_EQ(objects_at(0, 0).size(), c.placed);
+            }
             testing::internal::GetCapturedStdout();
             testing::internal::GetCapturedStderr();
             EXPECT_EQ(Usecode_script::find(nullptr), nullptr);
@@ -414,14 +492,23 @@ TEST_F(Objfiles, ReadingFromAFileTakesTheLastByte) {
 
 // --- Fixed objects ---
 
-TEST_F(Objfiles, FixedRecordsReadIntoTheirClasses) {
-    Bytes recs = {0x34, 0xf5, sh_plain, 5 << 2, 0x00, 2, sh_anim_fixed, 0};
+TEST_F(Objfiles, FixedRecordsReadIntoTheirClassesAndWriteBack) {
+    const Bytes plain_rec = {0x34, 0xf5, sh_plain, 5 << 2}, anim_rec = {0x00, 2, sh_anim_fixed, 0},
+                high_rec = {0xf0, 15, sh_chest & 0xff, (sh_chest >> 8) | (7 << 2)};
+    Bytes recs = cat({plain_rec, anim_rec, high_rec});
     BufferDataSource in(recs.data(), static_cast<uint32_t>(recs.size()));
-    map->read_ifix_objects(&in, 0, 2, 3, 4);
+    map->read_ifix_objects(&in, 0, 3, 3, 4);
     auto objs = objects_at(3, 4);
-    ASSERT_EQ(objs.size(), 2u);
-    Game_object *plain = objs[0]->get_shapenum() == sh_plain ? objs[0] : objs[1];
-    Game_object *anim = plain == objs[0] ? objs[1] : objs[0];
+    ASSERT_EQ(objs.size(), 3u);
+    auto by_shape = [&](int sh) -> Game_object * {
+        for (Game_object *o : objs)
+            if (o->get_shapenum() == sh)
+                return o;
+        return nullptr;
+    };
+    Game_object *plain = by_shape(sh_plain), *anim = by_shape(sh_anim_fixed),
+                *high = by_shape(sh_chest);
+    ASSERT_TRUE(plain && anim && high);
     EXPECT_TRUE(is_exactly<Ifix_game_object>(plain));
     EXPECT_TRUE(is_exactly<Animated_ifix_object>(anim));
     EXPECT_EQ(plain->get_tx(), 3);
@@ -429,6 +516,18 @@ TEST_F(Objfiles, FixedRecordsReadIntoTheirClasses) {
     EXPECT_EQ(plain->get_lift(), 5);  // bits 0-3 only
     EXPECT_EQ(plain->get_framenum(), 5);
     EXPECT_EQ(plain->get_raw_quality(), 0);
+    EXPECT_EQ(high->get_framenum(), 7);
+    EXPECT_EQ(high->get_lift(), 15);
+    auto fixed_record = [](Game_object *o) {
+        std::ostringstream out;
+        StreamDataSource sink(&out);
+        o->write_ifix(&sink);
+        std::string r = out.str();
+        return Bytes(r.begin(), r.end());
+    };
+    EXPECT_EQ(fixed_record(plain), (Bytes{0x34, 0x05, sh_plain, 5 << 2}));
+    EXPECT_EQ(fixed_record(anim), anim_rec);
+    EXPECT_EQ(fixed_record(high), high_rec);
 }
 
 TEST_F(Objfiles, FixedRecordsPastTheDataAreRefused) {
@@ -437,6 +536,24 @@ TEST_F(Objfiles, FixedRecordsPastTheDataAreRefused) {
     EXPECT_THROW(map->read_ifix_objects(&in, 0, 2, 0, 0), quarn_exception);
     EXPECT_THROW(map->read_ifix_objects(&in, 8, 0, 0, 0), quarn_exception);
     EXPECT_TRUE(objects_at(0, 0).empty());
+}
+
+// A record naming a shape past the shape information table is damaged
+// data, answered by the engine's exception, for both kinds of record.
+TEST(Objfiles_small_world, ShapeWithoutInformationIsADataError) {
+    Ticks::use_virtual(1000);
+    {
+        World_fixture small(600);
+        small.build();
+        Game_map *map = small.gwin()->get_map();
+        Bytes in = W::plain(0, 0, 0, 0, 700, 0, 0, 0);
+        BufferDataSource src(in.data(), static_cast<uint32_t>(in.size()));
+        EXPECT_THROW(map->read_ireg_objects(&src, 0, 0, nullptr, 0), quarn_exception);
+        Bytes rec = {0, 0, 700 & 0xff, 700 >> 8};
+        BufferDataSource fsrc(rec.data(), static_cast<uint32_t>(rec.size()));
+        EXPECT_THROW(map->read_ifix_objects(&fsrc, 0, 1, 0, 0), quarn_exception);
+    }
+    Ticks::use_real();
 }
 
 }  // namespace
