@@ -76,7 +76,7 @@ void Game_map::read_ifix_objects(DataSource *in, uint32_t offset, uint32_t count
         const unsigned char *r = &recs[i * 4];
         int shnum = r[2] + 256 * (r[3] & 3);
         int frnum = r[3] >> 2;
-        Shape_info &info = sman->get_info(shnum);
+        Shape_info &info = record_info(shnum);
         Ifix_game_object *obj;
         if (animated_test(info))
             obj = new Animated_ifix_object(shnum, frnum, r[0] >> 4, r[0] & 15, r[1] & 15);
