@@ -1,9 +1,11 @@
 // The movable-object files: reading entries into objects and writing the
 // superchunks' objects back.
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <string>
 
 #include "actors.h"
 #include "files/databuf.h"
@@ -59,18 +61,29 @@ void Game_map::write_file_safely(const std::string &name, const std::string &byt
 
 void Game_map::get_ireg_objects(int schunk) {
     std::unique_ptr<DataSource> in;
-    std::ifstream file;
+    std::string bytes;
     bool from_kept = kept_ireg_data[schunk] && kept_ireg_size[schunk] >= 0;
     if (from_kept) {
         in.reset(new BufferDataSource(kept_ireg_data[schunk].get(),
                                       static_cast<uint32_t>(kept_ireg_size[schunk])));
     } else {
+        std::string name = superchunk_file_name(ireg_base, schunk);
+        std::ifstream file;
         try {
-            open_game_istream(file, superchunk_file_name(ireg_base, schunk));
+            open_game_istream(file, name);
         } catch (const file_exception &) {
             return;  // no file: no movable objects
         }
-        in.reset(new StreamDataSource(&file));
+        // Read whole: the reader asks for its position at every entry, which
+        // a file would answer with a system call each time.
+        std::ostringstream all;
+        all << file.rdbuf();
+        if (file.bad())
+            throw file_read_exception(name);
+        bytes = all.str();
+        if (bytes.size() > UINT32_MAX)
+            throw file_read_exception(name);
+        in.reset(new BufferDataSource(bytes.data(), static_cast<uint32_t>(bytes.size())));
     }
     int scx = (schunk % c_num_schunks) * c_chunks_per_schunk;
     int scy = (schunk / c_num_schunks) * c_chunks_per_schunk;
