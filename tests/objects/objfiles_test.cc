@@ -283,6 +283,23 @@ TEST_F(Objfiles, UnknownLengthIsSkippedByItsLength) {
     EXPECT_EQ(only_object()->get_shapenum(), sh_plain);
 }
 
+TEST_F(Objfiles, ABargeMarkedMovingBecomesTheMovingBargeWhenThereIsNone) {
+    auto barge = [](int tx, int quality) {
+        return cat({W::container(0, 0, tx, 1, sh_barge, 0, 0, 0x0202, quality, 0, 0, 0), Bytes{1}});
+    };
+    read(cat({barge(1, 8 | 2), barge(5, 8)}));
+    auto objs = objects_at(0, 0);
+    ASSERT_EQ(objs.size(), 2u);
+    Game_object *first = objs[0]->get_tx() == 1 ? objs[0] : objs[1];
+    Game_object *second = first == objs[0] ? objs[1] : objs[0];
+    EXPECT_EQ(w.gwin()->get_moving_barge(), first);
+    // The moving one is held back from a release; a save writes its mark.
+    EXPECT_EQ(first->get_ireg_size(), -1);
+    EXPECT_EQ(W::record_of(first), barge(1, 8 | 2));
+    EXPECT_EQ(W::record_of(second), barge(5, 0));
+    w.gwin()->set_moving_barge(nullptr);
+}
+
 TEST_F(Objfiles, RefusedContentGoesToItsOwnChunkAndTile) {
     Quarn_Game = SECOND_GAME_PART;  // shape 914 refuses everything there
     read(cat({W::container(0, 0, 0, 0, sh_refuser, 0, 0, sh_plain, 0, 127, 0, 0),
