@@ -1,6 +1,8 @@
 // The fixed-object files: one Flex archive per superchunk, one entry of
 // 4-byte records per chunk.
+#include <cstdint>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "files/databuf.h"
@@ -40,7 +42,14 @@ void Game_map::get_ifix_objects(int schunk) {
             return;  // an editor may start from nothing
         throw;
     }
-    StreamDataSource in(&file);
+    // Read whole: each chunk's records are checked against the size, which
+    // a file would answer with seeks that drop its buffer.
+    std::ostringstream all;
+    all << file.rdbuf();
+    std::string bytes = all.str();
+    if (file.bad() || bytes.size() > UINT32_MAX)
+        throw file_read_exception(name);
+    BufferDataSource in(bytes.data(), static_cast<uint32_t>(bytes.size()));
     uint32_t fsize = in.size();
     // The whole index is checked before anything is placed, so a damaged
     // file changes nothing.
