@@ -132,6 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             map->read_ifix_objects(&in, offset, count, 5, 7);
             break;
         }
+        case 4: {  // a superchunk's movable-object file in the work directory
+            {
+                std::ofstream out(dir + "/j4ireg83", std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char *>(body), len);
+            }
+            map->get_ireg_objects(131);
+            break;
+        }
         default: {  // a whole fixed-object file
             {
                 std::ofstream out(dir + "/j4ifix83", std::ios::binary | std::ios::trunc);
