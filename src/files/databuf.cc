@@ -5,6 +5,52 @@
 #include <istream>
 #include <ostream>
 
+// ---- DataSource ----
+
+uint32_t DataSource::read_u16le() {
+  uint32_t b0 = read_u8();
+  uint32_t b1 = read_u8();
+  return b0 | (b1 << 8);
+}
+
+uint32_t DataSource::read_u16be() {
+  uint32_t b0 = read_u8();
+  uint32_t b1 = read_u8();
+  return (b0 << 8) | b1;
+}
+
+uint32_t DataSource::read_u32le() {
+  uint32_t lo = read_u16le();
+  uint32_t hi = read_u16le();
+  return lo | (hi << 16);
+}
+
+uint32_t DataSource::read_u32be() {
+  uint32_t hi = read_u16be();
+  uint32_t lo = read_u16be();
+  return (hi << 16) | lo;
+}
+
+void DataSource::write_u16le(uint32_t val) {
+  write_u8(val);
+  write_u8(val >> 8);
+}
+
+void DataSource::write_u16be(uint32_t val) {
+  write_u8(val >> 8);
+  write_u8(val);
+}
+
+void DataSource::write_u32le(uint32_t val) {
+  write_u16le(val);
+  write_u16le(val >> 16);
+}
+
+void DataSource::write_u32be(uint32_t val) {
+  write_u16be(val >> 16);
+  write_u16be(val);
+}
+
 // ---- BufferDataSource ----
 
 BufferDataSource::BufferDataSource(const void* data, uint32_t len)
@@ -95,53 +141,9 @@ uint32_t StreamDataSource::peek_u8() { return static_cast<uint32_t>(in->peek());
 
 uint32_t StreamDataSource::read_u8() { return static_cast<uint32_t>(in->get()) & 0xff; }
 
-uint32_t StreamDataSource::read_u16le() {
-  uint32_t b0 = read_u8();
-  uint32_t b1 = read_u8();
-  return b0 | (b1 << 8);
-}
-
-uint32_t StreamDataSource::read_u16be() {
-  uint32_t b0 = read_u8();
-  uint32_t b1 = read_u8();
-  return (b0 << 8) | b1;
-}
-
-uint32_t StreamDataSource::read_u32le() {
-  uint32_t lo = read_u16le();
-  uint32_t hi = read_u16le();
-  return lo | (hi << 16);
-}
-
-uint32_t StreamDataSource::read_u32be() {
-  uint32_t hi = read_u16be();
-  uint32_t lo = read_u16be();
-  return (hi << 16) | lo;
-}
-
 void StreamDataSource::read_bytes(char* b, uint32_t len) { in->read(b, len); }
 
 void StreamDataSource::write_u8(uint32_t val) { out->put(static_cast<char>(val & 0xff)); }
-
-void StreamDataSource::write_u16le(uint32_t val) {
-  write_u8(val);
-  write_u8(val >> 8);
-}
-
-void StreamDataSource::write_u16be(uint32_t val) {
-  write_u8(val >> 8);
-  write_u8(val);
-}
-
-void StreamDataSource::write_u32le(uint32_t val) {
-  write_u16le(val);
-  write_u16le(val >> 16);
-}
-
-void StreamDataSource::write_u32be(uint32_t val) {
-  write_u16be(val >> 16);
-  write_u16be(val);
-}
 
 void StreamDataSource::write_bytes(const char* b, uint32_t len) { out->write(b, len); }
 
@@ -210,55 +212,11 @@ uint32_t FileDataSource::peek_u8() {
 
 uint32_t FileDataSource::read_u8() { return static_cast<uint32_t>(std::fgetc(f)) & 0xff; }
 
-uint32_t FileDataSource::read_u16le() {
-  uint32_t b0 = read_u8();
-  uint32_t b1 = read_u8();
-  return b0 | (b1 << 8);
-}
-
-uint32_t FileDataSource::read_u16be() {
-  uint32_t b0 = read_u8();
-  uint32_t b1 = read_u8();
-  return (b0 << 8) | b1;
-}
-
-uint32_t FileDataSource::read_u32le() {
-  uint32_t lo = read_u16le();
-  uint32_t hi = read_u16le();
-  return lo | (hi << 16);
-}
-
-uint32_t FileDataSource::read_u32be() {
-  uint32_t hi = read_u16be();
-  uint32_t lo = read_u16be();
-  return (hi << 16) | lo;
-}
-
 void FileDataSource::read_bytes(char* b, uint32_t len) {
   if (len) (void)std::fread(b, 1, len, f);
 }
 
 void FileDataSource::write_u8(uint32_t val) { std::fputc(static_cast<int>(val & 0xff), f); }
-
-void FileDataSource::write_u16le(uint32_t val) {
-  write_u8(val);
-  write_u8(val >> 8);
-}
-
-void FileDataSource::write_u16be(uint32_t val) {
-  write_u8(val >> 8);
-  write_u8(val);
-}
-
-void FileDataSource::write_u32le(uint32_t val) {
-  write_u16le(val);
-  write_u16le(val >> 16);
-}
-
-void FileDataSource::write_u32be(uint32_t val) {
-  write_u16be(val >> 16);
-  write_u16be(val);
-}
 
 void FileDataSource::write_bytes(const char* b, uint32_t len) {
   if (len) (void)std::fwrite(b, 1, len, f);

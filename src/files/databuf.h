@@ -12,17 +12,18 @@ class DataSource {
 
   virtual uint32_t peek_u8() = 0;
   virtual uint32_t read_u8() = 0;
-  virtual uint32_t read_u16le() = 0;
-  virtual uint32_t read_u16be() = 0;
-  virtual uint32_t read_u32le() = 0;
-  virtual uint32_t read_u32be() = 0;
+  // The wider values default to single bytes in the stated order.
+  virtual uint32_t read_u16le();
+  virtual uint32_t read_u16be();
+  virtual uint32_t read_u32le();
+  virtual uint32_t read_u32be();
   virtual void read_bytes(char* b, uint32_t len) = 0;
 
   virtual void write_u8(uint32_t val) = 0;
-  virtual void write_u16le(uint32_t val) = 0;
-  virtual void write_u16be(uint32_t val) = 0;
-  virtual void write_u32le(uint32_t val) = 0;
-  virtual void write_u32be(uint32_t val) = 0;
+  virtual void write_u16le(uint32_t val);
+  virtual void write_u16be(uint32_t val);
+  virtual void write_u32le(uint32_t val);
+  virtual void write_u32be(uint32_t val);
   virtual void write_bytes(const char* b, uint32_t len) = 0;
 
   virtual void seek(uint32_t pos) = 0;
@@ -84,17 +85,9 @@ class StreamDataSource : public DataSource {
 
   uint32_t peek_u8() override;
   uint32_t read_u8() override;
-  uint32_t read_u16le() override;
-  uint32_t read_u16be() override;
-  uint32_t read_u32le() override;
-  uint32_t read_u32be() override;
   void read_bytes(char* b, uint32_t len) override;
 
   void write_u8(uint32_t val) override;
-  void write_u16le(uint32_t val) override;
-  void write_u16be(uint32_t val) override;
-  void write_u32le(uint32_t val) override;
-  void write_u32be(uint32_t val) override;
   void write_bytes(const char* b, uint32_t len) override;
 
   void seek(uint32_t pos) override;
@@ -116,17 +109,9 @@ class FileDataSource : public DataSource {
 
   uint32_t peek_u8() override;
   uint32_t read_u8() override;
-  uint32_t read_u16le() override;
-  uint32_t read_u16be() override;
-  uint32_t read_u32le() override;
-  uint32_t read_u32be() override;
   void read_bytes(char* b, uint32_t len) override;
 
   void write_u8(uint32_t val) override;
-  void write_u16le(uint32_t val) override;
-  void write_u16be(uint32_t val) override;
-  void write_u32le(uint32_t val) override;
-  void write_u32be(uint32_t val) override;
   void write_bytes(const char* b, uint32_t len) override;
 
   void seek(uint32_t pos) override;
