@@ -61,6 +61,7 @@ void Shape::reset() {
   for (Shape_frame* f : frames) delete f;
   frames.clear();
   frames_size = num_frames = 0;
+  entry_empty = false;
 }
 
 void Shape::take(Shape* sh2) {
@@ -92,6 +93,7 @@ Shape_frame* Shape::store_frame(Shape_frame* frame, int framenum) {
 Shape_frame* Shape::load_frame(DataSource* shapes, int shapenum, int framenum,
                                DataSource* shapes2, int count1, int count2) {
   if (shapenum < 0 || framenum < 0 || framenum >= 64) return nullptr;
+  if (entry_empty && !num_frames) return nullptr;
   uint32_t shapeoff = 0, shapelen = 0;
   DataSource* src = nullptr;
   if (shapes2 && (count2 == -1 || shapenum < count2) &&
@@ -105,9 +107,13 @@ Shape_frame* Shape::load_frame(DataSource* shapes, int shapenum, int framenum,
     if (!shapes || !read_slot(shapes, shapenum, shapeoff, shapelen)) return nullptr;
     src = shapes;
   }
-  if (!shapelen) return nullptr;
+  if (!shapelen) {
+    entry_empty = true;
+    return nullptr;
+  }
   std::unique_ptr<Shape_frame> frame(new Shape_frame());
   const int n = frame->read(src, shapeoff, shapelen, framenum);
+  if (!n) entry_empty = true;
   if (!num_frames) {
     num_frames = static_cast<unsigned char>(n);
     enlarge(n);

@@ -152,6 +152,9 @@ class Shape {
   std::vector<Shape_frame*> frames;  // owned entries, frames_size of them
   unsigned char frames_size = 0;
   unsigned char num_frames = 0;
+  // The file's entry was read and held no frames: asking again would only
+  // read it again.
+  bool entry_empty = false;
 };
 
 // A shape read whole from its own file or byte source.
