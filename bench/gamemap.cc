@@ -58,7 +58,8 @@ public:
             Flex_writer w(out, "shapes", num_shapes);
             for (int s = 0; s < num_shapes; s++) {
                 std::string e = s == sh_ground ? shape_entry(false)
-                                               : s == sh_item ? shape_entry(true) : std::string();
+                                : s == sh_item ? shape_entry(true)
+                                               : std::string();
                 out.write(e.data(), static_cast<std::streamsize>(e.size()));
                 w.end_object();
             }
@@ -90,8 +91,14 @@ public:
                 const unsigned char e[11] = {10,
                                              static_cast<unsigned char>(((k % 16) << 4) | tx),
                                              static_cast<unsigned char>(((k / 16) << 4) | ty),
-                                             sh_item, 0, static_cast<unsigned char>(lift << 4),
-                                             0, 0, 0, 0, 0};
+                                             sh_item,
+                                             0,
+                                             static_cast<unsigned char>(lift << 4),
+                                             0,
+                                             0,
+                                             0,
+                                             0,
+                                             0};
                 ireg.append(reinterpret_cast<const char *>(e), sizeof(e));
             }
             ireg.append(2, '\0');
@@ -160,7 +167,7 @@ void BM_release_and_read_back(benchmark::State &state) {
         benchmark::Counter(static_cast<double>(compares) / state.iterations());
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_read_from_file)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_release_and_read_back)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);

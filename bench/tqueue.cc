@@ -66,6 +66,6 @@ void BM_requeue(benchmark::State &state) {
 BENCHMARK(BM_fill_and_activate)->Arg(500)->Arg(2000)->Arg(10000);
 BENCHMARK(BM_requeue)->Arg(500)->Arg(2000)->Arg(10000);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

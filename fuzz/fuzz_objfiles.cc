@@ -62,14 +62,30 @@ Game_window *make_world() {
     for (int s = 0; s < 1024; s++) {
         Shape_info &info = vga.get_info(s);
         switch (s % 8) {
-        case 1: set_class(info, 3); break;              // quantities
-        case 2: set_class(info, 5); break;              // flags in the quality byte
-        case 3: set_class(info, 6); break;              // containers
-        case 4: set_class(info, 7); break;              // eggs
-        case 5: set_class(info, 7, 1 << 2); break;      // animated eggs
-        case 6: set_class(info, 0, 1 << 2); break;      // animated objects
-        case 7: set_class(info, 0, 0, 1 << 4); break;   // fields
-        default: set_class(info, 0); break;
+            case 1:
+                set_class(info, 3);
+                break; // quantities
+            case 2:
+                set_class(info, 5);
+                break; // flags in the quality byte
+            case 3:
+                set_class(info, 6);
+                break; // containers
+            case 4:
+                set_class(info, 7);
+                break; // eggs
+            case 5:
+                set_class(info, 7, 1 << 2);
+                break; // animated eggs
+            case 6:
+                set_class(info, 0, 1 << 2);
+                break; // animated objects
+            case 7:
+                set_class(info, 0, 0, 1 << 4);
+                break; // fields
+            default:
+                set_class(info, 0);
+                break;
         }
     }
     add_path_key("<STATIC>", dir);
@@ -92,7 +108,7 @@ void reset(Game_window *gwin) {
     gwin->flush_removed_objects();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static Game_window *gwin = make_world();
@@ -104,50 +120,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint32_t len = static_cast<uint32_t>(size - 1);
     try {
         switch (data[0] & 7) {
-        case 0: {  // kept records in memory
-            BufferDataSource in(body, len);
-            map->read_ireg_objects(&in, 0, 0, nullptr, 1ul << okay_to_take_flag);
-            break;
-        }
-        case 1: {  // a movable-object file
-            std::istringstream file(std::string(reinterpret_cast<const char *>(body), len));
-            StreamDataSource in(&file);
-            map->read_ireg_objects(&in, 176, 176, nullptr, 1ul << okay_to_take_flag);
-            break;
-        }
-        case 2: {  // an inventory list of a container
-            auto *bag = new Container_game_object(3, 0, 0, 0);
-            map->get_chunk(0, 0)->add(bag);
-            BufferDataSource in(body, len);
-            map->read_ireg_objects(&in, 0, 0, bag, 1ul << okay_to_take_flag);
-            map->read_special_ireg_entries(&in, bag);
-            break;
-        }
-        case 3: {  // fixed records at an offset and count from the data
-            if (len < 4)
+            case 0: { // kept records in memory
+                BufferDataSource in(body, len);
+                map->read_ireg_objects(&in, 0, 0, nullptr, 1ul << okay_to_take_flag);
                 break;
-            BufferDataSource in(body, len);
-            uint32_t offset = body[0] | (body[1] << 8);
-            uint32_t count = body[2] | (body[3] << 8);
-            map->read_ifix_objects(&in, offset, count, 5, 7);
-            break;
-        }
-        case 4: {  // a superchunk's movable-object file in the work directory
-            {
-                std::ofstream out(dir + "/j4ireg83", std::ios::binary | std::ios::trunc);
-                out.write(reinterpret_cast<const char *>(body), len);
             }
-            map->get_ireg_objects(131);
-            break;
-        }
-        default: {  // a whole fixed-object file
-            {
-                std::ofstream out(dir + "/j4ifix83", std::ios::binary | std::ios::trunc);
-                out.write(reinterpret_cast<const char *>(body), len);
+            case 1: { // a movable-object file
+                std::istringstream file(std::string(reinterpret_cast<const char *>(body), len));
+                StreamDataSource in(&file);
+                map->read_ireg_objects(&in, 176, 176, nullptr, 1ul << okay_to_take_flag);
+                break;
             }
-            map->get_ifix_objects(131);
-            break;
-        }
+            case 2: { // an inventory list of a container
+                auto *bag = new Container_game_object(3, 0, 0, 0);
+                map->get_chunk(0, 0)->add(bag);
+                BufferDataSource in(body, len);
+                map->read_ireg_objects(&in, 0, 0, bag, 1ul << okay_to_take_flag);
+                map->read_special_ireg_entries(&in, bag);
+                break;
+            }
+            case 3: { // fixed records at an offset and count from the data
+                if (len < 4)
+                    break;
+                BufferDataSource in(body, len);
+                uint32_t offset = body[0] | (body[1] << 8);
+                uint32_t count = body[2] | (body[3] << 8);
+                map->read_ifix_objects(&in, offset, count, 5, 7);
+                break;
+            }
+            case 4: { // a superchunk's movable-object file in the work directory
+                {
+                    std::ofstream out(dir + "/j4ireg83", std::ios::binary | std::ios::trunc);
+                    out.write(reinterpret_cast<const char *>(body), len);
+                }
+                map->get_ireg_objects(131);
+                break;
+            }
+            default: { // a whole fixed-object file
+                {
+                    std::ofstream out(dir + "/j4ifix83", std::ios::binary | std::ios::trunc);
+                    out.write(reinterpret_cast<const char *>(body), len);
+                }
+                map->get_ifix_objects(131);
+                break;
+            }
         }
         // Whatever was read is written out again.
         std::ostringstream sink;

@@ -14,7 +14,9 @@ public:
     void write_ireg(DataSource *) override {}
     int get_ireg_size() override { return 0; }
 
-    enum { walk_to_schedule = 32 };
+    enum {
+        walk_to_schedule = 32
+    };
     int get_schedule_type() const { return schedule_type; }
     virtual void set_schedule_type(int type) { schedule_type = type; }
     // Sets the current schedule again, unless walking to one.
@@ -42,12 +44,16 @@ public:
 // Whether the shape is one of the running game part's dead-body shapes.
 inline bool is_body_shape(int shapenum) {
     switch (shapenum) {
-    case 400: case 414: case 762: case 778: case 892:
-        return true;
-    case 402:
-        return Quarn_Game == SECOND_GAME_PART;
-    default:
-        return false;
+        case 400:
+        case 414:
+        case 762:
+        case 778:
+        case 892:
+            return true;
+        case 402:
+            return Quarn_Game == SECOND_GAME_PART;
+        default:
+            return false;
     }
 }
 

@@ -2,7 +2,11 @@
 // comes with the game flows.
 #pragma once
 
-enum Game_type { FIRST_GAME_PART = 1, SECOND_GAME_PART = 2, NAMED_GAME = 3 };
+enum Game_type {
+    FIRST_GAME_PART = 1,
+    SECOND_GAME_PART = 2,
+    NAMED_GAME = 3
+};
 
 // Set when a game is chosen; FIRST_GAME_PART at program start.
 extern int Quarn_Game;

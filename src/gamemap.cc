@@ -35,7 +35,7 @@ std::string patch_or_static(const std::string &name) {
     return "<STATIC>/" + name;
 }
 
-}  // namespace
+} // namespace
 
 std::string superchunk_file_name(const std::string &base, int schunk) {
     static const char digits[] = "0123456789abcdef";
@@ -251,7 +251,7 @@ void Game_map::cache_out_superchunk(int schunk) {
     if (!superchunk_read[schunk])
         return;
     if (fixed_changed[schunk])
-        return;  // edited fixed objects must not be lost
+        return; // edited fixed objects must not be lost
     int scx = (schunk % c_num_schunks) * c_chunks_per_schunk;
     int scy = (schunk / c_num_schunks) * c_chunks_per_schunk;
     Object_vector objs;
@@ -261,7 +261,7 @@ void Game_map::cache_out_superchunk(int schunk) {
         for (int cx = scx; cx < scx + c_chunks_per_schunk; cx++) {
             int size = get_chunk(cx, cy)->get_ireg_objects(objs, actors);
             if (size < 0)
-                return;  // something must not be written now: try again later
+                return; // something must not be written now: try again later
             total += size + 2;
         }
     bool save_map_changed = map_changed;
@@ -276,8 +276,8 @@ void Game_map::cache_out_superchunk(int schunk) {
     }
     std::string data = bytes.str();
     if (data.size() != static_cast<size_t>(total))
-        std::cerr << "Superchunk " << schunk << ": " << data.size()
-                  << " bytes of records written, " << total << " expected" << std::endl;
+        std::cerr << "Superchunk " << schunk << ": " << data.size() << " bytes of records written, "
+                  << total << " expected" << std::endl;
     kept_ireg_data[schunk].reset(new unsigned char[data.size() ? data.size() : 1]);
     data.copy(reinterpret_cast<char *>(kept_ireg_data[schunk].get()), data.size());
     kept_ireg_size[schunk] = static_cast<int32_t>(data.size());
@@ -338,7 +338,7 @@ void flatten(Object_list &list, bool upwards, std::vector<Game_object *> &out) {
     }
 }
 
-}  // namespace
+} // namespace
 
 Game_object *Game_map::locate_shape(int shapenum, bool upwards, Game_object *start) {
     int cx = upwards ? c_num_chunks : -1, cy = upwards ? c_num_chunks - 1 : 0;

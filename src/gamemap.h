@@ -23,7 +23,7 @@ class Map_chunk;
 class Map_patch_collection;
 class Shape_info;
 
-const int c_num_superchunks = c_num_schunks * c_num_schunks;  // 144
+const int c_num_superchunks = c_num_schunks * c_num_schunks; // 144
 
 // The base name followed by the superchunk number as two lowercase hex
 // digits ("00" to "8f").
@@ -95,9 +95,7 @@ public:
         return chunk ? chunk : create_chunk(cx, cy);
     }
     // The chunk when it exists, else null.
-    Map_chunk *peek_chunk(int cx, int cy) const {
-        return chunk_grid[cx * c_num_chunks + cy].get();
-    }
+    Map_chunk *peek_chunk(int cx, int cy) const { return chunk_grid[cx * c_num_chunks + cy].get(); }
     // Wraps the coordinates into the world first.
     Map_chunk *get_chunk_safely(int cx, int cy) {
         cx = ((cx % c_num_chunks) + c_num_chunks) % c_num_chunks;
@@ -131,29 +129,28 @@ public:
 
     // Writes the object's scheduled scripts as special entries; the end
     // mark is for actor records only.
-    static void write_scheduled_scripts(DataSource *out, Game_object *obj,
-                                        bool write_mark = false);
+    static void write_scheduled_scripts(DataSource *out, Game_object *obj, bool write_mark = false);
 
 private:
     // Writes bytes as a whole file through a temporary file beside it.
     static void write_file_safely(const std::string &name, const std::string &bytes);
     // Content-list reader with a nesting depth; size is the source's length,
     // taken once, against which every entry is checked.
-    void read_ireg_list(DataSource *in, uint32_t size, int scx, int scy,
-                        Game_object *container, unsigned long flags, int depth);
+    void read_ireg_list(DataSource *in, uint32_t size, int scx, int scy, Game_object *container,
+                        unsigned long flags, int depth);
     // The shape information of a shape named by an object record; a number
     // past the table is damaged data and throws quarn_exception.
     Shape_info &record_info(int shnum);
 
-    std::vector<Chunk_terrain *> chunk_terrains;  // owned; null until read
+    std::vector<Chunk_terrain *> chunk_terrains; // owned; null until read
     bool all_terrains_read = false;
     bool map_changed = false;
-    std::unique_ptr<int16_t[]> terrain_numbers;           // [cx][cy]
-    std::unique_ptr<std::unique_ptr<Map_chunk>[]> chunk_grid;  // [cx][cy]
+    std::unique_ptr<int16_t[]> terrain_numbers;               // [cx][cy]
+    std::unique_ptr<std::unique_ptr<Map_chunk>[]> chunk_grid; // [cx][cy]
     bool superchunk_read[c_num_superchunks] = {};
     bool fixed_changed[c_num_superchunks] = {};
     std::unique_ptr<unsigned char[]> kept_ireg_data[c_num_superchunks];
     int32_t kept_ireg_size[c_num_superchunks];
     std::unique_ptr<std::ifstream> terrain_stream;
-    Map_patch_collection *map_patches = nullptr;  // owned
+    Map_patch_collection *map_patches = nullptr; // owned
 };

@@ -12,25 +12,29 @@
 
 namespace {
 // Animated or sounding shapes get an animator.
-bool animated_test(const Shape_info &info) { return (info.get_tfa(0) & ((1 << 0) | (1 << 2))) != 0; }
-bool field_test(const Shape_info &info) { return (info.get_tfa(1) & (1 << 4)) != 0; }
-}  // namespace
+bool animated_test(const Shape_info &info) {
+    return (info.get_tfa(0) & ((1 << 0) | (1 << 2))) != 0;
+}
+bool field_test(const Shape_info &info) {
+    return (info.get_tfa(1) & (1 << 4)) != 0;
+}
+} // namespace
 
 Ireg_game_object *Game_map::create_ireg_object(Shape_info &info, int shnum, int frnum, int tilex,
                                                int tiley, int lift) {
     if (field_test(info)) {
         switch (shnum) {
-        case 561:
-        case 895:
-            return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::fire_field);
-        case 900:
-            return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::poison_field);
-        case 902:
-            return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::sleep_field);
-        case 756:
-            return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::hazard_field);
-        default:
-            break;
+            case 561:
+            case 895:
+                return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::fire_field);
+            case 900:
+                return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::poison_field);
+            case 902:
+                return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::sleep_field);
+            case 756:
+                return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::hazard_field);
+            default:
+                break;
         }
     }
     if (animated_test(info))

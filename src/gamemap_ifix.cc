@@ -19,11 +19,13 @@
 
 namespace {
 
-const int num_slots = c_chunks_per_schunk * c_chunks_per_schunk;  // 256
+const int num_slots = c_chunks_per_schunk * c_chunks_per_schunk; // 256
 
-bool animated_test(const Shape_info &info) { return (info.get_tfa(0) & ((1 << 0) | (1 << 2))) != 0; }
+bool animated_test(const Shape_info &info) {
+    return (info.get_tfa(0) & ((1 << 0) | (1 << 2))) != 0;
+}
 
-}  // namespace
+} // namespace
 
 void Game_map::get_ifix_objects(int schunk) {
     std::string name;
@@ -39,7 +41,7 @@ void Game_map::get_ifix_objects(int schunk) {
         open_game_istream(file, name);
     } catch (const file_exception &) {
         if (Game::is_editing())
-            return;  // an editor may start from nothing
+            return; // an editor may start from nothing
         throw;
     }
     // Read whole: each chunk's records are checked against the size, which

@@ -32,11 +32,15 @@ const char *const ireg_base = "<GAMEDAT>/j4ireg";
 // and well inside the stack.
 const int max_ireg_depth = 64;
 
-bool animated_test(const Shape_info &info) { return (info.get_tfa(0) & ((1 << 0) | (1 << 2))) != 0; }
+bool animated_test(const Shape_info &info) {
+    return (info.get_tfa(0) & ((1 << 0) | (1 << 2))) != 0;
+}
 
-int wrap_chunk(int c) { return ((c % c_num_chunks) + c_num_chunks) % c_num_chunks; }
+int wrap_chunk(int c) {
+    return ((c % c_num_chunks) + c_num_chunks) % c_num_chunks;
+}
 
-}  // namespace
+} // namespace
 
 void Game_map::write_file_safely(const std::string &name, const std::string &bytes) {
     std::string path = game_output_path(name);
@@ -72,7 +76,7 @@ void Game_map::get_ireg_objects(int schunk) {
         try {
             open_game_istream(file, name);
         } catch (const file_exception &) {
-            return;  // no file: no movable objects
+            return; // no file: no movable objects
         }
         // Read whole: the reader asks for its position at every entry, which
         // a file would answer with a system call each time.
@@ -152,7 +156,7 @@ void Game_map::read_ireg_list(DataSource *in, uint32_t size, int scx, int scy,
             break;
         if (entlen == 0 || entlen == 1) {
             if (container)
-                break;  // end of the content list
+                break; // end of the content list
             continue;
         }
         if (entlen == 2) {
@@ -256,8 +260,8 @@ void Game_map::read_ireg_list(DataSource *in, uint32_t size, int scx, int scy,
                         if (depth >= max_ireg_depth)
                             throw quarn_exception("Movable objects nested more than " +
                                                   std::to_string(max_ireg_depth) + " deep");
-                        read_ireg_list(in, size, scx, scy, cont,
-                                       oflags & ~(1ul << invisible_flag), depth + 1);
+                        read_ireg_list(in, size, scx, scy, cont, oflags & ~(1ul << invisible_flag),
+                                       depth + 1);
                     } catch (...) {
                         cont->delete_contents();
                         delete cont;
@@ -269,12 +273,11 @@ void Game_map::read_ireg_list(DataSource *in, uint32_t size, int scx, int scy,
                     gwin->set_body(body_npc, static_cast<Dead_body *>(cont));
                 obj = cont;
             }
-        } else {  // 18: spellbook
-            const unsigned char circles[9] = {entry[4],  entry[5],  entry[6],
-                                              entry[7],  entry[8],  entry[10],
-                                              entry[11], entry[12], entry[13]};
-            obj = new Spellbook_object(shnum, frnum, tilex, tiley, entry[9] >> 4, circles,
-                                       entry[17]);
+        } else { // 18: spellbook
+            const unsigned char circles[9] = {entry[4],  entry[5],  entry[6],  entry[7], entry[8],
+                                              entry[10], entry[11], entry[12], entry[13]};
+            obj =
+                new Spellbook_object(shnum, frnum, tilex, tiley, entry[9] >> 4, circles, entry[17]);
             quality = 0;
         }
         obj->set_flags_low(static_cast<uint32_t>(oflags));

@@ -55,7 +55,7 @@ void Removed_objects::flush(uint32_t now) {
 void Game_window::file_for_deletion(Game_object *obj) {
     obj->set_invalid();
     if (obj->is_monster())
-        return;  // the monster list owns it
+        return; // the monster list owns it
     removed->insert(obj, Ticks::now());
 }
 
@@ -65,16 +65,15 @@ void Game_window::set_moving_barge(Barge_object *b) {
         moving_barge = b;
 }
 
-void Game_window::flush_removed_objects() { removed->flush(Ticks::now()); }
+void Game_window::flush_removed_objects() {
+    removed->flush(Ticks::now());
+}
 
 // --- Construction ---
 
 Game_window::Game_window(int width, int height, int scale, int scaler)
-    : map(new Game_map()),
-      render_state(new Render_state()),
-      gumps(new Gump_manager()),
-      time_queue(new Time_sensitive_queue()),
-      removed(new Removed_objects()) {
+    : map(new Game_map()), render_state(new Render_state()), gumps(new Gump_manager()),
+      time_queue(new Time_sensitive_queue()), removed(new Removed_objects()) {
     // The effects manager, party roster, proximity handler, background
     // noise and clock belong to subsystems that bring them in; their
     // pointers stay null until then.
@@ -88,8 +87,8 @@ Game_window::Game_window(int width, int height, int scale, int scaler)
         fullscreen = "no";
     if (config)
         config->set("config/video/fullscreen", fullscreen, true);
-    window = open_game_video(width, height, scale, fullscreen == "yes", scaler,
-                             "Quarn Kaldri7 Engine");
+    window =
+        open_game_video(width, height, scale, fullscreen == "yes", scaler, "Quarn Kaldri7 Engine");
     palette = new Game_palette(window);
     // A lightning flash repaints the whole world on the next pass.
     palette->set_flash_notify([this] { set_painted(); });
@@ -99,11 +98,8 @@ Game_window::Game_window(int width, int height, int scale, int scaler)
 }
 
 Game_window::Game_window(int width, int height)
-    : map(new Game_map()),
-      render_state(new Render_state()),
-      gumps(new Gump_manager()),
-      time_queue(new Time_sensitive_queue()),
-      removed(new Removed_objects()),
+    : map(new Game_map()), render_state(new Render_state()), gumps(new Gump_manager()),
+      time_queue(new Time_sensitive_queue()), removed(new Removed_objects()),
       headless_buffer(new Image_buffer8(width, height, true)) {
     headless_buffer->fill_all(0);
     game_window = this;
@@ -208,15 +204,21 @@ Game_window::~Game_window() {
     }
 }
 
-bool Game_window::showing_gumps() const { return gumps && gumps->showing_gumps(); }
+bool Game_window::showing_gumps() const {
+    return gumps && gumps->showing_gumps();
+}
 
 Image_buffer8 *Game_window::get_win_ib8() const {
     return window ? game_video_buffer(window) : headless_buffer.get();
 }
 
-int Game_window::get_width() const { return get_win_ib8()->get_width(); }
+int Game_window::get_width() const {
+    return get_win_ib8()->get_width();
+}
 
-int Game_window::get_height() const { return get_win_ib8()->get_height(); }
+int Game_window::get_height() const {
+    return get_win_ib8()->get_height();
+}
 
 void Game_window::set_body(int n, Dead_body *body) {
     if (n < 0)

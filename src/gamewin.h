@@ -34,7 +34,9 @@ class Usecode_machine;
 // Owns them.
 class Removed_objects {
 public:
-    enum { delete_delay = 180000 };
+    enum {
+        delete_delay = 180000
+    };
     Removed_objects() = default;
     ~Removed_objects();
     Removed_objects(const Removed_objects &) = delete;
@@ -129,8 +131,8 @@ public:
         get_tile_location(t.tx, t.ty, t.tz, x, y);
     }
     void get_tile_location(unsigned packed, int lift, int &x, int &y) const {
-        get_tile_location(static_cast<short>(packed & 0xffff), static_cast<short>(packed >> 16), lift,
-                          x, y);
+        get_tile_location(static_cast<short>(packed & 0xffff), static_cast<short>(packed >> 16),
+                          lift, x, y);
     }
     void get_shape_location(Game_object *obj, int &x, int &y) const;
     // Screen rectangle of the object's current frame; all zero without one.
@@ -304,7 +306,7 @@ private:
     bool combat_keypause = false;
     bool combat_show_hits = false;
 
-    bool owns_display = false;  // video window, palette and shape manager
+    bool owns_display = false; // video window, palette and shape manager
     // Stands in for the video window's buffer without a display.
     std::unique_ptr<Image_buffer8> headless_buffer;
 };

@@ -126,7 +126,7 @@ bool lies_before(int a, int b) {
     int d = b - a;
     return (d >= 0 && d < c_num_tiles / 2) || d < -c_num_tiles / 2;
 }
-}  // namespace
+} // namespace
 
 bool Game_window::scroll_if_needed(unsigned packed, int lift) {
     Tile_position t = Tile_position::from_packed(packed);

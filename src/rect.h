@@ -11,9 +11,7 @@ public:
     Rectangle(int x, int y, int w, int h) : x(x), y(y), w(w), h(h) {}
 
     bool is_empty() const { return w <= 0 || h <= 0; }
-    bool has_point(int px, int py) const {
-        return px >= x && px < x + w && py >= y && py < y + h;
-    }
+    bool has_point(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
     // True when the two share at least one pixel; touching edges do not count.
     bool intersects(const Rectangle &r) const {
         return x < r.x + r.w && r.x < x + w && y < r.y + r.h && r.y < y + h;

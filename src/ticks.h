@@ -24,4 +24,4 @@ void advance(uint32_t ms);
 // Sets the virtual clock to an absolute value.
 void set(uint32_t ms);
 
-}  // namespace Ticks
+} // namespace Ticks

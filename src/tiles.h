@@ -4,14 +4,14 @@
 
 #include <cstdlib>
 
-const int c_tilesize = 8;             // pixels per tile side
+const int c_tilesize = 8; // pixels per tile side
 const int c_tiles_per_chunk = 16;
-const int c_num_chunks = 192;         // chunks per world side
+const int c_num_chunks = 192; // chunks per world side
 const int c_chunks_per_schunk = 16;
-const int c_num_schunks = 12;         // superchunks per world side
+const int c_num_schunks = 12; // superchunks per world side
 const int c_tiles_per_schunk = c_tiles_per_chunk * c_chunks_per_schunk;
-const int c_num_tiles = c_num_chunks * c_tiles_per_chunk;  // 3072
-const int c_chunk_offscreen = 255;    // cx, cy of an object not in the world
+const int c_num_tiles = c_num_chunks * c_tiles_per_chunk; // 3072
+const int c_chunk_offscreen = 255;                        // cx, cy of an object not in the world
 
 // Distance along one axis, the short way round the world.
 inline int wrapped_tile_delta(int a, int b) {
@@ -21,7 +21,7 @@ inline int wrapped_tile_delta(int a, int b) {
 
 class Tile_position {
 public:
-    short tx = 0, ty = 0, tz = 0;  // tile x, tile y, lift
+    short tx = 0, ty = 0, tz = 0; // tile x, tile y, lift
 
     Tile_position() = default;
     Tile_position(int x, int y, int z)
@@ -43,7 +43,8 @@ public:
     }
     // Packed form: x in the low 16 bits, y in the high 16 bits.
     unsigned get_packed() const {
-        return static_cast<unsigned short>(tx) | (static_cast<unsigned>(static_cast<unsigned short>(ty)) << 16);
+        return static_cast<unsigned short>(tx) |
+               (static_cast<unsigned>(static_cast<unsigned short>(ty)) << 16);
     }
     static Tile_position from_packed(unsigned p, int lift = 0) {
         return Tile_position(static_cast<short>(p & 0xffff), static_cast<short>(p >> 16), lift);

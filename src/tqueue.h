@@ -18,8 +18,8 @@ public:
 
 private:
     friend class Time_sensitive_queue;
-    int32_t queue_count = 0;  // entries of this object in the queue
-    bool always = false;      // runs while the queue is paused, never shifted
+    int32_t queue_count = 0; // entries of this object in the queue
+    bool always = false;     // runs while the queue is paused, never shifted
 };
 
 struct Time_queue_entry {

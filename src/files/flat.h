@@ -6,12 +6,12 @@
 #include "files/j4file.h"
 
 class Flat : public virtual J4file {
- public:
-  // Throws file_open_exception when the file cannot be opened.
-  explicit Flat(const std::string& name);
+public:
+    // Throws file_open_exception when the file cannot be opened.
+    explicit Flat(const std::string &name);
 
-  uint32_t object_count() const override { return 1; }
-  // The whole file, whatever the number.
-  unsigned char* retrieve(uint32_t objnum, std::size_t& len) override;
-  const char* type_name() const override { return "FLAT"; }
+    uint32_t object_count() const override { return 1; }
+    // The whole file, whatever the number.
+    unsigned char *retrieve(uint32_t objnum, std::size_t &len) override;
+    const char *type_name() const override { return "FLAT"; }
 };

@@ -8,50 +8,58 @@
 #include "files/file_handle.h"
 #include "files/utils.h"
 
-IFF::IFF(const std::string& name) : J4file(name) {
-  File_handle file(open_game_file(name, "rb"));
-  const uint64_t file_size = file.size();
-  FileDataSource in(file.get());
+IFF::IFF(const std::string &name) : J4file(name) {
+    File_handle file(open_game_file(name, "rb"));
+    const uint64_t file_size = file.size();
+    FileDataSource in(file.get());
 
-  char id[4] = {0, 0, 0, 0};
-  if (file_size < 12) throw wrong_file_type_exception(name, "IFF");
-  in.read_bytes(id, 4);
-  if (std::memcmp(id, "FORM", 4) != 0) throw wrong_file_type_exception(name, "IFF");
-  const uint64_t form_length = in.read_u32be();
-  in.skip(4);
-
-  // The scan ends at the form length or at the real end of the file,
-  // whichever comes first; every step moves forward.
-  const uint64_t end = form_length < file_size ? form_length : file_size;
-  uint64_t pos = 12;
-  while (pos < end) {
-    in.seek(static_cast<uint32_t>(pos));
-    const int first = static_cast<int>(in.peek_u8());
-    if (first < 0x20) {  // pad byte
-      ++pos;
-      continue;
-    }
-    if (file_size - pos < 8) throw wrong_file_type_exception(name, "IFF");
+    char id[4] = {0, 0, 0, 0};
+    if (file_size < 12)
+        throw wrong_file_type_exception(name, "IFF");
     in.read_bytes(id, 4);
-    const uint32_t chunk_length = in.read_u32be();
-    const uint64_t data_offset = pos + 8;
-    if (chunk_length == 0) break;
-    if (chunk_length > file_size - data_offset) throw wrong_file_type_exception(name, "IFF");
-    entries.push_back({static_cast<uint32_t>(data_offset), chunk_length});
-    pos = data_offset + chunk_length;
-  }
-  if (std::ferror(file.get())) throw file_read_exception(name);
+    if (std::memcmp(id, "FORM", 4) != 0)
+        throw wrong_file_type_exception(name, "IFF");
+    const uint64_t form_length = in.read_u32be();
+    in.skip(4);
+
+    // The scan ends at the form length or at the real end of the file,
+    // whichever comes first; every step moves forward.
+    const uint64_t end = form_length < file_size ? form_length : file_size;
+    uint64_t pos = 12;
+    while (pos < end) {
+        in.seek(static_cast<uint32_t>(pos));
+        const int first = static_cast<int>(in.peek_u8());
+        if (first < 0x20) { // pad byte
+            ++pos;
+            continue;
+        }
+        if (file_size - pos < 8)
+            throw wrong_file_type_exception(name, "IFF");
+        in.read_bytes(id, 4);
+        const uint32_t chunk_length = in.read_u32be();
+        const uint64_t data_offset = pos + 8;
+        if (chunk_length == 0)
+            break;
+        if (chunk_length > file_size - data_offset)
+            throw wrong_file_type_exception(name, "IFF");
+        entries.push_back({static_cast<uint32_t>(data_offset), chunk_length});
+        pos = data_offset + chunk_length;
+    }
+    if (std::ferror(file.get()))
+        throw file_read_exception(name);
 }
 
-unsigned char* IFF::retrieve(uint32_t objnum, std::size_t& len) {
-  if (objnum >= entries.size()) throw quarn_exception("objnum too large in IFF::retrieve()");
-  const Entry& e = entries[objnum];
-  File_handle file(open_game_file(filename, "rb"));
-  if (static_cast<uint64_t>(e.offset) + e.length > file.size()) throw file_read_exception(filename);
-  std::unique_ptr<unsigned char[]> bytes(new unsigned char[e.length]);
-  if (std::fseek(file.get(), static_cast<long>(e.offset), SEEK_SET) != 0 ||
-      std::fread(bytes.get(), 1, e.length, file.get()) != e.length)
-    throw file_read_exception(filename);
-  len = e.length;
-  return bytes.release();
+unsigned char *IFF::retrieve(uint32_t objnum, std::size_t &len) {
+    if (objnum >= entries.size())
+        throw quarn_exception("objnum too large in IFF::retrieve()");
+    const Entry &e = entries[objnum];
+    File_handle file(open_game_file(filename, "rb"));
+    if (static_cast<uint64_t>(e.offset) + e.length > file.size())
+        throw file_read_exception(filename);
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[e.length]);
+    if (std::fseek(file.get(), static_cast<long>(e.offset), SEEK_SET) != 0 ||
+        std::fread(bytes.get(), 1, e.length, file.get()) != e.length)
+        throw file_read_exception(filename);
+    len = e.length;
+    return bytes.release();
 }

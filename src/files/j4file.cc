@@ -12,79 +12,87 @@
 
 // ---- J4object ----
 
-unsigned char* J4object::retrieve(std::size_t& len) {
-  return J4FileManager::get_ptr()->file_object(filename)->retrieve(
-      static_cast<uint32_t>(objnumber), len);
+unsigned char *J4object::retrieve(std::size_t &len) {
+    return J4FileManager::get_ptr()->file_object(filename)->retrieve(
+        static_cast<uint32_t>(objnumber), len);
 }
 
 uint32_t J4object::object_count() const {
-  return J4FileManager::get_ptr()->file_object(filename)->object_count();
+    return J4FileManager::get_ptr()->file_object(filename)->object_count();
 }
 
-bool J4object::save_to_file(const std::string& dest) {
-  std::size_t len = 0;
-  std::unique_ptr<unsigned char[]> bytes(retrieve(len));
-  if (!bytes || len == 0) return false;
+bool J4object::save_to_file(const std::string &dest) {
+    std::size_t len = 0;
+    std::unique_ptr<unsigned char[]> bytes(retrieve(len));
+    if (!bytes || len == 0)
+        return false;
 
-  const std::string path = game_output_path(dest);
-  const std::string tmp = path + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    // Named after the destination the caller asked for, as any open is.
-    const int err = errno;
-    const std::string shown = resolve_path_key(dest);
-    errno = err;
-    throw file_open_exception(shown);
-  }
-  bool ok = std::fwrite(bytes.get(), 1, len, f) == len;
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
+    const std::string path = game_output_path(dest);
+    const std::string tmp = path + ".tmp";
+    std::FILE *f = std::fopen(tmp.c_str(), "wb");
+    if (!f) {
+        // Named after the destination the caller asked for, as any open is.
+        const int err = errno;
+        const std::string shown = resolve_path_key(dest);
+        errno = err;
+        throw file_open_exception(shown);
+    }
+    bool ok = std::fwrite(bytes.get(), 1, len, f) == len;
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok)
+        ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(tmp.c_str());
+    return ok;
 }
 
 // ---- QuarnDataSource ----
 
 namespace {
 
-std::pair<unsigned char*, std::size_t> fetch_object(const std::string& name, int num) {
-  J4object obj(name, num);
-  std::size_t len = 0;
-  unsigned char* bytes = obj.retrieve(len);
-  if (len > UINT32_MAX) {
-    delete[] bytes;
-    throw file_read_exception(name);
-  }
-  return {bytes, bytes ? len : 0};
+std::pair<unsigned char *, std::size_t> fetch_object(const std::string &name, int num) {
+    J4object obj(name, num);
+    std::size_t len = 0;
+    unsigned char *bytes = obj.retrieve(len);
+    if (len > UINT32_MAX) {
+        delete[] bytes;
+        throw file_read_exception(name);
+    }
+    return {bytes, bytes ? len : 0};
 }
 
-}  // namespace
+} // namespace
 
-QuarnDataSource::QuarnDataSource(const std::string& name, int num)
+QuarnDataSource::QuarnDataSource(const std::string &name, int num)
     : QuarnDataSource(fetch_object(name, num)) {}
 
-QuarnDataSource::QuarnDataSource(std::pair<unsigned char*, std::size_t> obj)
+QuarnDataSource::QuarnDataSource(std::pair<unsigned char *, std::size_t> obj)
     : BufferDataSource(obj.first, static_cast<uint32_t>(obj.second)) {}
 
-QuarnDataSource::~QuarnDataSource() { delete[] buf; }
+QuarnDataSource::~QuarnDataSource() {
+    delete[] buf;
+}
 
 // ---- J4FileManager ----
 
-J4FileManager* J4FileManager::self = nullptr;
+J4FileManager *J4FileManager::self = nullptr;
 
 J4FileManager::J4FileManager() {
-  if (self) throw exclusive();
-  self = this;
+    if (self)
+        throw exclusive();
+    self = this;
 }
 
 J4FileManager::~J4FileManager() {
-  if (self == this) self = nullptr;
+    if (self == this)
+        self = nullptr;
 }
 
-J4FileManager* J4FileManager::get_ptr() {
-  if (!self) new J4FileManager();
-  return self;
+J4FileManager *J4FileManager::get_ptr() {
+    if (!self)
+        new J4FileManager();
+    return self;
 }
 
 namespace {
@@ -92,27 +100,33 @@ namespace {
 // Builds the kind, or null when the file is not of it; other exceptions
 // (the file cannot be opened, it cannot be read) end the search.
 template <class Kind>
-std::unique_ptr<J4file> try_kind(const std::string& name) {
-  try {
-    return std::unique_ptr<J4file>(new Kind(name));
-  } catch (const wrong_file_type_exception&) {
-    return nullptr;
-  }
+std::unique_ptr<J4file> try_kind(const std::string &name) {
+    try {
+        return std::unique_ptr<J4file>(new Kind(name));
+    } catch (const wrong_file_type_exception &) {
+        return nullptr;
+    }
 }
 
-}  // namespace
+} // namespace
 
-J4file* J4FileManager::file_object(const std::string& name) {
-  auto it = file_list.find(name);
-  if (it != file_list.end()) return it->second.get();
+J4file *J4FileManager::file_object(const std::string &name) {
+    auto it = file_list.find(name);
+    if (it != file_list.end())
+        return it->second.get();
 
-  std::unique_ptr<J4file> file = try_kind<IFF>(name);
-  if (!file) file = try_kind<Flex>(name);
-  if (!file) file = try_kind<Table>(name);
-  if (!file) file.reset(new Flat(name));
-  J4file* result = file.get();
-  file_list.emplace(name, std::move(file));
-  return result;
+    std::unique_ptr<J4file> file = try_kind<IFF>(name);
+    if (!file)
+        file = try_kind<Flex>(name);
+    if (!file)
+        file = try_kind<Table>(name);
+    if (!file)
+        file.reset(new Flat(name));
+    J4file *result = file.get();
+    file_list.emplace(name, std::move(file));
+    return result;
 }
 
-void J4FileManager::reset() { file_list.clear(); }
+void J4FileManager::reset() {
+    file_list.clear();
+}

@@ -13,82 +13,82 @@
 #include "files/databuf.h"
 
 class J4file {
- public:
-  explicit J4file(const std::string& name) : filename(name) {}
-  virtual ~J4file() = default;
-  J4file(const J4file&) = delete;
-  J4file& operator=(const J4file&) = delete;
+public:
+    explicit J4file(const std::string &name) : filename(name) {}
+    virtual ~J4file() = default;
+    J4file(const J4file &) = delete;
+    J4file &operator=(const J4file &) = delete;
 
-  virtual uint32_t object_count() const = 0;
-  // A new array owned by the caller; len receives its length.
-  virtual unsigned char* retrieve(uint32_t objnum, std::size_t& len) = 0;
-  virtual const char* type_name() const = 0;
+    virtual uint32_t object_count() const = 0;
+    // A new array owned by the caller; len receives its length.
+    virtual unsigned char *retrieve(uint32_t objnum, std::size_t &len) = 0;
+    virtual const char *type_name() const = 0;
 
-  const std::string& get_filename() const { return filename; }
+    const std::string &get_filename() const { return filename; }
 
- protected:
-  // As the caller passed it, path key included; every read reopens it.
-  std::string filename;
+protected:
+    // As the caller passed it, path key included; every read reopens it.
+    std::string filename;
 };
 
 // One object of a named archive.
 class J4object {
- public:
-  J4object(const std::string& name, int num) : filename(name), objnumber(num) {}
-  virtual ~J4object() = default;
+public:
+    J4object(const std::string &name, int num) : filename(name), objnumber(num) {}
+    virtual ~J4object() = default;
 
-  virtual unsigned char* retrieve(std::size_t& len);
-  uint32_t object_count() const;
-  // Writes the object's bytes to dest (a game path). The object is read
-  // first and written to a temporary file beside dest, which replaces dest
-  // only when every write and the close succeeded. False when the object
-  // is empty or the write failed; dest is then untouched.
-  bool save_to_file(const std::string& dest);
+    virtual unsigned char *retrieve(std::size_t &len);
+    uint32_t object_count() const;
+    // Writes the object's bytes to dest (a game path). The object is read
+    // first and written to a temporary file beside dest, which replaces dest
+    // only when every write and the close succeeded. False when the object
+    // is empty or the write failed; dest is then untouched.
+    bool save_to_file(const std::string &dest);
 
-  const std::string& get_filename() const { return filename; }
-  int get_objnumber() const { return objnumber; }
+    const std::string &get_filename() const { return filename; }
+    int get_objnumber() const { return objnumber; }
 
- protected:
-  std::string filename;
-  int objnumber;
+protected:
+    std::string filename;
+    int objnumber;
 };
 
 // A memory source over one archive object; it owns the bytes.
 class QuarnDataSource : public BufferDataSource {
- public:
-  QuarnDataSource(const std::string& name, int num);
-  ~QuarnDataSource() override;
-  QuarnDataSource(const QuarnDataSource&) = delete;
-  QuarnDataSource& operator=(const QuarnDataSource&) = delete;
+public:
+    QuarnDataSource(const std::string &name, int num);
+    ~QuarnDataSource() override;
+    QuarnDataSource(const QuarnDataSource &) = delete;
+    QuarnDataSource &operator=(const QuarnDataSource &) = delete;
 
- private:
-  explicit QuarnDataSource(std::pair<unsigned char*, std::size_t> obj);
+private:
+    explicit QuarnDataSource(std::pair<unsigned char *, std::size_t> obj);
 };
 
 // The one cache of opened archives, keyed by the name exactly as asked.
 class J4FileManager {
- public:
-  struct exclusive {};
+public:
+    struct exclusive {};
 
-  // Throws exclusive when an instance already exists.
-  J4FileManager();
-  ~J4FileManager();
-  J4FileManager(const J4FileManager&) = delete;
-  J4FileManager& operator=(const J4FileManager&) = delete;
+    // Throws exclusive when an instance already exists.
+    J4FileManager();
+    ~J4FileManager();
+    J4FileManager(const J4FileManager &) = delete;
+    J4FileManager &operator=(const J4FileManager &) = delete;
 
-  static J4FileManager* get_ptr();
+    static J4FileManager *get_ptr();
 
-  // Opens and identifies the file on first request: IFF, Flex, Table,
-  // then flat. A file that cannot be opened throws file_open_exception and
-  // leaves nothing cached.
-  J4file* file_object(const std::string& name);
-  // Drops every cached archive, so changed files are read again.
-  void reset();
+    // Opens and identifies the file on first request: IFF, Flex, Table,
+    // then flat. A file that cannot be opened throws file_open_exception and
+    // leaves nothing cached.
+    J4file *file_object(const std::string &name);
+    // Drops every cached archive, so changed files are read again.
+    void reset();
 
-  bool is_cached(const std::string& name) const { return file_list.count(name) != 0; }
-  std::size_t cached_count() const { return file_list.size(); }
+    bool is_cached(const std::string &name) const { return file_list.count(name) != 0; }
+    std::size_t cached_count() const { return file_list.size(); }
 
- private:
-  std::map<std::string, std::unique_ptr<J4file>> file_list;
-  static J4FileManager* self;
+private:
+    std::map<std::string, std::unique_ptr<J4file>> file_list;
+    static J4FileManager *self;
 };

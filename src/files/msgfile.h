@@ -16,4 +16,4 @@ constexpr long max_text_msg_number = 65535;
 // Fills the table from the stream (what it held before is freed) and
 // returns the lowest message number read, or -1 when none was read or a
 // line was too long or did not start with a number.
-int read_text_msg_file(std::istream& in, Text_msg_table& strings);
+int read_text_msg_file(std::istream &in, Text_msg_table &strings);

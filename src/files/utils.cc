@@ -17,91 +17,107 @@ namespace {
 
 using Path_key_table = std::map<std::string, std::string>;
 
-Path_key_table& path_keys() {
-  static Path_key_table table;
-  return table;
+Path_key_table &path_keys() {
+    static Path_key_table table;
+    return table;
 }
 
-Path_key_table& stored_path_keys() {
-  static Path_key_table table;
-  return table;
+Path_key_table &stored_path_keys() {
+    static Path_key_table table;
+    return table;
 }
 
 // The resolved path followed by each case variant in the order the
 // retries use them (the last ones may repeat).
-std::vector<std::string> case_variants(const std::string& name) {
-  std::vector<std::string> out;
-  std::string p = resolve_path_key(name);
-  out.push_back(p);
-  for (int m = 1; uppercase_path_tail(p, m); ++m) out.push_back(p);
-  return out;
+std::vector<std::string> case_variants(const std::string &name) {
+    std::vector<std::string> out;
+    std::string p = resolve_path_key(name);
+    out.push_back(p);
+    for (int m = 1; uppercase_path_tail(p, m); ++m)
+        out.push_back(p);
+    return out;
 }
 
-bool stat_ok(const std::string& p, struct stat* st) { return ::stat(p.c_str(), st) == 0; }
-
-bool is_regular_file(const std::string& p) {
-  struct stat st;
-  return stat_ok(p, &st) && S_ISREG(st.st_mode);
+bool stat_ok(const std::string &p, struct stat *st) {
+    return ::stat(p.c_str(), st) == 0;
 }
 
-bool exists(const std::string& p) {
-  struct stat st;
-  return stat_ok(p, &st);
+bool is_regular_file(const std::string &p) {
+    struct stat st;
+    return stat_ok(p, &st) && S_ISREG(st.st_mode);
 }
 
-bool is_write_mode(const char* mode) {
-  return std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr;
+bool exists(const std::string &p) {
+    struct stat st;
+    return stat_ok(p, &st);
 }
 
-}  // namespace
+bool is_write_mode(const char *mode) {
+    return std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr;
+}
+
+} // namespace
 
 // ---- Path keys ----
 
-void add_path_key(const std::string& key, const std::string& value) {
-  if (value.empty())
-    path_keys().erase(key);
-  else
-    path_keys()[key] = value;
+void add_path_key(const std::string &key, const std::string &value) {
+    if (value.empty())
+        path_keys().erase(key);
+    else
+        path_keys()[key] = value;
 }
 
-void clone_path_key(const std::string& new_key, const std::string& existing_key) {
-  auto it = path_keys().find(existing_key);
-  if (it == path_keys().end()) {
-    path_keys().erase(new_key);
-  } else {
-    std::string value = it->second;
-    path_keys()[new_key] = value;
-  }
-}
-
-void clear_path_key(const std::string& key) { path_keys().erase(key); }
-
-bool is_path_key_defined(const std::string& key) { return path_keys().count(key) != 0; }
-
-void store_path_keys() { stored_path_keys() = path_keys(); }
-
-void reset_path_keys() { path_keys() = stored_path_keys(); }
-
-std::string resolve_path_key(const std::string& path) {
-  if (path.empty() || path[0] != '<') return path;
-  std::size_t close = path.find('>');
-  if (close == std::string::npos) return path;
-  auto it = path_keys().find(path.substr(0, close + 1));
-  if (it == path_keys().end()) return path;
-  return it->second + path.substr(close + 1);
-}
-
-bool uppercase_path_tail(std::string& path, int n) {
-  if (n < 1) return true;
-  for (std::size_t i = path.size(); i-- > 0;) {
-    char c = path[i];
-    if (c == '/' || c == '\\' || c == ':') {
-      if (--n == 0) return true;
+void clone_path_key(const std::string &new_key, const std::string &existing_key) {
+    auto it = path_keys().find(existing_key);
+    if (it == path_keys().end()) {
+        path_keys().erase(new_key);
     } else {
-      path[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string value = it->second;
+        path_keys()[new_key] = value;
     }
-  }
-  return n == 1;
+}
+
+void clear_path_key(const std::string &key) {
+    path_keys().erase(key);
+}
+
+bool is_path_key_defined(const std::string &key) {
+    return path_keys().count(key) != 0;
+}
+
+void store_path_keys() {
+    stored_path_keys() = path_keys();
+}
+
+void reset_path_keys() {
+    path_keys() = stored_path_keys();
+}
+
+std::string resolve_path_key(const std::string &path) {
+    if (path.empty() || path[0] != '<')
+        return path;
+    std::size_t close = path.find('>');
+    if (close == std::string::npos)
+        return path;
+    auto it = path_keys().find(path.substr(0, close + 1));
+    if (it == path_keys().end())
+        return path;
+    return it->second + path.substr(close + 1);
+}
+
+bool uppercase_path_tail(std::string &path, int n) {
+    if (n < 1)
+        return true;
+    for (std::size_t i = path.size(); i-- > 0;) {
+        char c = path[i];
+        if (c == '/' || c == '\\' || c == ':') {
+            if (--n == 0)
+                return true;
+        } else {
+            path[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return n == 1;
 }
 
 // ---- Files ----
@@ -109,168 +125,190 @@ bool uppercase_path_tail(std::string& path, int n) {
 namespace {
 
 // The directory part of a resolved path ("." when it has none).
-std::string parent_dir(const std::string& p) {
-  std::size_t slash = p.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : p.substr(0, slash);
+std::string parent_dir(const std::string &p) {
+    std::size_t slash = p.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : p.substr(0, slash);
 }
 
-bool is_directory(const std::string& p) {
-  struct stat st;
-  return stat_ok(p, &st) && S_ISDIR(st.st_mode);
+bool is_directory(const std::string &p) {
+    struct stat st;
+    return stat_ok(p, &st) && S_ISDIR(st.st_mode);
 }
 
-}  // namespace
+} // namespace
 
 // An existing file is rewritten where it is. A new file goes under the
 // first case variant whose directory exists, so data copied from
 // case-insensitive media (an upper-case directory) can still be written,
 // yet a file that exists but cannot be opened never gets a sibling.
-std::string game_output_path(const std::string& name) {
-  std::vector<std::string> variants = case_variants(name);
-  for (const std::string& v : variants)
-    if (is_regular_file(v)) return v;
-  for (const std::string& v : variants)
-    if (exists(v) || is_directory(parent_dir(v))) return v;
-  return variants.front();
+std::string game_output_path(const std::string &name) {
+    std::vector<std::string> variants = case_variants(name);
+    for (const std::string &v : variants)
+        if (is_regular_file(v))
+            return v;
+    for (const std::string &v : variants)
+        if (exists(v) || is_directory(parent_dir(v)))
+            return v;
+    return variants.front();
 }
 
-std::FILE* open_game_file(const std::string& name, const char* mode) {
-  std::vector<std::string> variants = case_variants(name);
-  std::FILE* f = nullptr;
-  if (is_write_mode(mode)) {
-    f = std::fopen(game_output_path(name).c_str(), mode);
-  } else {
-    for (const std::string& v : variants)
-      if ((f = std::fopen(v.c_str(), mode)) != nullptr) break;
-  }
-  if (!f) throw file_open_exception(variants.front());
-  return f;
+std::FILE *open_game_file(const std::string &name, const char *mode) {
+    std::vector<std::string> variants = case_variants(name);
+    std::FILE *f = nullptr;
+    if (is_write_mode(mode)) {
+        f = std::fopen(game_output_path(name).c_str(), mode);
+    } else {
+        for (const std::string &v : variants)
+            if ((f = std::fopen(v.c_str(), mode)) != nullptr)
+                break;
+    }
+    if (!f)
+        throw file_open_exception(variants.front());
+    return f;
 }
 
-bool open_game_istream(std::ifstream& in, const std::string& name, bool is_text) {
-  std::ios::openmode mode = std::ios::in;
-  if (!is_text) mode |= std::ios::binary;
-  std::vector<std::string> variants = case_variants(name);
-  for (const std::string& v : variants) {
-    in.clear();
-    in.open(v.c_str(), mode);
-    if (in.good()) return true;
-  }
-  throw file_open_exception(variants.front());
+bool open_game_istream(std::ifstream &in, const std::string &name, bool is_text) {
+    std::ios::openmode mode = std::ios::in;
+    if (!is_text)
+        mode |= std::ios::binary;
+    std::vector<std::string> variants = case_variants(name);
+    for (const std::string &v : variants) {
+        in.clear();
+        in.open(v.c_str(), mode);
+        if (in.good())
+            return true;
+    }
+    throw file_open_exception(variants.front());
 }
 
-bool open_game_ostream(std::ofstream& out, const std::string& name, bool is_text) {
-  std::ios::openmode mode = std::ios::out | std::ios::trunc;
-  if (!is_text) mode |= std::ios::binary;
-  std::string path = game_output_path(name);
-  out.clear();
-  out.open(path.c_str(), mode);
-  if (out.good()) return true;
-  throw file_open_exception(resolve_path_key(name));
+bool open_game_ostream(std::ofstream &out, const std::string &name, bool is_text) {
+    std::ios::openmode mode = std::ios::out | std::ios::trunc;
+    if (!is_text)
+        mode |= std::ios::binary;
+    std::string path = game_output_path(name);
+    out.clear();
+    out.open(path.c_str(), mode);
+    if (out.good())
+        return true;
+    throw file_open_exception(resolve_path_key(name));
 }
 
-bool game_path_exists(const std::string& name) {
-  for (const std::string& v : case_variants(name))
-    if (exists(v)) return true;
-  return false;
+bool game_path_exists(const std::string &name) {
+    for (const std::string &v : case_variants(name))
+        if (exists(v))
+            return true;
+    return false;
 }
 
-void remove_game_file(const std::string& name) {
-  for (const std::string& v : case_variants(name))
-    if (is_regular_file(v)) std::remove(v.c_str());
+void remove_game_file(const std::string &name) {
+    for (const std::string &v : case_variants(name))
+        if (is_regular_file(v))
+            std::remove(v.c_str());
 }
 
-int make_game_dir(const std::string& name, int mode) {
-  return ::mkdir(resolve_path_key(name).c_str(), static_cast<mode_t>(mode));
+int make_game_dir(const std::string &name, int mode) {
+    return ::mkdir(resolve_path_key(name).c_str(), static_cast<mode_t>(mode));
 }
 
-int list_game_files(const std::string& mask, std::vector<std::string>& names) {
-  std::string path = resolve_path_key(mask);
-  glob_t globbuf;
-  std::memset(&globbuf, 0, sizeof(globbuf));
-  int err = ::glob(path.c_str(), GLOB_NOSORT, nullptr, &globbuf);
-  if (err == 0) {
-    for (std::size_t i = 0; i < globbuf.gl_pathc; ++i) names.emplace_back(globbuf.gl_pathv[i]);
+int list_game_files(const std::string &mask, std::vector<std::string> &names) {
+    std::string path = resolve_path_key(mask);
+    glob_t globbuf;
+    std::memset(&globbuf, 0, sizeof(globbuf));
+    int err = ::glob(path.c_str(), GLOB_NOSORT, nullptr, &globbuf);
+    if (err == 0) {
+        for (std::size_t i = 0; i < globbuf.gl_pathc; ++i)
+            names.emplace_back(globbuf.gl_pathv[i]);
+        ::globfree(&globbuf);
+        return 0;
+    }
     ::globfree(&globbuf);
-    return 0;
-  }
-  ::globfree(&globbuf);
-  if (err == GLOB_NOMATCH) return 0;
-  std::cerr << "Glob error " << err << std::endl;
-  return err;
+    if (err == GLOB_NOMATCH)
+        return 0;
+    std::cerr << "Glob error " << err << std::endl;
+    return err;
 }
 
 namespace {
 
 struct Crc_table {
-  uint32_t t[256];
-  Crc_table() {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
-      t[i] = c;
+    uint32_t t[256];
+    Crc_table() {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
+            t[i] = c;
+        }
     }
-  }
 };
 
-const Crc_table& crc_table() {
-  static const Crc_table table;
-  return table;
+const Crc_table &crc_table() {
+    static const Crc_table table;
+    return table;
 }
 
-}  // namespace
+} // namespace
 
-uint32_t crc32_update(uint32_t crc, const unsigned char* data, std::size_t len) {
-  const uint32_t* t = crc_table().t;
-  for (std::size_t i = 0; i < len; ++i) crc = t[(crc ^ data[i]) & 0xff] ^ (crc >> 8);
-  return crc;
+uint32_t crc32_update(uint32_t crc, const unsigned char *data, std::size_t len) {
+    const uint32_t *t = crc_table().t;
+    for (std::size_t i = 0; i < len; ++i)
+        crc = t[(crc ^ data[i]) & 0xff] ^ (crc >> 8);
+    return crc;
 }
 
-uint32_t compute_file_crc32(const std::string& name) {
-  std::ifstream in(resolve_path_key(name).c_str(), std::ios::in | std::ios::binary);
-  if (!in.good()) return 0;
-  uint32_t crc = 0;
-  char block[8192];
-  while (in) {
-    in.read(block, sizeof(block));
-    std::streamsize n = in.gcount();
-    if (n <= 0) break;
-    crc = crc32_update(crc, reinterpret_cast<unsigned char*>(block), static_cast<std::size_t>(n));
-  }
-  return crc;
+uint32_t compute_file_crc32(const std::string &name) {
+    std::ifstream in(resolve_path_key(name).c_str(), std::ios::in | std::ios::binary);
+    if (!in.good())
+        return 0;
+    uint32_t crc = 0;
+    char block[8192];
+    while (in) {
+        in.read(block, sizeof(block));
+        std::streamsize n = in.gcount();
+        if (n <= 0)
+            break;
+        crc = crc32_update(crc, reinterpret_cast<unsigned char *>(block),
+                           static_cast<std::size_t>(n));
+    }
+    return crc;
 }
 
 // ---- Strings ----
 
-char* newstrdup(const char* s) {
-  if (!s) throw std::invalid_argument("NULL pointer passed to newstrdup");
-  std::size_t n = std::strlen(s) + 1;
-  char* copy = new char[n];
-  std::memcpy(copy, s, n);
-  return copy;
+char *newstrdup(const char *s) {
+    if (!s)
+        throw std::invalid_argument("NULL pointer passed to newstrdup");
+    std::size_t n = std::strlen(s) + 1;
+    char *copy = new char[n];
+    std::memcpy(copy, s, n);
+    return copy;
 }
 
-void to_uppercase(std::string& s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+void to_uppercase(std::string &s) {
+    for (char &c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
-void to_uppercase(char* s) {
-  if (!s) return;
-  for (; *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
+void to_uppercase(char *s) {
+    if (!s)
+        return;
+    for (; *s; ++s)
+        *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
 }
 
-std::string to_uppercase_copy(const std::string& s) {
-  std::string copy(s);
-  to_uppercase(copy);
-  return copy;
+std::string to_uppercase_copy(const std::string &s) {
+    std::string copy(s);
+    to_uppercase(copy);
+    return copy;
 }
 
 int floor_log2(uint32_t n) {
-  int k = 0;
-  while (n > 1) {
-    n >>= 1;
-    ++k;
-  }
-  return k;
+    int k = 0;
+    while (n > 1) {
+        n >>= 1;
+        ++k;
+    }
+    return k;
 }

@@ -27,5 +27,5 @@ public:
     }
 
 private:
-    std::vector<Gump *> open_gumps;  // not owned here yet
+    std::vector<Gump *> open_gumps; // not owned here yet
 };

@@ -9,8 +9,8 @@
 class Barge_object : public Container_game_object, public Time_sensitive {
 public:
     // As the object files make it: extents in tiles and direction 0-3.
-    Barge_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft,
-                 int xt, int yt, int dir)
+    Barge_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft, int xt,
+                 int yt, int dir)
         : Container_game_object(shapenum, framenum, tilex, tiley, lft),
           xtiles(static_cast<unsigned char>(xt)), ytiles(static_cast<unsigned char>(yt)),
           dir(static_cast<unsigned char>(dir & 3)) {}
@@ -35,6 +35,6 @@ public:
 private:
     std::vector<Game_object *> riders;
     unsigned char xtiles, ytiles;
-    unsigned char dir;  // 0 north, 1 east, 2 south, 3 west
+    unsigned char dir; // 0 north, 1 east, 2 south, 3 west
     bool complete = false;
 };

@@ -47,7 +47,7 @@ public:
 
 private:
     Map_chunk *owner = nullptr;
-    uint32_t blocked[256] = {};    // two-bit counters, lift L in bits 2L, 2L+1
+    uint32_t blocked[256] = {}; // two-bit counters, lift L in bits 2L, 2L+1
     std::vector<Egg_object *> eggs;
     uint16_t egg_bits[256] = {};
     std::vector<Game_object *> doors;

@@ -41,22 +41,32 @@ void for_each_chunk_part(const Rectangle &area,
 bool is_marker(int shnum, int frnum, bool &whole_chunk, bool &quadrant) {
     whole_chunk = quadrant = false;
     switch (shnum) {
-    case 180: case 182: case 183: case 324: case 969: case 983:
-        return true;
-    case 394:
-        return Quarn_Game == SECOND_GAME_PART;
-    case 941:
-        whole_chunk = frnum == 0;
-        return Quarn_Game == SECOND_GAME_PART;
-    case 436: case 437: case 444: case 448: case 466: case 477:
-        quadrant = true;
-        return Quarn_Game == SECOND_GAME_PART;
-    default:
-        return false;
+        case 180:
+        case 182:
+        case 183:
+        case 324:
+        case 969:
+        case 983:
+            return true;
+        case 394:
+            return Quarn_Game == SECOND_GAME_PART;
+        case 941:
+            whole_chunk = frnum == 0;
+            return Quarn_Game == SECOND_GAME_PART;
+        case 436:
+        case 437:
+        case 444:
+        case 448:
+        case 466:
+        case 477:
+            quadrant = true;
+            return Quarn_Game == SECOND_GAME_PART;
+        default:
+            return false;
     }
 }
 
-}  // namespace
+} // namespace
 
 Map_chunk::Map_chunk(int chunkx, int chunky)
     : cx(static_cast<uint8_t>(chunkx)), cy(static_cast<uint8_t>(chunky)) {}
@@ -86,13 +96,17 @@ void Map_chunk::cache_out() {
     dungeon_levels.reset();
 }
 
-void Map_chunk::set_cache(std::unique_ptr<Chunk_blocking_cache> c) { cache = std::move(c); }
+void Map_chunk::set_cache(std::unique_ptr<Chunk_blocking_cache> c) {
+    cache = std::move(c);
+}
 
 bool Map_chunk::is_flat(Game_object *obj) {
     return obj->get_lift() == 0 && obj->get_info().get_3d_height() == 0;
 }
 
-bool Map_chunk::is_roof(Game_object *obj) { return (obj->get_info().get_tfa(2) & (1 << 6)) != 0; }
+bool Map_chunk::is_roof(Game_object *obj) {
+    return (obj->get_info().get_tfa(2) & (1 << 6)) != 0;
+}
 
 void Map_chunk::count_roof(Game_object *obj, int delta) {
     if (!is_roof(obj))
@@ -353,8 +367,8 @@ void Map_chunk::setup_dungeon_levels() {
         if (!is_marker(obj->get_shapenum(), obj->get_framenum(), whole, quadrant))
             continue;
         if (quadrant)
-            ice_dungeon |= static_cast<uint8_t>(1u << ((obj->get_ty() >= 8 ? 2 : 0) +
-                                                       (obj->get_tx() >= 8 ? 1 : 0)));
+            ice_dungeon |= static_cast<uint8_t>(
+                1u << ((obj->get_ty() >= 8 ? 2 : 0) + (obj->get_tx() >= 8 ? 1 : 0)));
         if (whole)
             set_dungeon_levels(Rectangle(0, 0, c_tiles_per_chunk, c_tiles_per_chunk),
                                obj->get_lift());
@@ -369,8 +383,7 @@ void Map_chunk::setup_dungeon_levels() {
     }
 }
 
-int Map_chunk::find_in_area(Object_vector &vec, const Rectangle &area, int shapenum,
-                            int framenum) {
+int Map_chunk::find_in_area(Object_vector &vec, const Rectangle &area, int shapenum, int framenum) {
     int found = 0;
     for_each_chunk_part(area, [&](int ccx, int ccy, const Rectangle &r) {
         Map_chunk *c = gmap->get_chunk(ccx, ccy);

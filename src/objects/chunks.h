@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "objects/objlist.h"
-#include "singles.h"
 #include "rect.h"
+#include "singles.h"
 #include "tiles.h"
 
 class Chunk_blocking_cache;
@@ -89,14 +89,14 @@ private:
     // covers.
     static void mark_dungeon(const Rectangle &area, unsigned lift);
 
-    Chunk_terrain *terrain = nullptr;  // shared, counted
+    Chunk_terrain *terrain = nullptr; // shared, counted
     Object_list objects;
     Game_object *first_nonflat = nullptr;
     // Non-flat objects of the chunks south, east and south-east whose
     // footprints reach into this chunk.
     uint8_t from_below = 0, from_right = 0, from_below_right = 0;
-    uint8_t ice_dungeon = 0;  // quadrant marker bits
-    std::unique_ptr<unsigned char[]> dungeon_levels;  // 128 bytes, 4 bits a tile
+    uint8_t ice_dungeon = 0;                         // quadrant marker bits
+    std::unique_ptr<unsigned char[]> dungeon_levels; // 128 bytes, 4 bits a tile
     std::unique_ptr<Chunk_blocking_cache> cache;
     uint8_t class14 = 0;
     uint8_t roof_inside = 0, roof_outside = 0;

@@ -12,7 +12,7 @@ Chunk_terrain::Chunk_terrain(const unsigned char *data) {
         for (int tx = 0; tx < 16; tx++) {
             unsigned b0 = *data++, b1 = *data++;
             int shnum = b0 + 256 * (b1 & 3);
-            int frnum = (b1 & 0x7f) >> 2;  // bit 7 is not part of the frame
+            int frnum = (b1 & 0x7f) >> 2; // bit 7 is not part of the frame
             flats[16 * ty + tx] = ShapeID(shnum, frnum);
         }
     }
@@ -24,7 +24,9 @@ Chunk_terrain::Chunk_terrain(const Chunk_terrain &c2) : Game_singletons() {
     modified = true;
 }
 
-Chunk_terrain::~Chunk_terrain() { remove_from_recent(); }
+Chunk_terrain::~Chunk_terrain() {
+    remove_from_recent();
+}
 
 void Chunk_terrain::set_flat(int tx, int ty, const ShapeID &flat) {
     if (!undo_flats) {
@@ -87,7 +89,9 @@ Image_buffer8 *Chunk_terrain::render_flats() {
     return rendered_flats.get();
 }
 
-void Chunk_terrain::free_rendered_flats() { rendered_flats.reset(); }
+void Chunk_terrain::free_rendered_flats() {
+    rendered_flats.reset();
+}
 
 void Chunk_terrain::paint_tiles(int cx, int cy) {
     Image_buffer8 *ib = gwin ? gwin->get_win_ib8() : nullptr;

@@ -10,7 +10,10 @@ class Image_buffer8;
 
 class Chunk_terrain : public Game_singletons {
 public:
-    enum { record_size = 512, max_rendered = 6 };
+    enum {
+        record_size = 512,
+        max_rendered = 6
+    };
 
     // From a 512-byte record of the terrain file.
     explicit Chunk_terrain(const unsigned char *data);
@@ -51,7 +54,7 @@ public:
 
 private:
     ShapeID flats[256];
-    std::unique_ptr<ShapeID[]> undo_flats;  // copy taken before the first edit
+    std::unique_ptr<ShapeID[]> undo_flats; // copy taken before the first edit
     int num_clients = 0;
     bool modified = false;
     std::unique_ptr<Image_buffer8> rendered_flats;

@@ -11,22 +11,29 @@ public:
 
 class Egg_object : public Egglike_game_object {
 public:
-    enum { fire_field = 128, sleep_field = 129, poison_field = 130, hazard_field = 131,
-           mirror_object = 132 };
-    enum { party_footpad = 4 };
+    enum {
+        fire_field = 128,
+        sleep_field = 129,
+        poison_field = 130,
+        hazard_field = 131,
+        mirror_object = 132
+    };
+    enum {
+        party_footpad = 4
+    };
     // From a movable-object entry.
     Egg_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft,
                unsigned short itype, unsigned char prob, short d1, short d2)
-        : Egglike_game_object(shapenum, framenum, tilex, tiley, lft),
-          type(itype & 0xf), probability(prob), criteria((itype >> 4) & 7),
-          distance((itype >> 10) & 0x1f), nocturnal((itype >> 7) & 1), once((itype >> 8) & 1),
-          hatched((itype >> 9) & 1), auto_reset((itype >> 15) & 1), data1(d1), data2(d2) {}
+        : Egglike_game_object(shapenum, framenum, tilex, tiley, lft), type(itype & 0xf),
+          probability(prob), criteria((itype >> 4) & 7), distance((itype >> 10) & 0x1f),
+          nocturnal((itype >> 7) & 1), once((itype >> 8) & 1), hatched((itype >> 9) & 1),
+          auto_reset((itype >> 15) & 1), data1(d1), data2(d2) {}
     // A default egg of the given type, as fields and mirrors use.
     Egg_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft,
                unsigned char ty)
-        : Egglike_game_object(shapenum, framenum, tilex, tiley, lft), type(ty),
-          probability(100), criteria(party_footpad), distance(0), nocturnal(0), once(0),
-          hatched(0), auto_reset(1), data1(0), data2(0) {}
+        : Egglike_game_object(shapenum, framenum, tilex, tiley, lft), type(ty), probability(100),
+          criteria(party_footpad), distance(0), nocturnal(0), once(0), hatched(0), auto_reset(1),
+          data1(0), data2(0) {}
     Egg_object *as_egg() override { return this; }
     // The 12-byte egg entry.
     void write_ireg(DataSource *out) override;
@@ -42,8 +49,7 @@ public:
 protected:
     unsigned char type;
     unsigned char probability;
-    unsigned short criteria : 3, distance : 6, nocturnal : 1, once : 1, hatched : 1,
-        auto_reset : 1;
+    unsigned short criteria : 3, distance : 6, nocturnal : 1, once : 1, hatched : 1, auto_reset : 1;
     unsigned short data1, data2;
     Rectangle area;
     bool solid_area = false;

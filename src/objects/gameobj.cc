@@ -22,7 +22,9 @@ Game_object::Game_object(int shapenum, int framenum, unsigned tilex, unsigned ti
       tile_in_chunk(static_cast<uint8_t>(((tilex & 0xf) << 4) | (tiley & 0xf))),
       lift(static_cast<uint8_t>(lft)) {}
 
-int Game_object::get_quality() const { return shape_has_quality(get_shapenum()) ? quality : 0; }
+int Game_object::get_quality() const {
+    return shape_has_quality(get_shapenum()) ? quality : 0;
+}
 
 bool Game_object::set_quality(int q) {
     if (!shape_has_quality(get_shapenum()))
@@ -31,7 +33,9 @@ bool Game_object::set_quality(int q) {
     return true;
 }
 
-Map_chunk *Game_object::get_chunk() const { return gmap->get_chunk(cx, cy); }
+Map_chunk *Game_object::get_chunk() const {
+    return gmap->get_chunk(cx, cy);
+}
 
 Game_object *Game_object::get_outermost() {
     Game_object *top = this;
@@ -43,8 +47,7 @@ Game_object *Game_object::get_outermost() {
 bool Game_object::move_in_world(int newtx, int newty, int newlift) {
     if (newtx < 0 || newtx >= c_num_tiles || newty < 0 || newty >= c_num_tiles)
         return false;
-    Map_chunk *newchunk =
-        gmap->get_chunk(newtx / c_tiles_per_chunk, newty / c_tiles_per_chunk);
+    Map_chunk *newchunk = gmap->get_chunk(newtx / c_tiles_per_chunk, newty / c_tiles_per_chunk);
     if (in_world()) {
         gwin->add_dirty(this);
         gmap->get_chunk(cx, cy)->remove(this);
@@ -56,7 +59,9 @@ bool Game_object::move_in_world(int newtx, int newty, int newlift) {
     return true;
 }
 
-void Game_object::move(int newtx, int newty, int newlift) { move_in_world(newtx, newty, newlift); }
+void Game_object::move(int newtx, int newty, int newlift) {
+    move_in_world(newtx, newty, newlift);
+}
 
 void Game_object::remove_from_chunk() {
     if (in_world())
@@ -138,14 +143,16 @@ int Game_object::get_quantity() {
     return q ? q : 1;
 }
 
-int Game_object::get_volume() { return get_info().get_volume(); }
+int Game_object::get_volume() {
+    return get_info().get_volume();
+}
 
 int Game_object::get_shape_weight(int shapenum, int quantity) {
     Shape_info &info = sman->get_info(shapenum);
     int w = info.get_weight() * quantity;
-    bool tenth = shapenum == 644 || shapenum == 842 ||
-                 (Quarn_Game == SECOND_GAME_PART &&
-                  (shapenum == 948 || shapenum == 951 || shapenum == 952));
+    bool tenth =
+        shapenum == 644 || shapenum == 842 ||
+        (Quarn_Game == SECOND_GAME_PART && (shapenum == 948 || shapenum == 951 || shapenum == 952));
     if (tenth)
         w = std::max(w / 10, 1);
     if (info.get_shape_class() == 3)
@@ -153,7 +160,9 @@ int Game_object::get_shape_weight(int shapenum, int quantity) {
     return w;
 }
 
-int Game_object::get_weight() { return get_shape_weight(get_shapenum(), get_quantity()); }
+int Game_object::get_weight() {
+    return get_shape_weight(get_shapenum(), get_quantity());
+}
 
 int Game_object::modify_quantity(int delta, bool *del) {
     if (del)
@@ -212,16 +221,16 @@ int Game_object::get_rotated_frame(int quads) {
     int f = get_framenum();
     if (get_shapenum() == 292)
         return (f - f % 4) + (f % 4 + quads) % 4;
-    if (get_info().get_tfa(1) & (1 << 6)) {  // barge part
+    if (get_info().get_tfa(1) & (1 << 6)) { // barge part
         switch (quads) {
-        case 1:
-            return (f & 32) ? f ^ 0x23 : f ^ 0x21;
-        case 2:
-            return f ^ 2;
-        case 3:
-            return (f & 32) ? f ^ 0x21 : f ^ 0x23;
-        default:
-            return f;
+            case 1:
+                return (f & 32) ? f ^ 0x23 : f ^ 0x21;
+            case 2:
+                return f ^ 2;
+            case 3:
+                return (f & 32) ? f ^ 0x21 : f ^ 0x23;
+            default:
+                return f;
         }
     }
     return f ^ ((quads % 2) * 32);
@@ -291,7 +300,7 @@ int compare_ranges(int from1, int to1, int from2, int to2, bool &overlap) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int Game_object::compare_render_order(const Paint_order_record &r1, Game_object *obj2) {
     render_order_comparisons++;
@@ -350,12 +359,12 @@ int Game_object::compare_render_order(const Paint_order_record &r1, Game_object 
 int Game_object::compare_screen_order(Game_object *a, Game_object *b) {
     Paint_order_record ra(a, gwin->get_shape_rect(a));
     switch (a->compare_render_order(ra, b)) {
-    case -1:
-        return 1;
-    case 1:
-        return 0;
-    default:
-        return -1;
+        case -1:
+            return 1;
+        case 1:
+            return 0;
+        default:
+            return -1;
     }
 }
 
@@ -365,7 +374,7 @@ void erase_first(Object_vector &vec, Game_object *obj) {
     if (it != vec.end())
         vec.erase(it);
 }
-}  // namespace
+} // namespace
 
 void Game_object::clear_dependencies() {
     for (Game_object *o : paint_before)

@@ -40,9 +40,9 @@ struct Paint_order_record {
     Shape_info *info = nullptr;
     int tx = 0, ty = 0, tz = 0;
     int xs = 0, ys = 0, zs = 0;
-    int xleft = 0, xright = 0;   // x range
-    int yfar = 0, ynear = 0;     // y range
-    int zbot = 0, ztop = 0;      // lift range
+    int xleft = 0, xright = 0; // x range
+    int yfar = 0, ynear = 0;   // y range
+    int zbot = 0, ztop = 0;    // lift range
 
     Paint_order_record(Game_object *obj, const Rectangle &area);
 };
@@ -87,7 +87,8 @@ public:
     virtual Egg_object *as_egg() { return nullptr; }
     virtual bool is_egg() const { return false; }
     virtual int count_objects(int shapenum, int qual = -359, int framenum = -359) { return 0; }
-    virtual int get_objects(Object_vector &vec, int shapenum, int qual = -359, int framenum = -359) {
+    virtual int get_objects(Object_vector &vec, int shapenum, int qual = -359,
+                            int framenum = -359) {
         return 0;
     }
     virtual bool add(Game_object *obj, bool dont_check = false, bool combine = false);
@@ -109,8 +110,7 @@ public:
     virtual int get_rotated_frame(int quads);
     virtual bool step(Tile_position t, int frame) { return false; }
     virtual bool is_monster() { return false; }
-    virtual Game_object *attacked(Game_object *attacker, int weapon_shape = 0,
-                                  int ammo_shape = 0);
+    virtual Game_object *attacked(Game_object *attacker, int weapon_shape = 0, int ammo_shape = 0);
     virtual void write_ireg(DataSource *out) {}
     virtual int get_ireg_size() { return 0; }
     virtual void write_ifix(DataSource *out) {}
@@ -185,12 +185,12 @@ protected:
 private:
     friend class Map_chunk;
     friend class Object_list;
-    uint8_t tile_in_chunk;  // tx in bits 4-7, ty in bits 0-3
+    uint8_t tile_in_chunk; // tx in bits 4-7, ty in bits 0-3
     uint8_t lift;
     int16_t quality = 0;
     Game_object *next = nullptr, *prev = nullptr;
-    Object_vector paint_before;  // painted before this one
-    Object_vector paint_after;   // painted after this one
+    Object_vector paint_before; // painted before this one
+    Object_vector paint_after;  // painted after this one
     uint32_t paint_stamp = 0;
 
 protected:

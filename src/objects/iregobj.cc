@@ -44,7 +44,9 @@ void Ireg_game_object::remove_this(bool keep) {
         gwin->file_for_deletion(this);
 }
 
-bool Ireg_game_object::is_draggable() const { return get_info().get_weight() != 0; }
+bool Ireg_game_object::is_draggable() const {
+    return get_info().get_weight() != 0;
+}
 
 void Ireg_game_object::set_flag(int flag) {
     if (flag >= 0 && flag < 32)
@@ -112,4 +114,6 @@ bool Ireg_game_object::must_not_write_now() {
     return Usecode_script::find(this) != nullptr;
 }
 
-int Ireg_game_object::get_ireg_size() { return must_not_write_now() ? -1 : 11; }
+int Ireg_game_object::get_ireg_size() {
+    return must_not_write_now() ? -1 : 11;
+}

@@ -38,6 +38,6 @@ public:
 
 private:
     Container_game_object *owner = nullptr;
-    uint32_t flags_low = 0;   // flags 0-31
-    uint32_t flags_high = 0;  // flags 32-63
+    uint32_t flags_low = 0;  // flags 0-31
+    uint32_t flags_high = 0; // flags 32-63
 };

@@ -21,7 +21,7 @@ unsigned char lift_byte(const Game_object *obj) {
     return static_cast<unsigned char>((obj->get_lift() & 15) << 4);
 }
 
-}  // namespace
+} // namespace
 
 // --- Containers, bodies, the jawbone ---
 
@@ -87,7 +87,9 @@ void Container_game_object::write_contents(DataSource *out) {
 
 // --- Eggs ---
 
-int Egg_object::get_ireg_size() { return must_not_write_now() ? -1 : 13; }
+int Egg_object::get_ireg_size() {
+    return must_not_write_now() ? -1 : 13;
+}
 
 void Egg_object::write_ireg(DataSource *out) {
     unsigned char buf[13];
@@ -124,8 +126,8 @@ void Barge_object::write_ireg(DataSource *out) {
     buf[5] = xtiles;
     buf[6] = ytiles;
     buf[7] = 0;
-    buf[8] = static_cast<unsigned char>(((dir & 3) << 1) |
-                                        (gwin->get_moving_barge() == this ? 8 : 0));
+    buf[8] =
+        static_cast<unsigned char>(((dir & 3) << 1) | (gwin->get_moving_barge() == this ? 8 : 0));
     buf[9] = 0;
     buf[10] = lift_byte(this);
     buf[11] = buf[12] = 0;
@@ -137,7 +139,9 @@ void Barge_object::write_ireg(DataSource *out) {
 
 // --- Spellbooks ---
 
-int Spellbook_object::get_ireg_size() { return must_not_write_now() ? -1 : 19; }
+int Spellbook_object::get_ireg_size() {
+    return must_not_write_now() ? -1 : 19;
+}
 
 void Spellbook_object::write_ireg(DataSource *out) {
     unsigned char buf[19];

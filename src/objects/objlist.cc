@@ -13,7 +13,7 @@ void Object_list::append(Game_object *obj) {
         first = obj->next = obj->prev = obj;
         return;
     }
-    link_before(obj, first);  // before the first is the end of the ring
+    link_before(obj, first); // before the first is the end of the ring
 }
 
 void Object_list::insert_before(Game_object *obj, Game_object *before) {

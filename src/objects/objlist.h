@@ -31,7 +31,7 @@ private:
     void report_change() const;
     void link_before(Game_object *obj, Game_object *before);
     Game_object *first = nullptr;
-    uint16_t iter_count = 0;  // live iterators; changes meanwhile are reported
+    uint16_t iter_count = 0; // live iterators; changes meanwhile are reported
 };
 
 // Walks a list from the first object; raises the list's count while alive.

@@ -10,8 +10,7 @@ public:
     // Nine spell bytes; a negative bookmark means none.
     Spellbook_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft,
                      const unsigned char *c, unsigned char bm)
-        : Ireg_game_object(shapenum, framenum, tilex, tiley, lft),
-          bookmark(bm == 255 ? -1 : bm) {
+        : Ireg_game_object(shapenum, framenum, tilex, tiley, lft), bookmark(bm == 255 ? -1 : bm) {
         std::memcpy(circles, c, sizeof(circles));
     }
     const unsigned char *get_circles() const { return circles; }

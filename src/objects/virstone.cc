@@ -21,4 +21,6 @@ void Virtue_stone_object::write_ireg(DataSource *out) {
     Game_map::write_scheduled_scripts(out, this);
 }
 
-int Virtue_stone_object::get_ireg_size() { return must_not_write_now() ? -1 : 13; }
+int Virtue_stone_object::get_ireg_size() {
+    return must_not_write_now() ? -1 : 13;
+}

@@ -5,8 +5,7 @@
 
 class Virtue_stone_object : public Ireg_game_object {
 public:
-    Virtue_stone_object(int shapenum, int framenum, unsigned tilex, unsigned tiley,
-                        unsigned lft)
+    Virtue_stone_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft)
         : Ireg_game_object(shapenum, framenum, tilex, tiley, lft) {}
 
     // x, y within the superchunk, the superchunk and the lift, as stored.

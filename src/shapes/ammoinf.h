@@ -4,25 +4,27 @@ class DataSource;
 
 // Ammunition: one record of "ammo.dat".
 class Ammo_data {
- public:
-  enum { record_size = 13 };
+public:
+    enum {
+        record_size = 13
+    };
 
-  // Fills the record from the next file record and returns its owner
-  // shape, or -1 when the file ended before the owner number.
-  int read(DataSource& in);
+    // Fills the record from the next file record and returns its owner
+    // shape, or -1 when the file ended before the owner number.
+    int read(DataSource &in);
 
-  int get_family_shape() const { return family_shape; }
-  int get_word4() const { return word4; }
-  int get_byte6() const { return byte6; }
-  bool get_byte9_bit3() const { return byte9_bit3; }
-  int get_byte9_high() const { return byte9_high; }
-  int get_byte10() const { return byte10; }
+    int get_family_shape() const { return family_shape; }
+    int get_word4() const { return word4; }
+    int get_byte6() const { return byte6; }
+    bool get_byte9_bit3() const { return byte9_bit3; }
+    int get_byte9_high() const { return byte9_high; }
+    int get_byte10() const { return byte10; }
 
- private:
-  unsigned short family_shape = 0;
-  short word4 = 0;
-  unsigned char byte6 = 0;
-  bool byte9_bit3 = false;
-  unsigned char byte9_high = 0;
-  unsigned char byte10 = 0;
+private:
+    unsigned short family_shape = 0;
+    short word4 = 0;
+    unsigned char byte6 = 0;
+    bool byte9_bit3 = false;
+    unsigned char byte9_high = 0;
+    unsigned char byte10 = 0;
 };

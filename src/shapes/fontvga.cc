@@ -6,20 +6,20 @@ namespace {
 
 const int font_hlead[Fonts_vga_file::num_fonts] = {-2, -1, 0, -1, 0, 0, -1, -2, -1, -1, 0};
 
-}  // namespace
+} // namespace
 
 int Fonts_vga_file::hor_lead(int fontnum) {
-  return (fontnum >= 0 && fontnum < num_fonts) ? font_hlead[fontnum] : 0;
+    return (fontnum >= 0 && fontnum < num_fonts) ? font_hlead[fontnum] : 0;
 }
 
 void Fonts_vga_file::init() {
-  const char* patch_name = "<PATCH>/fonts.vga";
-  load_fonts(is_path_key_defined("<PATCH>") && game_path_exists(patch_name)
-                 ? patch_name
-                 : "<STATIC>/fonts.vga");
+    const char *patch_name = "<PATCH>/fonts.vga";
+    load_fonts(is_path_key_defined("<PATCH>") && game_path_exists(patch_name)
+                   ? patch_name
+                   : "<STATIC>/fonts.vga");
 }
 
-void Fonts_vga_file::load_fonts(const char* fname) {
-  for (int i = 0; i < num_fonts; i++)
-    fonts[i].load(fname, i, font_hlead[i], 0);
+void Fonts_vga_file::load_fonts(const char *fname) {
+    for (int i = 0; i < num_fonts; i++)
+        fonts[i].load(fname, i, font_hlead[i], 0);
 }

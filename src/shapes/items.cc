@@ -9,7 +9,7 @@
 #include "files/exceptions.h"
 #include "files/msgfile.h"
 
-char** item_names = nullptr;
+char **item_names = nullptr;
 int num_item_names = 0;
 
 namespace {
@@ -18,101 +18,101 @@ constexpr std::uint32_t flex_count_pos = 84;
 constexpr std::uint32_t flex_table_pos = 128;
 
 [[noreturn]] void bad_text_file() {
-  throw file_read_exception("text.flx");
+    throw file_read_exception("text.flx");
 }
 
-std::uint32_t read_u32(std::istream& in, std::uint64_t pos) {
-  unsigned char b[4];
-  in.clear();
-  in.seekg(static_cast<std::streamoff>(pos));
-  if (!in.read(reinterpret_cast<char*>(b), 4))
-    bad_text_file();
-  return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
-         (std::uint32_t(b[3]) << 24);
+std::uint32_t read_u32(std::istream &in, std::uint64_t pos) {
+    unsigned char b[4];
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(pos));
+    if (!in.read(reinterpret_cast<char *>(b), 4))
+        bad_text_file();
+    return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
+           (std::uint32_t(b[3]) << 24);
 }
 
-std::uint64_t stream_size(std::istream& in) {
-  in.clear();
-  in.seekg(0, std::ios::end);
-  std::streamoff end = in.tellg();
-  if (end < 0)
-    bad_text_file();
-  return static_cast<std::uint64_t>(end);
+std::uint64_t stream_size(std::istream &in) {
+    in.clear();
+    in.seekg(0, std::ios::end);
+    std::streamoff end = in.tellg();
+    if (end < 0)
+        bad_text_file();
+    return static_cast<std::uint64_t>(end);
 }
 
-}  // namespace
+} // namespace
 
 void free_item_text() {
-  if (item_names) {
-    for (int i = 0; i < num_item_names; i++)
-      delete[] item_names[i];
-    delete[] item_names;
-  }
-  item_names = nullptr;
-  num_item_names = 0;
+    if (item_names) {
+        for (int i = 0; i < num_item_names; i++)
+            delete[] item_names[i];
+        delete[] item_names;
+    }
+    item_names = nullptr;
+    num_item_names = 0;
 }
 
-void setup_item_text(std::istream& txtfile, std::istream& msgfile) {
-  // Check the whole index against the file before anything is allocated.
-  const std::uint64_t size = stream_size(txtfile);
-  if (size < flex_table_pos)
-    bad_text_file();
-  const std::uint32_t count = read_u32(txtfile, flex_count_pos);
-  if (count > (size - flex_table_pos) / 8)
-    bad_text_file();
-  struct Slot {
-    std::uint32_t offset, length;
-  };
-  std::vector<Slot> slots(count);
-  for (std::uint32_t i = 0; i < count; i++) {
-    std::uint64_t pos = flex_table_pos + 8ull * i;
-    slots[i].offset = read_u32(txtfile, pos);
-    slots[i].length = slots[i].offset ? read_u32(txtfile, pos + 4) : 0;
-    if (slots[i].offset && std::uint64_t(slots[i].offset) + slots[i].length > size)
-      bad_text_file();
-  }
-  // Item names fit in an int table: the count is bounded by the file size.
-  const int n = static_cast<int>(count);
-  int first_msg = n;
-  int total = n;
-
-  Text_msg_table msglist;
-  if (msgfile.good()) {
-    int first = read_text_msg_file(msgfile, msglist);
-    if (first >= 0) {
-      if (first < n)
-        std::cerr << "Quarn msg. # " << first << " conflicts with 'text.flx'" << std::endl;
-      else
-        first_msg = first;
-    }
-    if (!msglist.empty() && static_cast<int>(msglist.size()) > total)
-      total = static_cast<int>(msglist.size());
-  }
-
-  free_item_text();
-  char** names = new char*[total]();
-  try {
-    for (int i = 0; i < n; i++) {
-      if (!slots[i].offset)
-        continue;
-      std::uint32_t len = slots[i].length;
-      char* text = new char[len + 1];
-      names[i] = text;
-      txtfile.clear();
-      txtfile.seekg(static_cast<std::streamoff>(slots[i].offset));
-      if (!txtfile.read(text, len))
+void setup_item_text(std::istream &txtfile, std::istream &msgfile) {
+    // Check the whole index against the file before anything is allocated.
+    const std::uint64_t size = stream_size(txtfile);
+    if (size < flex_table_pos)
         bad_text_file();
-      text[len] = 0;  // ends at its first NUL, or after its last byte
+    const std::uint32_t count = read_u32(txtfile, flex_count_pos);
+    if (count > (size - flex_table_pos) / 8)
+        bad_text_file();
+    struct Slot {
+        std::uint32_t offset, length;
+    };
+    std::vector<Slot> slots(count);
+    for (std::uint32_t i = 0; i < count; i++) {
+        std::uint64_t pos = flex_table_pos + 8ull * i;
+        slots[i].offset = read_u32(txtfile, pos);
+        slots[i].length = slots[i].offset ? read_u32(txtfile, pos + 4) : 0;
+        if (slots[i].offset && std::uint64_t(slots[i].offset) + slots[i].length > size)
+            bad_text_file();
     }
-  } catch (...) {
-    for (int i = 0; i < total; i++)
-      delete[] names[i];
-    delete[] names;
-    throw;
-  }
-  for (int k = first_msg; k < total && k < static_cast<int>(msglist.size()); k++)
-    names[k] = msglist[k].release();
-  // Messages numbered inside the item-name range are dropped with the list.
-  item_names = names;
-  num_item_names = total;
+    // Item names fit in an int table: the count is bounded by the file size.
+    const int n = static_cast<int>(count);
+    int first_msg = n;
+    int total = n;
+
+    Text_msg_table msglist;
+    if (msgfile.good()) {
+        int first = read_text_msg_file(msgfile, msglist);
+        if (first >= 0) {
+            if (first < n)
+                std::cerr << "Quarn msg. # " << first << " conflicts with 'text.flx'" << std::endl;
+            else
+                first_msg = first;
+        }
+        if (!msglist.empty() && static_cast<int>(msglist.size()) > total)
+            total = static_cast<int>(msglist.size());
+    }
+
+    free_item_text();
+    char **names = new char *[total]();
+    try {
+        for (int i = 0; i < n; i++) {
+            if (!slots[i].offset)
+                continue;
+            std::uint32_t len = slots[i].length;
+            char *text = new char[len + 1];
+            names[i] = text;
+            txtfile.clear();
+            txtfile.seekg(static_cast<std::streamoff>(slots[i].offset));
+            if (!txtfile.read(text, len))
+                bad_text_file();
+            text[len] = 0; // ends at its first NUL, or after its last byte
+        }
+    } catch (...) {
+        for (int i = 0; i < total; i++)
+            delete[] names[i];
+        delete[] names;
+        throw;
+    }
+    for (int k = first_msg; k < total && k < static_cast<int>(msglist.size()); k++)
+        names[k] = msglist[k].release();
+    // Messages numbered inside the item-name range are dropped with the list.
+    item_names = names;
+    num_item_names = total;
 }

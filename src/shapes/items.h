@@ -6,7 +6,7 @@
 
 // Entry i names shape i; entries after the item names are messages by
 // number. An entry may be null.
-extern char** item_names;
+extern char **item_names;
 // Entries of item_names (names and messages together).
 extern int num_item_names;
 
@@ -14,7 +14,7 @@ extern int num_item_names;
 // stream; a message stream that is not in a good state yields no messages.
 // A table built before is freed. Throws file_read_exception when text.flx
 // is shorter than its header or entry table say.
-void setup_item_text(std::istream& txtfile, std::istream& msgfile);
+void setup_item_text(std::istream &txtfile, std::istream &msgfile);
 
 // Frees the table (num_item_names becomes 0).
 void free_item_text();

@@ -9,83 +9,86 @@
 
 // What the engine knows about one world shape beyond its pictures.
 class Shape_info {
- public:
-  enum { num_weapon_frames = 32, no_weapon = 255 };
+public:
+    enum {
+        num_weapon_frames = 32,
+        no_weapon = 255
+    };
 
-  Shape_info() = default;
-  virtual ~Shape_info();
-  Shape_info(const Shape_info&) = delete;
-  Shape_info& operator=(const Shape_info&) = delete;
+    Shape_info() = default;
+    virtual ~Shape_info();
+    Shape_info(const Shape_info &) = delete;
+    Shape_info &operator=(const Shape_info &) = delete;
 
-  unsigned char get_tfa(int i) const { return (i >= 0 && i < 3) ? tfa[i] : 0; }
-  // Footprint in tiles; frames with the rotation bit swap x and y.
-  int get_3d_xtiles(unsigned framenum = 0) const { return (framenum & 32) ? ytiles : xtiles; }
-  int get_3d_ytiles(unsigned framenum = 0) const { return (framenum & 32) ? xtiles : ytiles; }
-  int get_3d_height() const { return ztiles; }
-  int get_weight() const { return weight; }
-  int get_volume() const { return volume; }
-  unsigned char get_shpdims(int i) const { return (i >= 0 && i < 2) ? shpdims[i] : 0; }
-  int get_ready_type() const { return ready_type; }
-  bool get_occludes() const { return occludes; }
+    unsigned char get_tfa(int i) const { return (i >= 0 && i < 3) ? tfa[i] : 0; }
+    // Footprint in tiles; frames with the rotation bit swap x and y.
+    int get_3d_xtiles(unsigned framenum = 0) const { return (framenum & 32) ? ytiles : xtiles; }
+    int get_3d_ytiles(unsigned framenum = 0) const { return (framenum & 32) ? xtiles : ytiles; }
+    int get_3d_height() const { return ztiles; }
+    int get_weight() const { return weight; }
+    int get_volume() const { return volume; }
+    unsigned char get_shpdims(int i) const { return (i >= 0 && i < 2) ? shpdims[i] : 0; }
+    int get_ready_type() const { return ready_type; }
+    bool get_occludes() const { return occludes; }
 
-  int get_shape_class() const { return tfa[1] & 15; }
-  bool is_animated() const { return (tfa[0] & (1 << 2)) != 0; }
-  bool is_solid() const { return (tfa[0] & (1 << 3)) != 0; }
-  bool is_water() const { return (tfa[0] & (1 << 4)) != 0; }
-  bool is_poisonous() const { return (tfa[1] & (1 << 4)) != 0; }
-  bool is_light_source() const { return (tfa[2] & (1 << 6)) != 0; }
-  bool is_translucent() const { return (tfa[2] & (1 << 7)) != 0; }
+    int get_shape_class() const { return tfa[1] & 15; }
+    bool is_animated() const { return (tfa[0] & (1 << 2)) != 0; }
+    bool is_solid() const { return (tfa[0] & (1 << 3)) != 0; }
+    bool is_water() const { return (tfa[0] & (1 << 4)) != 0; }
+    bool is_poisonous() const { return (tfa[1] & (1 << 4)) != 0; }
+    bool is_light_source() const { return (tfa[2] & (1 << 6)) != 0; }
+    bool is_translucent() const { return (tfa[2] & (1 << 7)) != 0; }
 
-  // Offset of a held weapon in frame 0-31; (255, 255) when none is
-  // shown. Answers whether one is shown.
-  bool get_weapon_offset(int frame, unsigned char& x, unsigned char& y) const;
-  // The 64-byte table, or null.
-  const unsigned char* get_weapon_offsets() const { return weapon_offsets.get(); }
+    // Offset of a held weapon in frame 0-31; (255, 255) when none is
+    // shown. Answers whether one is shown.
+    bool get_weapon_offset(int frame, unsigned char &x, unsigned char &y) const;
+    // The 64-byte table, or null.
+    const unsigned char *get_weapon_offsets() const { return weapon_offsets.get(); }
 
-  Armor_data* get_armor_info() const { return armor.get(); }
-  Weapon_data* get_weapon_info() const { return weapon.get(); }
-  Ammo_data* get_ammo_info() const { return ammo.get(); }
-  Monster_data* get_monster_info() const { return monster.get(); }
+    Armor_data *get_armor_info() const { return armor.get(); }
+    Weapon_data *get_weapon_info() const { return weapon.get(); }
+    Ammo_data *get_ammo_info() const { return ammo.get(); }
+    Monster_data *get_monster_info() const { return monster.get(); }
 
-  // Editing operations.
-  void set_3d(int x, int y, int z);
-  void set_weapon_offset(int frame, unsigned char x, unsigned char y);
-  Weapon_data* set_weapon_info(bool tf);
-  Ammo_data* set_ammo_info(bool tf);
-  Armor_data* set_armor_info(bool tf);
-  Monster_data* set_monster_info(bool tf);
+    // Editing operations.
+    void set_3d(int x, int y, int z);
+    void set_weapon_offset(int frame, unsigned char x, unsigned char y);
+    Weapon_data *set_weapon_info(bool tf);
+    Ammo_data *set_ammo_info(bool tf);
+    Armor_data *set_armor_info(bool tf);
+    Monster_data *set_monster_info(bool tf);
 
-  // Used by the data-file readers.
-  void set_tfa(const unsigned char bytes[3]);
-  void set_weight_volume(unsigned char w, unsigned char v) {
-    weight = w;
-    volume = v;
-  }
-  void set_shpdims(unsigned char a, unsigned char b) {
-    shpdims[0] = a;
-    shpdims[1] = b;
-  }
-  void set_ready_type(unsigned char t) { ready_type = t; }
-  void set_occludes(bool tf) { occludes = tf; }
-  // Takes a 64-byte table (null clears it).
-  void set_weapon_offsets(std::unique_ptr<unsigned char[]> table) {
-    weapon_offsets = std::move(table);
-  }
-  void attach_armor_info(std::unique_ptr<Armor_data> rec) { armor = std::move(rec); }
-  void attach_weapon_info(std::unique_ptr<Weapon_data> rec) { weapon = std::move(rec); }
-  void attach_ammo_info(std::unique_ptr<Ammo_data> rec) { ammo = std::move(rec); }
-  void attach_monster_info(std::unique_ptr<Monster_data> rec) { monster = std::move(rec); }
+    // Used by the data-file readers.
+    void set_tfa(const unsigned char bytes[3]);
+    void set_weight_volume(unsigned char w, unsigned char v) {
+        weight = w;
+        volume = v;
+    }
+    void set_shpdims(unsigned char a, unsigned char b) {
+        shpdims[0] = a;
+        shpdims[1] = b;
+    }
+    void set_ready_type(unsigned char t) { ready_type = t; }
+    void set_occludes(bool tf) { occludes = tf; }
+    // Takes a 64-byte table (null clears it).
+    void set_weapon_offsets(std::unique_ptr<unsigned char[]> table) {
+        weapon_offsets = std::move(table);
+    }
+    void attach_armor_info(std::unique_ptr<Armor_data> rec) { armor = std::move(rec); }
+    void attach_weapon_info(std::unique_ptr<Weapon_data> rec) { weapon = std::move(rec); }
+    void attach_ammo_info(std::unique_ptr<Ammo_data> rec) { ammo = std::move(rec); }
+    void attach_monster_info(std::unique_ptr<Monster_data> rec) { monster = std::move(rec); }
 
- private:
-  unsigned char tfa[3] = {0, 0, 0};
-  unsigned char xtiles = 0, ytiles = 0, ztiles = 0;
-  unsigned char weight = 0, volume = 0;
-  unsigned char shpdims[2] = {0, 0};
-  unsigned char ready_type = 255;
-  bool occludes = false;
-  std::unique_ptr<unsigned char[]> weapon_offsets;
-  std::unique_ptr<Armor_data> armor;
-  std::unique_ptr<Weapon_data> weapon;
-  std::unique_ptr<Ammo_data> ammo;
-  std::unique_ptr<Monster_data> monster;
+private:
+    unsigned char tfa[3] = {0, 0, 0};
+    unsigned char xtiles = 0, ytiles = 0, ztiles = 0;
+    unsigned char weight = 0, volume = 0;
+    unsigned char shpdims[2] = {0, 0};
+    unsigned char ready_type = 255;
+    bool occludes = false;
+    std::unique_ptr<unsigned char[]> weapon_offsets;
+    std::unique_ptr<Armor_data> armor;
+    std::unique_ptr<Weapon_data> weapon;
+    std::unique_ptr<Ammo_data> ammo;
+    std::unique_ptr<Monster_data> monster;
 };

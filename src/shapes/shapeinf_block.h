@@ -7,13 +7,15 @@ class DataSource;
 // Reads up to len bytes of a record into buf, never past the end of the
 // source; buf is zeroed first, so a short record reads as zeros. Returns
 // the number of bytes actually read.
-std::size_t read_record_block(DataSource& in, unsigned char* buf, std::size_t len);
+std::size_t read_record_block(DataSource &in, unsigned char *buf, std::size_t len);
 
 // Bytes left between the source's position and its end.
-std::size_t bytes_left(DataSource& in);
+std::size_t bytes_left(DataSource &in);
 
-inline int get_u16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-inline int get_s16(const unsigned char* p) {
-  int v = get_u16(p);
-  return v >= 0x8000 ? v - 0x10000 : v;
+inline int get_u16(const unsigned char *p) {
+    return p[0] | (p[1] << 8);
+}
+inline int get_s16(const unsigned char *p) {
+    int v = get_u16(p);
+    return v >= 0x8000 ? v - 0x10000 : v;
 }

@@ -15,7 +15,7 @@ namespace {
 
 using Table = Shape_info_reader::Table;
 
-const char* const names[Shape_info_reader::num_files] = {
+const char *const names[Shape_info_reader::num_files] = {
     "shpdims.dat", "wgtvol.dat", "tfa.dat",      "ready.dat", "armor.dat",   "weapons.dat",
     "ammo.dat",    "wihh.dat",   "monsters.dat", "equip.dat", "occlude.dat",
 };
@@ -25,175 +25,185 @@ const int first_shpdims_shape = 150;
 // wihh.dat covers at most this many shapes.
 const int max_wihh_shapes = 1024;
 
-void read_shpdims(Table& info, int num_shapes, DataSource& in) {
-  for (int i = first_shpdims_shape; i < num_shapes && bytes_left(in) >= 2; i++) {
-    unsigned char b[2];
-    read_record_block(in, b, 2);
-    info[i].set_shpdims(b[0], b[1]);
-  }
+void read_shpdims(Table &info, int num_shapes, DataSource &in) {
+    for (int i = first_shpdims_shape; i < num_shapes && bytes_left(in) >= 2; i++) {
+        unsigned char b[2];
+        read_record_block(in, b, 2);
+        info[i].set_shpdims(b[0], b[1]);
+    }
 }
 
-void read_wgtvol(Table& info, int num_shapes, DataSource& in) {
-  for (int i = 0; i < num_shapes && bytes_left(in) >= 2; i++) {
-    unsigned char b[2];
-    read_record_block(in, b, 2);
-    info[i].set_weight_volume(b[0], b[1]);
-  }
+void read_wgtvol(Table &info, int num_shapes, DataSource &in) {
+    for (int i = 0; i < num_shapes && bytes_left(in) >= 2; i++) {
+        unsigned char b[2];
+        read_record_block(in, b, 2);
+        info[i].set_weight_volume(b[0], b[1]);
+    }
 }
 
-void read_tfa(Table& info, int num_shapes, DataSource& in) {
-  for (int i = 0; i < num_shapes && bytes_left(in) >= 3; i++) {
-    unsigned char b[3];
-    read_record_block(in, b, 3);
-    info[i].set_tfa(b);
-  }
+void read_tfa(Table &info, int num_shapes, DataSource &in) {
+    for (int i = 0; i < num_shapes && bytes_left(in) >= 3; i++) {
+        unsigned char b[3];
+        read_record_block(in, b, 3);
+        info[i].set_tfa(b);
+    }
 }
 
 // A u8 count, then at most that many records; a record cut short by the
 // end of the file still counts when its owner number is there.
-unsigned read_count(DataSource& in) {
-  unsigned char cnt;
-  return read_record_block(in, &cnt, 1) == 1 ? cnt : 0;
+unsigned read_count(DataSource &in) {
+    unsigned char cnt;
+    return read_record_block(in, &cnt, 1) == 1 ? cnt : 0;
 }
 
-void read_ready(Table& info, DataSource& in) {
-  const unsigned cnt = read_count(in);
-  for (unsigned i = 0; i < cnt && bytes_left(in) >= 3; i++) {
-    unsigned char b[9];
-    read_record_block(in, b, sizeof(b));
-    info[get_u16(b)].set_ready_type(b[2]);
-  }
+void read_ready(Table &info, DataSource &in) {
+    const unsigned cnt = read_count(in);
+    for (unsigned i = 0; i < cnt && bytes_left(in) >= 3; i++) {
+        unsigned char b[9];
+        read_record_block(in, b, sizeof(b));
+        info[get_u16(b)].set_ready_type(b[2]);
+    }
 }
 
 template <typename Rec, typename Read, typename Attach>
-void read_records(Table& info, DataSource& in, Read read, Attach attach) {
-  const unsigned cnt = read_count(in);
-  for (unsigned i = 0; i < cnt && bytes_left(in) > 0; i++) {
-    std::unique_ptr<Rec> rec(new Rec());
-    const int shapenum = read(*rec);
-    if (shapenum < 0) break;
-    attach(info[shapenum], std::move(rec));
-  }
-}
-
-void read_wihh(Table& info, int num_shapes, DataSource& in) {
-  const int n = std::min(num_shapes, max_wihh_shapes);
-  const std::size_t total = in.size();
-  std::vector<int> offsets;
-  offsets.reserve(n);
-  for (int i = 0; i < n && bytes_left(in) >= 2; i++) {
-    unsigned char b[2];
-    read_record_block(in, b, 2);
-    offsets.push_back(get_u16(b));
-  }
-  const int table_size = 2 * Shape_info::num_weapon_frames;
-  for (std::size_t i = 0; i < offsets.size(); i++) {
-    const std::size_t off = offsets[i];
-    if (off == 0 || off >= total) {
-      // Nothing there to read.
-      info[i].set_weapon_offsets(nullptr);
-      continue;
+void read_records(Table &info, DataSource &in, Read read, Attach attach) {
+    const unsigned cnt = read_count(in);
+    for (unsigned i = 0; i < cnt && bytes_left(in) > 0; i++) {
+        std::unique_ptr<Rec> rec(new Rec());
+        const int shapenum = read(*rec);
+        if (shapenum < 0)
+            break;
+        attach(info[shapenum], std::move(rec));
     }
-    in.seek(off);
-    std::unique_ptr<unsigned char[]> table(new unsigned char[table_size]);
-    const std::size_t got = read_record_block(in, table.get(), table_size) & ~1u;
-    for (std::size_t p = 0; p < got; p += 2)
-      if (table[p] >= 64 || table[p + 1] >= 64) table[p] = table[p + 1] = Shape_info::no_weapon;
-    // Pairs cut off by the end of the file show no weapon.
-    for (std::size_t p = got; p < static_cast<std::size_t>(table_size); p++)
-      table[p] = Shape_info::no_weapon;
-    info[i].set_weapon_offsets(std::move(table));
-  }
 }
 
-void read_occlude(Table& info, DataSource& in) {
-  unsigned char bits[128];
-  const std::size_t got = read_record_block(in, bits, sizeof(bits));
-  for (std::size_t i = 0; i < got; i++)
-    for (int j = 0; j < 8; j++)
-      if (bits[i] & (1 << j)) info[static_cast<int>(8 * i + j)].set_occludes(true);
+void read_wihh(Table &info, int num_shapes, DataSource &in) {
+    const int n = std::min(num_shapes, max_wihh_shapes);
+    const std::size_t total = in.size();
+    std::vector<int> offsets;
+    offsets.reserve(n);
+    for (int i = 0; i < n && bytes_left(in) >= 2; i++) {
+        unsigned char b[2];
+        read_record_block(in, b, 2);
+        offsets.push_back(get_u16(b));
+    }
+    const int table_size = 2 * Shape_info::num_weapon_frames;
+    for (std::size_t i = 0; i < offsets.size(); i++) {
+        const std::size_t off = offsets[i];
+        if (off == 0 || off >= total) {
+            // Nothing there to read.
+            info[i].set_weapon_offsets(nullptr);
+            continue;
+        }
+        in.seek(off);
+        std::unique_ptr<unsigned char[]> table(new unsigned char[table_size]);
+        const std::size_t got = read_record_block(in, table.get(), table_size) & ~1u;
+        for (std::size_t p = 0; p < got; p += 2)
+            if (table[p] >= 64 || table[p + 1] >= 64)
+                table[p] = table[p + 1] = Shape_info::no_weapon;
+        // Pairs cut off by the end of the file show no weapon.
+        for (std::size_t p = got; p < static_cast<std::size_t>(table_size); p++)
+            table[p] = Shape_info::no_weapon;
+        info[i].set_weapon_offsets(std::move(table));
+    }
+}
+
+void read_occlude(Table &info, DataSource &in) {
+    unsigned char bits[128];
+    const std::size_t got = read_record_block(in, bits, sizeof(bits));
+    for (std::size_t i = 0; i < got; i++)
+        for (int j = 0; j < 8; j++)
+            if (bits[i] & (1 << j))
+                info[static_cast<int>(8 * i + j)].set_occludes(true);
 }
 
 // The whole file, from the patch directory when it is there.
-bool load_file(const char* name, bool have_patch, bool editing, std::vector<unsigned char>& bytes) {
-  std::string path = std::string("<PATCH>/") + name;
-  if (!have_patch || !game_path_exists(path.c_str())) path = std::string("<STATIC>/") + name;
-  std::ifstream in;
-  try {
-    open_game_istream(in, path.c_str());
-  } catch (const file_exception&) {
-    if (editing) return false;
-    throw;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+bool load_file(const char *name, bool have_patch, bool editing, std::vector<unsigned char> &bytes) {
+    std::string path = std::string("<PATCH>/") + name;
+    if (!have_patch || !game_path_exists(path.c_str()))
+        path = std::string("<STATIC>/") + name;
+    std::ifstream in;
+    try {
+        open_game_istream(in, path.c_str());
+    } catch (const file_exception &) {
+        if (editing)
+            return false;
+        throw;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
 }
 
-}  // namespace
+} // namespace
 
-const char* Shape_info_reader::file_name(File_kind kind) {
-  return kind >= 0 && kind < num_files ? names[kind] : nullptr;
+const char *Shape_info_reader::file_name(File_kind kind) {
+    return kind >= 0 && kind < num_files ? names[kind] : nullptr;
 }
 
-void Shape_info_reader::read_file(File_kind kind, Table& info, int num_shapes, DataSource& in,
+void Shape_info_reader::read_file(File_kind kind, Table &info, int num_shapes, DataSource &in,
                                   bool first_part) {
-  switch (kind) {
-    case shpdims:
-      read_shpdims(info, num_shapes, in);
-      break;
-    case wgtvol:
-      read_wgtvol(info, num_shapes, in);
-      break;
-    case tfa:
-      read_tfa(info, num_shapes, in);
-      break;
-    case ready:
-      read_ready(info, in);
-      break;
-    case armor:
-      read_records<Armor_data>(
-          info, in, [&](Armor_data& r) { return r.read(in); },
-          [](Shape_info& s, std::unique_ptr<Armor_data> r) { s.attach_armor_info(std::move(r)); });
-      break;
-    case weapons:
-      read_records<Weapon_data>(
-          info, in, [&](Weapon_data& r) { return r.read(in, first_part); },
-          [](Shape_info& s, std::unique_ptr<Weapon_data> r) {
-            s.attach_weapon_info(std::move(r));
-          });
-      break;
-    case ammo:
-      read_records<Ammo_data>(
-          info, in, [&](Ammo_data& r) { return r.read(in); },
-          [](Shape_info& s, std::unique_ptr<Ammo_data> r) { s.attach_ammo_info(std::move(r)); });
-      break;
-    case wihh:
-      read_wihh(info, num_shapes, in);
-      break;
-    case monsters:
-      read_records<Monster_data>(
-          info, in, [&](Monster_data& r) { return r.read(in); },
-          [](Shape_info& s, std::unique_ptr<Monster_data> r) {
-            s.attach_monster_info(std::move(r));
-          });
-      break;
-    case equip:
-      Monster_data::read_equip(in);
-      break;
-    case occlude:
-      read_occlude(info, in);
-      break;
-    case num_files:
-      break;
-  }
+    switch (kind) {
+        case shpdims:
+            read_shpdims(info, num_shapes, in);
+            break;
+        case wgtvol:
+            read_wgtvol(info, num_shapes, in);
+            break;
+        case tfa:
+            read_tfa(info, num_shapes, in);
+            break;
+        case ready:
+            read_ready(info, in);
+            break;
+        case armor:
+            read_records<Armor_data>(
+                info, in, [&](Armor_data &r) { return r.read(in); },
+                [](Shape_info &s, std::unique_ptr<Armor_data> r) {
+                    s.attach_armor_info(std::move(r));
+                });
+            break;
+        case weapons:
+            read_records<Weapon_data>(
+                info, in, [&](Weapon_data &r) { return r.read(in, first_part); },
+                [](Shape_info &s, std::unique_ptr<Weapon_data> r) {
+                    s.attach_weapon_info(std::move(r));
+                });
+            break;
+        case ammo:
+            read_records<Ammo_data>(
+                info, in, [&](Ammo_data &r) { return r.read(in); },
+                [](Shape_info &s, std::unique_ptr<Ammo_data> r) {
+                    s.attach_ammo_info(std::move(r));
+                });
+            break;
+        case wihh:
+            read_wihh(info, num_shapes, in);
+            break;
+        case monsters:
+            read_records<Monster_data>(
+                info, in, [&](Monster_data &r) { return r.read(in); },
+                [](Shape_info &s, std::unique_ptr<Monster_data> r) {
+                    s.attach_monster_info(std::move(r));
+                });
+            break;
+        case equip:
+            Monster_data::read_equip(in);
+            break;
+        case occlude:
+            read_occlude(info, in);
+            break;
+        case num_files:
+            break;
+    }
 }
 
-void Shape_info_reader::read_all(Table& info, int num_shapes, bool first_part, bool editing) {
-  const bool have_patch = is_path_key_defined("<PATCH>");
-  for (int k = 0; k < num_files; k++) {
-    std::vector<unsigned char> bytes;
-    if (!load_file(names[k], have_patch, editing, bytes)) continue;
-    BufferDataSource src(bytes.empty() ? nullptr : bytes.data(), bytes.size());
-    read_file(static_cast<File_kind>(k), info, num_shapes, src, first_part);
-  }
+void Shape_info_reader::read_all(Table &info, int num_shapes, bool first_part, bool editing) {
+    const bool have_patch = is_path_key_defined("<PATCH>");
+    for (int k = 0; k < num_files; k++) {
+        std::vector<unsigned char> bytes;
+        if (!load_file(names[k], have_patch, editing, bytes))
+            continue;
+        BufferDataSource src(bytes.empty() ? nullptr : bytes.data(), bytes.size());
+        read_file(static_cast<File_kind>(k), info, num_shapes, src, first_part);
+    }
 }

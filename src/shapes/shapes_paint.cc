@@ -4,103 +4,113 @@
 #include "shapes/shapes.h"
 #include "video/ibuf8.h"
 
-bool Shape_frame::outside(Image_buffer8* win, int x, int y) const {
-  const int w = get_width(), h = get_height();
-  // Small frames are cheaper to clip run by run than to test.
-  if (w <= 7 && h <= 7) return false;
-  return !win->is_visible(x - xleft, y - yabove, w, h);
+bool Shape_frame::outside(Image_buffer8 *win, int x, int y) const {
+    const int w = get_width(), h = get_height();
+    // Small frames are cheaper to clip run by run than to test.
+    if (w <= 7 && h <= 7)
+        return false;
+    return !win->is_visible(x - xleft, y - yabove, w, h);
 }
 
-void Shape_frame::paint(Image_buffer8* win, int x, int y) {
-  if (!win || !data) return;
-  if (rle)
-    paint_rle(win, x, y);
-  else
-    win->copy8(data, tile_side, tile_side, x - tile_side, y - tile_side);
-}
-
-void Shape_frame::paint_rle(Image_buffer8* win, int x, int y) {
-  if (!win || !data) return;
-  if (!rle) {
-    paint(win, x, y);
-    return;
-  }
-  if (outside(win, x, y)) return;
-  win->paint_rle(x, y, data);
-}
-
-void Shape_frame::paint_rle_transformed(Image_buffer8* win, int x, int y,
-                                        const Xform_palette& xform) {
-  if (!win || !data) return;
-  if (!rle) {
-    win->fill_translucent8(0, tile_side, tile_side, x - tile_side, y - tile_side, xform);
-    return;
-  }
-  if (outside(win, x, y)) return;
-  rle_walk::lines(data, [&](int lx, int ly, int n, bool encoded, const unsigned char* body) {
-    const int sx = x + lx, sy = y + ly;
-    if (!encoded) {
-      win->fill_line_translucent8(0, n, sx, sy, xform);
-      return body + n;
-    }
-    return rle_walk::runs(body, n, [&](int off, int k, bool, const unsigned char*) {
-      win->fill_line_translucent8(0, k, sx + off, sy, xform);
-    });
-  });
-}
-
-void Shape_frame::paint_rle_translucent(Image_buffer8* win, int x, int y,
-                                        const Xform_palette* xforms, int xfcnt) {
-  if (!win || !data) return;
-  xfcnt = xforms ? std::clamp(xfcnt, 0, 255) : 0;
-  const int first = 255 - xfcnt;
-  if (!rle) {
-    for (int r = 0; r < tile_side; ++r)
-      win->copy_line_translucent8(data + r * tile_side, tile_side, x - tile_side,
-                                  y - tile_side + r, first, 254, xforms);
-    return;
-  }
-  if (outside(win, x, y)) return;
-  rle_walk::lines(data, [&](int lx, int ly, int n, bool encoded, const unsigned char* body) {
-    const int sx = x + lx, sy = y + ly;
-    if (!encoded) {
-      win->copy_line_translucent8(body, n, sx, sy, first, 254, xforms);
-      return body + n;
-    }
-    return rle_walk::runs(body, n, [&](int off, int k, bool repeat, const unsigned char* b) {
-      if (!repeat) {
-        win->copy_line_translucent8(b, k, sx + off, sy, first, 254, xforms);
+void Shape_frame::paint(Image_buffer8 *win, int x, int y) {
+    if (!win || !data)
         return;
-      }
-      const int c = *b;
-      if (c >= first && c < 255)
-        win->fill_line_translucent8(static_cast<unsigned char>(c), k, sx + off, sy,
-                                    xforms[c - first]);
-      else
-        win->fill_line8(static_cast<unsigned char>(c), k, sx + off, sy);
-    });
-  });
+    if (rle)
+        paint_rle(win, x, y);
+    else
+        win->copy8(data, tile_side, tile_side, x - tile_side, y - tile_side);
 }
 
-void Shape_frame::paint_rle_outline(Image_buffer8* win, int x, int y, unsigned char color) {
-  if (!win || !data || !rle) return;
-  if (outside(win, x, y)) return;
-  bool first_line = true;
-  int top = 0, bottom = 0;
-  const int h = get_height();
-  rle_walk::lines(data, [&](int lx, int ly, int n, bool encoded, const unsigned char* body) {
-    const int sx = x + lx, sy = y + ly;
-    if (first_line) {
-      top = sy;
-      bottom = top + h - 1;
-      first_line = false;
+void Shape_frame::paint_rle(Image_buffer8 *win, int x, int y) {
+    if (!win || !data)
+        return;
+    if (!rle) {
+        paint(win, x, y);
+        return;
     }
-    if (sy == top || sy == bottom) {
-      win->fill_line8(color, n, sx, sy);
-    } else if (n > 0) {
-      win->fill_line8(color, 1, sx, sy);
-      win->fill_line8(color, 1, sx + n - 1, sy);
+    if (outside(win, x, y))
+        return;
+    win->paint_rle(x, y, data);
+}
+
+void Shape_frame::paint_rle_transformed(Image_buffer8 *win, int x, int y,
+                                        const Xform_palette &xform) {
+    if (!win || !data)
+        return;
+    if (!rle) {
+        win->fill_translucent8(0, tile_side, tile_side, x - tile_side, y - tile_side, xform);
+        return;
     }
-    return rle_walk::skip(body, n, encoded);
-  });
+    if (outside(win, x, y))
+        return;
+    rle_walk::lines(data, [&](int lx, int ly, int n, bool encoded, const unsigned char *body) {
+        const int sx = x + lx, sy = y + ly;
+        if (!encoded) {
+            win->fill_line_translucent8(0, n, sx, sy, xform);
+            return body + n;
+        }
+        return rle_walk::runs(body, n, [&](int off, int k, bool, const unsigned char *) {
+            win->fill_line_translucent8(0, k, sx + off, sy, xform);
+        });
+    });
+}
+
+void Shape_frame::paint_rle_translucent(Image_buffer8 *win, int x, int y,
+                                        const Xform_palette *xforms, int xfcnt) {
+    if (!win || !data)
+        return;
+    xfcnt = xforms ? std::clamp(xfcnt, 0, 255) : 0;
+    const int first = 255 - xfcnt;
+    if (!rle) {
+        for (int r = 0; r < tile_side; ++r)
+            win->copy_line_translucent8(data + r * tile_side, tile_side, x - tile_side,
+                                        y - tile_side + r, first, 254, xforms);
+        return;
+    }
+    if (outside(win, x, y))
+        return;
+    rle_walk::lines(data, [&](int lx, int ly, int n, bool encoded, const unsigned char *body) {
+        const int sx = x + lx, sy = y + ly;
+        if (!encoded) {
+            win->copy_line_translucent8(body, n, sx, sy, first, 254, xforms);
+            return body + n;
+        }
+        return rle_walk::runs(body, n, [&](int off, int k, bool repeat, const unsigned char *b) {
+            if (!repeat) {
+                win->copy_line_translucent8(b, k, sx + off, sy, first, 254, xforms);
+                return;
+            }
+            const int c = *b;
+            if (c >= first && c < 255)
+                win->fill_line_translucent8(static_cast<unsigned char>(c), k, sx + off, sy,
+                                            xforms[c - first]);
+            else
+                win->fill_line8(static_cast<unsigned char>(c), k, sx + off, sy);
+        });
+    });
+}
+
+void Shape_frame::paint_rle_outline(Image_buffer8 *win, int x, int y, unsigned char color) {
+    if (!win || !data || !rle)
+        return;
+    if (outside(win, x, y))
+        return;
+    bool first_line = true;
+    int top = 0, bottom = 0;
+    const int h = get_height();
+    rle_walk::lines(data, [&](int lx, int ly, int n, bool encoded, const unsigned char *body) {
+        const int sx = x + lx, sy = y + ly;
+        if (first_line) {
+            top = sy;
+            bottom = top + h - 1;
+            first_line = false;
+        }
+        if (sy == top || sy == bottom) {
+            win->fill_line8(color, n, sx, sy);
+        } else if (n > 0) {
+            win->fill_line8(color, 1, sx, sy);
+            win->fill_line8(color, 1, sx + n - 1, sy);
+        }
+        return rle_walk::skip(body, n, encoded);
+    });
 }

@@ -8,7 +8,12 @@ class Game_object;
 class Usecode_machine : public Game_singletons {
 public:
     // Script events.
-    enum { npc_proximity = 0, double_click = 1, egg_proximity = 3, weapon = 4 };
+    enum {
+        npc_proximity = 0,
+        double_click = 1,
+        egg_proximity = 3,
+        weapon = 4
+    };
     virtual ~Usecode_machine() = default;
     // Runs script function `id` for an object with an event.
     virtual int call_usecode(int id, Game_object *item, int event) = 0;

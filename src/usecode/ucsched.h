@@ -18,8 +18,7 @@ class Usecode_value;
 
 class Usecode_script : public Time_sensitive {
 public:
-    explicit Usecode_script(Game_object *item, Usecode_value *cd = nullptr)
-        : obj(item), code(cd) {}
+    explicit Usecode_script(Game_object *item, Usecode_value *cd = nullptr) : obj(item), code(cd) {}
     ~Usecode_script() override {
         if (linked) {
             if (prev)
@@ -146,9 +145,9 @@ private:
 
     Usecode_script *next = nullptr, *prev = nullptr;
     Game_object *obj;
-    [[maybe_unused]] Usecode_value *code;  // not yet used: see the note above
-    int cnt = 0;          // elements in the code
-    int i = 0;            // next element to run
+    [[maybe_unused]] Usecode_value *code; // not yet used: see the note above
+    int cnt = 0;                          // elements in the code
+    int i = 0;                            // next element to run
     int frame_index = 0;
     bool no_halt = false;
     [[maybe_unused]] bool must_finish = false;

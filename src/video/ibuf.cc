@@ -3,64 +3,68 @@
 #include <algorithm>
 
 Image_buffer::Image_buffer(int w, int h, int dpth)
-    : width(std::max(w, 0)),
-      height(std::max(h, 0)),
-      depth(dpth),
-      pixel_size(dpth == 8 ? 1 : (dpth == 15 || dpth == 16) ? 2 : 4),
-      line_width(std::max(w, 0)),
-      clipx(0),
-      clipy(0),
-      clipw(std::max(w, 0)),
-      cliph(std::max(h, 0)) {}
+    : width(std::max(w, 0)), height(std::max(h, 0)), depth(dpth),
+      pixel_size(dpth == 8                    ? 1
+                 : (dpth == 15 || dpth == 16) ? 2
+                                              : 4),
+      line_width(std::max(w, 0)), clipx(0), clipy(0), clipw(std::max(w, 0)), cliph(std::max(h, 0)) {
+}
 
-Image_buffer::~Image_buffer() { delete[] bits; }
+Image_buffer::~Image_buffer() {
+    delete[] bits;
+}
 
-void Image_buffer::set_bits(unsigned char* pixels, int lwidth) {
-  bits = pixels;
-  // A row shorter than the width would make rows overlap.
-  line_width = std::max(lwidth, width);
+void Image_buffer::set_bits(unsigned char *pixels, int lwidth) {
+    bits = pixels;
+    // A row shorter than the width would make rows overlap.
+    line_width = std::max(lwidth, width);
 }
 
 void Image_buffer::set_clip(int x, int y, int w, int h) {
-  // Work in 64 bits so that extreme requests cannot wrap around.
-  long long x0 = std::max<long long>(x, 0);
-  long long y0 = std::max<long long>(y, 0);
-  long long x1 = std::min<long long>(static_cast<long long>(x) + w, width);
-  long long y1 = std::min<long long>(static_cast<long long>(y) + h, height);
-  if (x0 > width) x0 = width;
-  if (y0 > height) y0 = height;
-  clipx = static_cast<int>(x0);
-  clipy = static_cast<int>(y0);
-  clipw = static_cast<int>(std::max<long long>(x1 - x0, 0));
-  cliph = static_cast<int>(std::max<long long>(y1 - y0, 0));
+    // Work in 64 bits so that extreme requests cannot wrap around.
+    long long x0 = std::max<long long>(x, 0);
+    long long y0 = std::max<long long>(y, 0);
+    long long x1 = std::min<long long>(static_cast<long long>(x) + w, width);
+    long long y1 = std::min<long long>(static_cast<long long>(y) + h, height);
+    if (x0 > width)
+        x0 = width;
+    if (y0 > height)
+        y0 = height;
+    clipx = static_cast<int>(x0);
+    clipy = static_cast<int>(y0);
+    clipw = static_cast<int>(std::max<long long>(x1 - x0, 0));
+    cliph = static_cast<int>(std::max<long long>(y1 - y0, 0));
 }
 
-bool Image_buffer::clip(int& srcx, int& srcy, int& w, int& h, int& destx, int& desty) const {
-  long long x = destx, y = desty, ww = w, hh = h, sx = srcx, sy = srcy;
-  if (x < clipx) {
-    ww -= clipx - x;
-    sx += clipx - x;
-    x = clipx;
-  }
-  if (x + ww > static_cast<long long>(clipx) + clipw) ww = static_cast<long long>(clipx) + clipw - x;
-  if (y < clipy) {
-    hh -= clipy - y;
-    sy += clipy - y;
-    y = clipy;
-  }
-  if (y + hh > static_cast<long long>(clipy) + cliph) hh = static_cast<long long>(clipy) + cliph - y;
-  if (ww <= 0 || hh <= 0) return false;
-  srcx = static_cast<int>(sx);
-  srcy = static_cast<int>(sy);
-  w = static_cast<int>(ww);
-  h = static_cast<int>(hh);
-  destx = static_cast<int>(x);
-  desty = static_cast<int>(y);
-  return true;
+bool Image_buffer::clip(int &srcx, int &srcy, int &w, int &h, int &destx, int &desty) const {
+    long long x = destx, y = desty, ww = w, hh = h, sx = srcx, sy = srcy;
+    if (x < clipx) {
+        ww -= clipx - x;
+        sx += clipx - x;
+        x = clipx;
+    }
+    if (x + ww > static_cast<long long>(clipx) + clipw)
+        ww = static_cast<long long>(clipx) + clipw - x;
+    if (y < clipy) {
+        hh -= clipy - y;
+        sy += clipy - y;
+        y = clipy;
+    }
+    if (y + hh > static_cast<long long>(clipy) + cliph)
+        hh = static_cast<long long>(clipy) + cliph - y;
+    if (ww <= 0 || hh <= 0)
+        return false;
+    srcx = static_cast<int>(sx);
+    srcy = static_cast<int>(sy);
+    w = static_cast<int>(ww);
+    h = static_cast<int>(hh);
+    destx = static_cast<int>(x);
+    desty = static_cast<int>(y);
+    return true;
 }
 
 bool Image_buffer::is_visible(int x, int y, int w, int h) const {
-  return !(static_cast<long long>(x) >= static_cast<long long>(clipx) + clipw ||
-           static_cast<long long>(y) >= static_cast<long long>(clipy) + cliph ||
-           static_cast<long long>(x) + w <= clipx || static_cast<long long>(y) + h <= clipy);
+    return !(static_cast<long long>(x) >= static_cast<long long>(clipx) + clipw ||
+             static_cast<long long>(y) >= static_cast<long long>(clipy) + cliph ||
+             static_cast<long long>(x) + w <= clipx || static_cast<long long>(y) + h <= clipy);
 }

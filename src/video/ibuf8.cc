@@ -6,236 +6,257 @@
 #include <iostream>
 
 Image_buffer8::Image_buffer8(int w, int h, bool allocate) : Image_buffer(w, h, 8) {
-  if (allocate) bits = new unsigned char[static_cast<size_t>(width) * height];
+    if (allocate)
+        bits = new unsigned char[static_cast<size_t>(width) * height];
 }
 
 void Image_buffer8::fill_all(unsigned char pix) {
-  if (!bits) return;
-  std::memset(bits, pix, static_cast<size_t>(line_width) * height);
+    if (!bits)
+        return;
+    std::memset(bits, pix, static_cast<size_t>(line_width) * height);
 }
 
 void Image_buffer8::fill8(unsigned char pix, int srcw, int srch, int destx, int desty) {
-  int srcx = 0, srcy = 0;
-  if (!bits || !clip(srcx, srcy, srcw, srch, destx, desty)) return;
-  unsigned char* p = bits + static_cast<size_t>(desty) * line_width + destx;
-  for (int row = 0; row < srch; ++row, p += line_width) std::memset(p, pix, srcw);
+    int srcx = 0, srcy = 0;
+    if (!bits || !clip(srcx, srcy, srcw, srch, destx, desty))
+        return;
+    unsigned char *p = bits + static_cast<size_t>(desty) * line_width + destx;
+    for (int row = 0; row < srch; ++row, p += line_width)
+        std::memset(p, pix, srcw);
 }
 
 void Image_buffer8::fill_line8(unsigned char pix, int srcw, int destx, int desty) {
-  int srcx = 0, srcy = 0, srch = 1;
-  if (!bits || !clip(srcx, srcy, srcw, srch, destx, desty)) return;
-  std::memset(bits + static_cast<size_t>(desty) * line_width + destx, pix, srcw);
+    int srcx = 0, srcy = 0, srch = 1;
+    if (!bits || !clip(srcx, srcy, srcw, srch, destx, desty))
+        return;
+    std::memset(bits + static_cast<size_t>(desty) * line_width + destx, pix, srcw);
 }
 
-void Image_buffer8::copy8(const unsigned char* src_pixels, int srcw, int srch, int destx,
+void Image_buffer8::copy8(const unsigned char *src_pixels, int srcw, int srch, int destx,
                           int desty) {
-  if (!src_pixels) {
-    std::cerr << "WTF! src_pixels in Image_buffer8::copy8 was 0!" << std::endl;
-    return;
-  }
-  copy_block(src_pixels, srcw, srch, srcw, destx, desty);
+    if (!src_pixels) {
+        std::cerr << "WTF! src_pixels in Image_buffer8::copy8 was 0!" << std::endl;
+        return;
+    }
+    copy_block(src_pixels, srcw, srch, srcw, destx, desty);
 }
 
-void Image_buffer8::copy_block(const unsigned char* src_pixels, int srcw, int srch, int stride,
+void Image_buffer8::copy_block(const unsigned char *src_pixels, int srcw, int srch, int stride,
                                int destx, int desty) {
-  int srcx = 0, srcy = 0;
-  if (!bits || !src_pixels || !clip(srcx, srcy, srcw, srch, destx, desty)) return;
-  const unsigned char* from = src_pixels + static_cast<size_t>(srcy) * stride + srcx;
-  unsigned char* to = bits + static_cast<size_t>(desty) * line_width + destx;
-  for (int row = 0; row < srch; ++row, from += stride, to += line_width)
-    std::memcpy(to, from, srcw);
+    int srcx = 0, srcy = 0;
+    if (!bits || !src_pixels || !clip(srcx, srcy, srcw, srch, destx, desty))
+        return;
+    const unsigned char *from = src_pixels + static_cast<size_t>(srcy) * stride + srcx;
+    unsigned char *to = bits + static_cast<size_t>(desty) * line_width + destx;
+    for (int row = 0; row < srch; ++row, from += stride, to += line_width)
+        std::memcpy(to, from, srcw);
 }
 
-void Image_buffer8::copy_line8(const unsigned char* src_pixels, int srcw, int destx,
-                               int desty) {
-  int srcx = 0, srcy = 0, srch = 1;
-  if (!bits || !src_pixels || !clip(srcx, srcy, srcw, srch, destx, desty)) return;
-  std::memcpy(bits + static_cast<size_t>(desty) * line_width + destx, src_pixels + srcx, srcw);
+void Image_buffer8::copy_line8(const unsigned char *src_pixels, int srcw, int destx, int desty) {
+    int srcx = 0, srcy = 0, srch = 1;
+    if (!bits || !src_pixels || !clip(srcx, srcy, srcw, srch, destx, desty))
+        return;
+    std::memcpy(bits + static_cast<size_t>(desty) * line_width + destx, src_pixels + srcx, srcw);
 }
 
-void Image_buffer8::copy_line_translucent8(const unsigned char* src_pixels, int srcw,
-                                           int destx, int desty, int first_translucent,
-                                           int last_translucent, const Xform_palette* xforms) {
-  int srcx = 0, srcy = 0, srch = 1;
-  if (!bits || !src_pixels || !clip(srcx, srcy, srcw, srch, destx, desty)) return;
-  const unsigned char* from = src_pixels + srcx;
-  unsigned char* to = bits + static_cast<size_t>(desty) * line_width + destx;
-  for (int i = 0; i < srcw; ++i) {
-    int c = from[i];
-    if (xforms && c >= first_translucent && c <= last_translucent)
-      to[i] = xforms[c - first_translucent].colors[to[i]];
-    else
-      to[i] = static_cast<unsigned char>(c);
-  }
+void Image_buffer8::copy_line_translucent8(const unsigned char *src_pixels, int srcw, int destx,
+                                           int desty, int first_translucent, int last_translucent,
+                                           const Xform_palette *xforms) {
+    int srcx = 0, srcy = 0, srch = 1;
+    if (!bits || !src_pixels || !clip(srcx, srcy, srcw, srch, destx, desty))
+        return;
+    const unsigned char *from = src_pixels + srcx;
+    unsigned char *to = bits + static_cast<size_t>(desty) * line_width + destx;
+    for (int i = 0; i < srcw; ++i) {
+        int c = from[i];
+        if (xforms && c >= first_translucent && c <= last_translucent)
+            to[i] = xforms[c - first_translucent].colors[to[i]];
+        else
+            to[i] = static_cast<unsigned char>(c);
+    }
 }
 
 void Image_buffer8::fill_line_translucent8(unsigned char, int srcw, int destx, int desty,
-                                           const Xform_palette& xform) {
-  int srcx = 0, srcy = 0, srch = 1;
-  if (!bits || !clip(srcx, srcy, srcw, srch, destx, desty)) return;
-  unsigned char* to = bits + static_cast<size_t>(desty) * line_width + destx;
-  for (int i = 0; i < srcw; ++i) to[i] = xform.colors[to[i]];
+                                           const Xform_palette &xform) {
+    int srcx = 0, srcy = 0, srch = 1;
+    if (!bits || !clip(srcx, srcy, srcw, srch, destx, desty))
+        return;
+    unsigned char *to = bits + static_cast<size_t>(desty) * line_width + destx;
+    for (int i = 0; i < srcw; ++i)
+        to[i] = xform.colors[to[i]];
 }
 
 void Image_buffer8::fill_translucent8(unsigned char, int srcw, int srch, int destx, int desty,
-                                      const Xform_palette& xform) {
-  int srcx = 0, srcy = 0;
-  if (!bits || !clip(srcx, srcy, srcw, srch, destx, desty)) return;
-  unsigned char* row = bits + static_cast<size_t>(desty) * line_width + destx;
-  for (int r = 0; r < srch; ++r, row += line_width)
-    for (int i = 0; i < srcw; ++i) row[i] = xform.colors[row[i]];
+                                      const Xform_palette &xform) {
+    int srcx = 0, srcy = 0;
+    if (!bits || !clip(srcx, srcy, srcw, srch, destx, desty))
+        return;
+    unsigned char *row = bits + static_cast<size_t>(desty) * line_width + destx;
+    for (int r = 0; r < srch; ++r, row += line_width)
+        for (int i = 0; i < srcw; ++i)
+            row[i] = xform.colors[row[i]];
 }
 
-void Image_buffer8::copy_transparent8(const unsigned char* src_pixels, int srcw, int srch,
+void Image_buffer8::copy_transparent8(const unsigned char *src_pixels, int srcw, int srch,
                                       int destx, int desty) {
-  const int stride = srcw;
-  int srcx = 0, srcy = 0;
-  if (!bits || !src_pixels || !clip(srcx, srcy, srcw, srch, destx, desty)) return;
-  const unsigned char* from = src_pixels + static_cast<size_t>(srcy) * stride + srcx;
-  unsigned char* to = bits + static_cast<size_t>(desty) * line_width + destx;
-  for (int row = 0; row < srch; ++row, from += stride, to += line_width)
-    for (int i = 0; i < srcw; ++i)
-      if (from[i]) to[i] = from[i];
+    const int stride = srcw;
+    int srcx = 0, srcy = 0;
+    if (!bits || !src_pixels || !clip(srcx, srcy, srcw, srch, destx, desty))
+        return;
+    const unsigned char *from = src_pixels + static_cast<size_t>(srcy) * stride + srcx;
+    unsigned char *to = bits + static_cast<size_t>(desty) * line_width + destx;
+    for (int row = 0; row < srch; ++row, from += stride, to += line_width)
+        for (int i = 0; i < srcw; ++i)
+            if (from[i])
+                to[i] = from[i];
 }
 
-Image_buffer* Image_buffer8::create_another(int w, int h) {
-  return new Image_buffer8(w, h, true);
+Image_buffer *Image_buffer8::create_another(int w, int h) {
+    return new Image_buffer8(w, h, true);
 }
 
-void Image_buffer8::move_block(int srcx, int srcy, int srcw, int srch, int destx,
-                               int desty) {
-  if (!bits) return;
-  // Keep both rectangles inside the buffer: cut the source to the buffer,
-  // then the destination, moving the other along.
-  auto cut = [](long long& a, long long& b, long long& len, long long limit) {
-    if (a < 0) {
-      len += a;
-      b -= a;
-      a = 0;
+void Image_buffer8::move_block(int srcx, int srcy, int srcw, int srch, int destx, int desty) {
+    if (!bits)
+        return;
+    // Keep both rectangles inside the buffer: cut the source to the buffer,
+    // then the destination, moving the other along.
+    auto cut = [](long long &a, long long &b, long long &len, long long limit) {
+        if (a < 0) {
+            len += a;
+            b -= a;
+            a = 0;
+        }
+        if (a + len > limit)
+            len = limit - a;
+    };
+    long long sx = srcx, sy = srcy, dx = destx, dy = desty, w = srcw, h = srch;
+    cut(sx, dx, w, width);
+    cut(dx, sx, w, width);
+    cut(sy, dy, h, height);
+    cut(dy, sy, h, height);
+    if (w <= 0 || h <= 0)
+        return;
+    const size_t lw = static_cast<size_t>(line_width);
+    if (sy < dy) {
+        // Bottom-up so that a block moved downward does not smear.
+        for (long long r = h - 1; r >= 0; --r)
+            std::memmove(bits + (dy + r) * lw + dx, bits + (sy + r) * lw + sx, w);
+    } else {
+        for (long long r = 0; r < h; ++r)
+            std::memmove(bits + (dy + r) * lw + dx, bits + (sy + r) * lw + sx, w);
     }
-    if (a + len > limit) len = limit - a;
-  };
-  long long sx = srcx, sy = srcy, dx = destx, dy = desty, w = srcw, h = srch;
-  cut(sx, dx, w, width);
-  cut(dx, sx, w, width);
-  cut(sy, dy, h, height);
-  cut(dy, sy, h, height);
-  if (w <= 0 || h <= 0) return;
-  const size_t lw = static_cast<size_t>(line_width);
-  if (sy < dy) {
-    // Bottom-up so that a block moved downward does not smear.
-    for (long long r = h - 1; r >= 0; --r)
-      std::memmove(bits + (dy + r) * lw + dx, bits + (sy + r) * lw + sx, w);
-  } else {
-    for (long long r = 0; r < h; ++r)
-      std::memmove(bits + (dy + r) * lw + dx, bits + (sy + r) * lw + sx, w);
-  }
 }
 
-void Image_buffer8::get_block(Image_buffer* dest, int srcx, int srcy) {
-  if (!bits || !dest || !dest->get_bits()) return;
-  int dx = 0, dy = 0, w = dest->get_width(), h = dest->get_height();
-  if (!clip(dx, dy, w, h, srcx, srcy)) return;
-  const int dlw = dest->get_line_width();
-  const unsigned char* from = bits + static_cast<size_t>(srcy) * line_width + srcx;
-  unsigned char* to = dest->get_bits() + static_cast<size_t>(dy) * dlw + dx;
-  for (int row = 0; row < h; ++row, from += line_width, to += dlw) std::memcpy(to, from, w);
+void Image_buffer8::get_block(Image_buffer *dest, int srcx, int srcy) {
+    if (!bits || !dest || !dest->get_bits())
+        return;
+    int dx = 0, dy = 0, w = dest->get_width(), h = dest->get_height();
+    if (!clip(dx, dy, w, h, srcx, srcy))
+        return;
+    const int dlw = dest->get_line_width();
+    const unsigned char *from = bits + static_cast<size_t>(srcy) * line_width + srcx;
+    unsigned char *to = dest->get_bits() + static_cast<size_t>(dy) * dlw + dx;
+    for (int row = 0; row < h; ++row, from += line_width, to += dlw)
+        std::memcpy(to, from, w);
 }
 
-void Image_buffer8::put_buffer(Image_buffer* src, int destx, int desty) {
-  if (!src) return;
-  if (!src->get_bits()) {
-    // The same refusal as copy8, which this is with a buffer's pixels.
-    std::cerr << "WTF! src_pixels in Image_buffer8::copy8 was 0!" << std::endl;
-    return;
-  }
-  // Rows of a padded source are line_width apart.
-  copy_block(src->get_bits(), src->get_width(), src->get_height(), src->get_line_width(),
-             destx, desty);
+void Image_buffer8::put_buffer(Image_buffer *src, int destx, int desty) {
+    if (!src)
+        return;
+    if (!src->get_bits()) {
+        // The same refusal as copy8, which this is with a buffer's pixels.
+        std::cerr << "WTF! src_pixels in Image_buffer8::copy8 was 0!" << std::endl;
+        return;
+    }
+    // Rows of a padded source are line_width apart.
+    copy_block(src->get_bits(), src->get_width(), src->get_height(), src->get_line_width(), destx,
+               desty);
 }
 
 void Image_buffer8::fill_static(int black, int gray, int white) {
-  if (!bits) return;
-  for (int y = 0; y < height; ++y) {
-    unsigned char* p = bits + static_cast<size_t>(y) * line_width;
-    for (int x = 0; x < width; ++x) {
-      int r = std::rand() % 5;
-      p[x] = static_cast<unsigned char>(r < 2 ? black : r < 4 ? gray : white);
+    if (!bits)
+        return;
+    for (int y = 0; y < height; ++y) {
+        unsigned char *p = bits + static_cast<size_t>(y) * line_width;
+        for (int x = 0; x < width; ++x) {
+            int r = std::rand() % 5;
+            p[x] = static_cast<unsigned char>(r < 2 ? black : r < 4 ? gray : white);
+        }
     }
-  }
 }
 
 namespace {
 
-inline unsigned read_u16(const unsigned char*& p) {
-  unsigned v = p[0] | (p[1] << 8);
-  p += 2;
-  return v;
+inline unsigned read_u16(const unsigned char *&p) {
+    unsigned v = p[0] | (p[1] << 8);
+    p += 2;
+    return v;
 }
 
-inline int read_s16(const unsigned char*& p) {
-  return static_cast<int16_t>(static_cast<uint16_t>(read_u16(p)));
+inline int read_s16(const unsigned char *&p) {
+    return static_cast<int16_t>(static_cast<uint16_t>(read_u16(p)));
 }
 
-}  // namespace
+} // namespace
 
-void Image_buffer8::paint_rle(int xoff, int yoff, const unsigned char* inptr) {
-  if (!bits || !inptr) return;
-  const int right = clipx + clipw;
-  const int bottom = clipy + cliph;
-  for (;;) {
-    unsigned scanlen = read_u16(inptr);
-    if (!scanlen) break;
-    const bool encoded = scanlen & 1;
-    const int n = static_cast<int>(scanlen >> 1);
-    int scanx = xoff + read_s16(inptr);
-    const int scany = yoff + read_s16(inptr);
-    const bool visible = scany >= clipy && scany < bottom && scanx < right && scanx + n > clipx;
-    unsigned char* row = visible ? bits + static_cast<size_t>(scany) * line_width : nullptr;
-    if (!encoded) {
-      if (visible) {
-        int from = std::max(scanx, clipx), to = std::min(scanx + n, right);
-        std::memcpy(row + from, inptr + (from - scanx), to - from);
-      }
-      inptr += n;
-      continue;
-    }
-    for (int covered = 0; covered < n;) {
-      int bcnt = *inptr++;
-      const bool repeat = bcnt & 1;
-      bcnt >>= 1;
-      if (visible) {
-        int from = std::max(scanx, clipx), to = std::min(scanx + bcnt, right);
-        if (from < to) {
-          if (repeat)
-            std::memset(row + from, *inptr, to - from);
-          else
-            std::memcpy(row + from, inptr + (from - scanx), to - from);
+void Image_buffer8::paint_rle(int xoff, int yoff, const unsigned char *inptr) {
+    if (!bits || !inptr)
+        return;
+    const int right = clipx + clipw;
+    const int bottom = clipy + cliph;
+    for (;;) {
+        unsigned scanlen = read_u16(inptr);
+        if (!scanlen)
+            break;
+        const bool encoded = scanlen & 1;
+        const int n = static_cast<int>(scanlen >> 1);
+        int scanx = xoff + read_s16(inptr);
+        const int scany = yoff + read_s16(inptr);
+        const bool visible = scany >= clipy && scany < bottom && scanx < right && scanx + n > clipx;
+        unsigned char *row = visible ? bits + static_cast<size_t>(scany) * line_width : nullptr;
+        if (!encoded) {
+            if (visible) {
+                int from = std::max(scanx, clipx), to = std::min(scanx + n, right);
+                std::memcpy(row + from, inptr + (from - scanx), to - from);
+            }
+            inptr += n;
+            continue;
         }
-      }
-      inptr += repeat ? 1 : bcnt;
-      scanx += bcnt;
-      covered += bcnt;
+        for (int covered = 0; covered < n;) {
+            int bcnt = *inptr++;
+            const bool repeat = bcnt & 1;
+            bcnt >>= 1;
+            if (visible) {
+                int from = std::max(scanx, clipx), to = std::min(scanx + bcnt, right);
+                if (from < to) {
+                    if (repeat)
+                        std::memset(row + from, *inptr, to - from);
+                    else
+                        std::memcpy(row + from, inptr + (from - scanx), to - from);
+                }
+            }
+            inptr += repeat ? 1 : bcnt;
+            scanx += bcnt;
+            covered += bcnt;
+        }
     }
-  }
 }
 
-uint32_t* Image_buffer8::rgba(const unsigned char* pal, unsigned char transp,
-                              int first_translucent, int last_translucent,
-                              const Xform_palette* xforms) const {
-  const size_t count = static_cast<size_t>(line_width) * height;
-  uint32_t* out = new uint32_t[count];
-  for (size_t i = 0; i < count; ++i) {
-    unsigned c = bits ? bits[i] : transp;
-    if (c == transp) {
-      out[i] = 0;
-    } else if (xforms && static_cast<int>(c) >= first_translucent &&
-               static_cast<int>(c) <= last_translucent) {
-      const Xform_palette& x = xforms[c - first_translucent];
-      out[i] = x.r | (x.g << 8) | (x.b << 16) | (static_cast<uint32_t>(x.a) << 24);
-    } else {
-      out[i] = pal[3 * c] | (pal[3 * c + 1] << 8) | (pal[3 * c + 2] << 16) | 0xff000000u;
+uint32_t *Image_buffer8::rgba(const unsigned char *pal, unsigned char transp, int first_translucent,
+                              int last_translucent, const Xform_palette *xforms) const {
+    const size_t count = static_cast<size_t>(line_width) * height;
+    uint32_t *out = new uint32_t[count];
+    for (size_t i = 0; i < count; ++i) {
+        unsigned c = bits ? bits[i] : transp;
+        if (c == transp) {
+            out[i] = 0;
+        } else if (xforms && static_cast<int>(c) >= first_translucent &&
+                   static_cast<int>(c) <= last_translucent) {
+            const Xform_palette &x = xforms[c - first_translucent];
+            out[i] = x.r | (x.g << 8) | (x.b << 16) | (static_cast<uint32_t>(x.a) << 24);
+        } else {
+            out[i] = pal[3 * c] | (pal[3 * c + 1] << 8) | (pal[3 * c + 2] << 16) | 0xff000000u;
+        }
     }
-  }
-  return out;
+    return out;
 }

@@ -6,57 +6,56 @@
 #include "video/ibuf.h"
 
 class Image_buffer8 : public Image_buffer {
- public:
-  // Attaches no pixels unless `allocate` is set, in which case the buffer
-  // owns a fresh block of w x h pixels (contents undefined).
-  Image_buffer8(int w, int h, bool allocate = false);
-  ~Image_buffer8() override = default;
+public:
+    // Attaches no pixels unless `allocate` is set, in which case the buffer
+    // owns a fresh block of w x h pixels (contents undefined).
+    Image_buffer8(int w, int h, bool allocate = false);
+    ~Image_buffer8() override = default;
 
-  // Single pixels; reads outside the buffer give 0, writes outside the clip
-  // rectangle are dropped.
-  unsigned char get_pixel8(int x, int y) const {
-    return (bits && x >= 0 && y >= 0 && x < width && y < height) ? bits[y * line_width + x] : 0;
-  }
-  void put_pixel8(unsigned char pix, int x, int y) {
-    if (bits && x >= clipx && y >= clipy && x < clipx + clipw && y < clipy + cliph)
-      bits[y * line_width + x] = pix;
-  }
+    // Single pixels; reads outside the buffer give 0, writes outside the clip
+    // rectangle are dropped.
+    unsigned char get_pixel8(int x, int y) const {
+        return (bits && x >= 0 && y >= 0 && x < width && y < height) ? bits[y * line_width + x] : 0;
+    }
+    void put_pixel8(unsigned char pix, int x, int y) {
+        if (bits && x >= clipx && y >= clipy && x < clipx + clipw && y < clipy + cliph)
+            bits[y * line_width + x] = pix;
+    }
 
-  void fill_all(unsigned char pix) override;
-  void fill8(unsigned char pix, int srcw, int srch, int destx, int desty) override;
-  void fill_line8(unsigned char pix, int srcw, int destx, int desty) override;
-  void copy8(const unsigned char* src_pixels, int srcw, int srch, int destx,
-             int desty) override;
-  void copy_line8(const unsigned char* src_pixels, int srcw, int destx, int desty) override;
-  void copy_line_translucent8(const unsigned char* src_pixels, int srcw, int destx, int desty,
-                              int first_translucent, int last_translucent,
-                              const Xform_palette* xforms) override;
-  void fill_line_translucent8(unsigned char val, int srcw, int destx, int desty,
-                              const Xform_palette& xform) override;
-  void fill_translucent8(unsigned char val, int srcw, int srch, int destx, int desty,
-                         const Xform_palette& xform) override;
-  void copy_transparent8(const unsigned char* src_pixels, int srcw, int srch, int destx,
-                         int desty) override;
-  Image_buffer* create_another(int w, int h) override;
-  void move_block(int srcx, int srcy, int srcw, int srch, int destx, int desty) override;
-  void get_block(Image_buffer* dest, int srcx, int srcy) override;
-  void put_buffer(Image_buffer* src, int destx, int desty) override;
-  void fill_static(int black, int gray, int white) override;
+    void fill_all(unsigned char pix) override;
+    void fill8(unsigned char pix, int srcw, int srch, int destx, int desty) override;
+    void fill_line8(unsigned char pix, int srcw, int destx, int desty) override;
+    void copy8(const unsigned char *src_pixels, int srcw, int srch, int destx, int desty) override;
+    void copy_line8(const unsigned char *src_pixels, int srcw, int destx, int desty) override;
+    void copy_line_translucent8(const unsigned char *src_pixels, int srcw, int destx, int desty,
+                                int first_translucent, int last_translucent,
+                                const Xform_palette *xforms) override;
+    void fill_line_translucent8(unsigned char val, int srcw, int destx, int desty,
+                                const Xform_palette &xform) override;
+    void fill_translucent8(unsigned char val, int srcw, int srch, int destx, int desty,
+                           const Xform_palette &xform) override;
+    void copy_transparent8(const unsigned char *src_pixels, int srcw, int srch, int destx,
+                           int desty) override;
+    Image_buffer *create_another(int w, int h) override;
+    void move_block(int srcx, int srcy, int srcw, int srch, int destx, int desty) override;
+    void get_block(Image_buffer *dest, int srcx, int srcy) override;
+    void put_buffer(Image_buffer *src, int destx, int desty) override;
+    void fill_static(int black, int gray, int white) override;
 
-  // Paints run-length-coded scan lines (a frame's data, ending with a zero
-  // header word) with the frame's origin at (xoff, yoff). The data must be
-  // well formed, as frames check it when they are read.
-  void paint_rle(int xoff, int yoff, const unsigned char* inptr);
+    // Paints run-length-coded scan lines (a frame's data, ending with a zero
+    // header word) with the frame's origin at (xoff, yoff). The data must be
+    // well formed, as frames check it when they are read.
+    void paint_rle(int xoff, int yoff, const unsigned char *inptr);
 
-  // The whole buffer (line_width x height entries) as new 32-bit RGBA
-  // values, red in the low byte: `transp` gives 0, colours first..last take
-  // their table's blend colour, others come from the 768-byte palette `pal`
-  // (components 0-255) with alpha 255. Freed by the caller as an array.
-  uint32_t* rgba(const unsigned char* pal, unsigned char transp, int first_translucent,
-                 int last_translucent, const Xform_palette* xforms) const;
+    // The whole buffer (line_width x height entries) as new 32-bit RGBA
+    // values, red in the low byte: `transp` gives 0, colours first..last take
+    // their table's blend colour, others come from the 768-byte palette `pal`
+    // (components 0-255) with alpha 255. Freed by the caller as an array.
+    uint32_t *rgba(const unsigned char *pal, unsigned char transp, int first_translucent,
+                   int last_translucent, const Xform_palette *xforms) const;
 
- private:
-  // copy8 with source rows `stride` pixels apart.
-  void copy_block(const unsigned char* src_pixels, int srcw, int srch, int stride, int destx,
-                  int desty);
+private:
+    // copy8 with source rows `stride` pixels apart.
+    void copy_block(const unsigned char *src_pixels, int srcw, int srch, int stride, int destx,
+                    int desty);
 };

@@ -6,4 +6,4 @@
 
 // Writes `surface` to `dst`; with `close` the stream is closed on every
 // path. True after a written picture.
-bool save_screenshot_pcx(SDL_Surface* surface, SDL_RWops* dst, bool close);
+bool save_screenshot_pcx(SDL_Surface *surface, SDL_RWops *dst, bool close);

@@ -8,101 +8,109 @@
 namespace {
 
 // Writes each of w source pixels `factor` times.
-inline void expand_row(const uint8_t* from, int w, uint8_t* to, int factor) {
-  switch (factor) {
-    case 2:
-      for (int i = 0; i < w; ++i, to += 2) to[0] = to[1] = from[i];
-      break;
-    case 3:
-      for (int i = 0; i < w; ++i, to += 3) to[0] = to[1] = to[2] = from[i];
-      break;
-    default:
-      for (int i = 0; i < w; ++i)
-        for (int k = 0; k < factor; ++k) *to++ = from[i];
-  }
+inline void expand_row(const uint8_t *from, int w, uint8_t *to, int factor) {
+    switch (factor) {
+        case 2:
+            for (int i = 0; i < w; ++i, to += 2)
+                to[0] = to[1] = from[i];
+            break;
+        case 3:
+            for (int i = 0; i < w; ++i, to += 3)
+                to[0] = to[1] = to[2] = from[i];
+            break;
+        default:
+            for (int i = 0; i < w; ++i)
+                for (int k = 0; k < factor; ++k)
+                    *to++ = from[i];
+    }
 }
 
-}  // namespace
+} // namespace
 
-bool scale_clip_rect(int& x, int& y, int& w, int& h, int margin_x, int margin_y, int width,
+bool scale_clip_rect(int &x, int &y, int &w, int &h, int margin_x, int margin_y, int width,
                      int height, int dest_w, int dest_h, int factor) {
-  if (factor < 1 || w <= 0 || h <= 0) return false;
-  x -= margin_x;
-  y -= margin_y;
-  w += 2 * margin_x;
-  h += 2 * margin_y;
-  if (x < 0) {
-    w += x;
-    x = 0;
-  }
-  if (y < 0) {
-    h += y;
-    y = 0;
-  }
-  // The destination may be smaller than the enlarged source: never write
-  // past either of them.
-  const int max_w = std::min(width, dest_w / factor);
-  const int max_h = std::min(height, dest_h / factor);
-  if (x + w > max_w) w = max_w - x;
-  if (y + h > max_h) h = max_h - y;
-  return w > 0 && h > 0;
-}
-
-void Scale_point(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-                 uint8_t* dest, int dline, int factor) {
-  const int dw = w * factor;
-  for (int row = y; row < y + h; ++row) {
-    const uint8_t* from = src + row * sline + x;
-    uint8_t* first = dest + row * factor * dline + x * factor;
-    uint8_t* to = first;
-    expand_row(from, w, to, factor);
-    for (int k = 1; k < factor; ++k) std::memcpy(first + k * dline, first, dw);
-  }
-}
-
-void Scale_interlace(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-                     uint8_t* dest, int dline, int factor) {
-  const int dw = w * factor;
-  for (int row = y; row < y + h; ++row) {
-    const uint8_t* from = src + row * sline + x;
-    uint8_t* written = nullptr;
-    for (int k = 0; k < factor; ++k) {
-      const int drow = row * factor + k;
-      if (drow & 1) continue;  // odd display rows keep what they held
-      uint8_t* to = dest + drow * dline + x * factor;
-      if (written) {
-        std::memcpy(to, written, dw);
-        continue;
-      }
-      written = to;
-      expand_row(from, w, to, factor);
+    if (factor < 1 || w <= 0 || h <= 0)
+        return false;
+    x -= margin_x;
+    y -= margin_y;
+    w += 2 * margin_x;
+    h += 2 * margin_y;
+    if (x < 0) {
+        w += x;
+        x = 0;
     }
-  }
+    if (y < 0) {
+        h += y;
+        y = 0;
+    }
+    // The destination may be smaller than the enlarged source: never write
+    // past either of them.
+    const int max_w = std::min(width, dest_w / factor);
+    const int max_h = std::min(height, dest_h / factor);
+    if (x + w > max_w)
+        w = max_w - x;
+    if (y + h > max_h)
+        h = max_h - y;
+    return w > 0 && h > 0;
 }
 
-void Scale_2x(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-              uint8_t* dest, int dline) {
-  for (int row = y; row < y + h; ++row) {
-    const uint8_t* mid = src + row * sline;
-    // Outside the picture a neighbour is the pixel itself.
-    const uint8_t* up = row > 0 ? mid - sline : mid;
-    const uint8_t* down = row < sheight - 1 ? mid + sline : mid;
-    uint8_t* out0 = dest + 2 * row * dline + 2 * x;
-    uint8_t* out1 = out0 + dline;
-    for (int col = x; col < x + w; ++col, out0 += 2, out1 += 2) {
-      const uint8_t E = mid[col];
-      const uint8_t B = up[col];
-      const uint8_t H = down[col];
-      const uint8_t D = col > 0 ? mid[col - 1] : E;
-      const uint8_t F = col < sline - 1 ? mid[col + 1] : E;
-      if (B != H && D != F) {
-        out0[0] = B == D ? D : E;
-        out0[1] = B == F ? F : E;
-        out1[0] = H == D ? D : E;
-        out1[1] = H == F ? F : E;
-      } else {
-        out0[0] = out0[1] = out1[0] = out1[1] = E;
-      }
+void Scale_point(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+                 uint8_t *dest, int dline, int factor) {
+    const int dw = w * factor;
+    for (int row = y; row < y + h; ++row) {
+        const uint8_t *from = src + row * sline + x;
+        uint8_t *first = dest + row * factor * dline + x * factor;
+        uint8_t *to = first;
+        expand_row(from, w, to, factor);
+        for (int k = 1; k < factor; ++k)
+            std::memcpy(first + k * dline, first, dw);
     }
-  }
+}
+
+void Scale_interlace(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+                     uint8_t *dest, int dline, int factor) {
+    const int dw = w * factor;
+    for (int row = y; row < y + h; ++row) {
+        const uint8_t *from = src + row * sline + x;
+        uint8_t *written = nullptr;
+        for (int k = 0; k < factor; ++k) {
+            const int drow = row * factor + k;
+            if (drow & 1)
+                continue; // odd display rows keep what they held
+            uint8_t *to = dest + drow * dline + x * factor;
+            if (written) {
+                std::memcpy(to, written, dw);
+                continue;
+            }
+            written = to;
+            expand_row(from, w, to, factor);
+        }
+    }
+}
+
+void Scale_2x(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight, uint8_t *dest,
+              int dline) {
+    for (int row = y; row < y + h; ++row) {
+        const uint8_t *mid = src + row * sline;
+        // Outside the picture a neighbour is the pixel itself.
+        const uint8_t *up = row > 0 ? mid - sline : mid;
+        const uint8_t *down = row < sheight - 1 ? mid + sline : mid;
+        uint8_t *out0 = dest + 2 * row * dline + 2 * x;
+        uint8_t *out1 = out0 + dline;
+        for (int col = x; col < x + w; ++col, out0 += 2, out1 += 2) {
+            const uint8_t E = mid[col];
+            const uint8_t B = up[col];
+            const uint8_t H = down[col];
+            const uint8_t D = col > 0 ? mid[col - 1] : E;
+            const uint8_t F = col < sline - 1 ? mid[col + 1] : E;
+            if (B != H && D != F) {
+                out0[0] = B == D ? D : E;
+                out0[1] = B == F ? F : E;
+                out1[0] = H == D ? D : E;
+                out1[1] = H == F ? F : E;
+            } else {
+                out0[0] = out0[1] = out1[0] = out1[1] = E;
+            }
+        }
+    }
 }

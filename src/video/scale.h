@@ -17,60 +17,55 @@
 // Widens (x, y, w, h) by the given margins, then cuts it to a source of
 // width x height pixels and to a destination of dest_w x dest_h pixels
 // enlarged by factor. Returns false when nothing is left.
-bool scale_clip_rect(int& x, int& y, int& w, int& h, int margin_x, int margin_y, int width,
+bool scale_clip_rect(int &x, int &y, int &w, int &h, int margin_x, int margin_y, int width,
                      int height, int dest_w, int dest_h, int factor);
 
-void Scale_point(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-                 uint8_t* dest, int dline, int factor);
-void Scale_interlace(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-                     uint8_t* dest, int dline, int factor);
-void Scale_2x(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-              uint8_t* dest, int dline);
+void Scale_point(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+                 uint8_t *dest, int dline, int factor);
+void Scale_interlace(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+                     uint8_t *dest, int dline, int factor);
+void Scale_2x(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight, uint8_t *dest,
+              int dline);
 
 // An 8-bit-per-channel colour, the form in which blends are computed.
 struct Scale_rgb {
-  unsigned r, g, b;
+    unsigned r, g, b;
 };
 
 // Colour sources and packers of the true-colour scalers: each reads the 256
 // palette colours (after brightness and gamma) and packs a colour into one
 // display pixel.
 struct Manip_565 {
-  using Pixel = uint16_t;
-  const SDL_Color* colors;
-  explicit Manip_565(const SDL_Color* c, const SDL_PixelFormat* = nullptr) : colors(c) {}
-  Pixel pack(const Scale_rgb& c) const {
-    return static_cast<Pixel>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
-  }
+    using Pixel = uint16_t;
+    const SDL_Color *colors;
+    explicit Manip_565(const SDL_Color *c, const SDL_PixelFormat * = nullptr) : colors(c) {}
+    Pixel pack(const Scale_rgb &c) const {
+        return static_cast<Pixel>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
+    }
 };
 
 struct Manip_555 {
-  using Pixel = uint16_t;
-  const SDL_Color* colors;
-  explicit Manip_555(const SDL_Color* c, const SDL_PixelFormat* = nullptr) : colors(c) {}
-  Pixel pack(const Scale_rgb& c) const {
-    return static_cast<Pixel>(((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3));
-  }
+    using Pixel = uint16_t;
+    const SDL_Color *colors;
+    explicit Manip_555(const SDL_Color *c, const SDL_PixelFormat * = nullptr) : colors(c) {}
+    Pixel pack(const Scale_rgb &c) const {
+        return static_cast<Pixel>(((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3));
+    }
 };
 
 // Any other layout: each channel loses its low bits and moves to its place.
 template <class P>
 struct Manip_format {
-  using Pixel = P;
-  const SDL_Color* colors;
-  unsigned rloss, gloss, bloss, rshift, gshift, bshift;
-  Manip_format(const SDL_Color* c, const SDL_PixelFormat* fmt)
-      : colors(c),
-        rloss(fmt->Rloss),
-        gloss(fmt->Gloss),
-        bloss(fmt->Bloss),
-        rshift(fmt->Rshift),
-        gshift(fmt->Gshift),
-        bshift(fmt->Bshift) {}
-  Pixel pack(const Scale_rgb& c) const {
-    return static_cast<Pixel>(((c.r >> rloss) << rshift) | ((c.g >> gloss) << gshift) |
-                              ((c.b >> bloss) << bshift));
-  }
+    using Pixel = P;
+    const SDL_Color *colors;
+    unsigned rloss, gloss, bloss, rshift, gshift, bshift;
+    Manip_format(const SDL_Color *c, const SDL_PixelFormat *fmt)
+        : colors(c), rloss(fmt->Rloss), gloss(fmt->Gloss), bloss(fmt->Bloss), rshift(fmt->Rshift),
+          gshift(fmt->Gshift), bshift(fmt->Bshift) {}
+    Pixel pack(const Scale_rgb &c) const {
+        return static_cast<Pixel>(((c.r >> rloss) << rshift) | ((c.g >> gloss) << gshift) |
+                                  ((c.b >> bloss) << bshift));
+    }
 };
 
 using Manip_16 = Manip_format<uint16_t>;
@@ -78,17 +73,17 @@ using Manip_32 = Manip_format<uint32_t>;
 
 // The true-colour scalers, instantiated for the four packers above.
 template <class Manip>
-void Scale_Bilinear(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-                    typename Manip::Pixel* dest, int dline, const Manip& manip);
+void Scale_Bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+                    typename Manip::Pixel *dest, int dline, const Manip &manip);
 template <class Manip>
-void Scale_BilinearPlus(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-                        typename Manip::Pixel* dest, int dline, const Manip& manip);
+void Scale_BilinearPlus(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+                        typename Manip::Pixel *dest, int dline, const Manip &manip);
 template <class Manip>
-void Scale_2xSaI(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-                 typename Manip::Pixel* dest, int dline, const Manip& manip);
+void Scale_2xSaI(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+                 typename Manip::Pixel *dest, int dline, const Manip &manip);
 template <class Manip>
-void Scale_SuperEagle(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-                      typename Manip::Pixel* dest, int dline, const Manip& manip);
+void Scale_SuperEagle(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+                      typename Manip::Pixel *dest, int dline, const Manip &manip);
 template <class Manip>
-void Scale_Super2xSaI(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-                      typename Manip::Pixel* dest, int dline, const Manip& manip);
+void Scale_Super2xSaI(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+                      typename Manip::Pixel *dest, int dline, const Manip &manip);

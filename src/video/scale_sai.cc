@@ -15,207 +15,210 @@
 
 namespace {
 
-inline Scale_rgb mean2(const Scale_rgb& a, const Scale_rgb& b) {
-  return {(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2};
+inline Scale_rgb mean2(const Scale_rgb &a, const Scale_rgb &b) {
+    return {(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2};
 }
 
 // Three parts of a, one of b.
-inline Scale_rgb mix3(const Scale_rgb& a, const Scale_rgb& b) {
-  return {(3 * a.r + b.r) / 4, (3 * a.g + b.g) / 4, (3 * a.b + b.b) / 4};
+inline Scale_rgb mix3(const Scale_rgb &a, const Scale_rgb &b) {
+    return {(3 * a.r + b.r) / 4, (3 * a.g + b.g) / 4, (3 * a.b + b.b) / 4};
 }
 
-inline Scale_rgb mean4(const Scale_rgb& a, const Scale_rgb& b, const Scale_rgb& c,
-                       const Scale_rgb& d) {
-  return {(a.r + b.r + c.r + d.r) / 4, (a.g + b.g + c.g + d.g) / 4,
-          (a.b + b.b + c.b + d.b) / 4};
+inline Scale_rgb mean4(const Scale_rgb &a, const Scale_rgb &b, const Scale_rgb &c,
+                       const Scale_rgb &d) {
+    return {(a.r + b.r + c.r + d.r) / 4, (a.g + b.g + c.g + d.g) / 4, (a.b + b.b + c.b + d.b) / 4};
 }
 
 // Which of two crossing diagonals (colours a and b) is the thin line: the
 // answer is positive when c and d side with b (so a is the line), negative
 // when they side with a.
 inline int vote(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  const int on_a = (a == c) + (a == d);
-  const int on_b = (b == c) + (b == d);
-  return (on_a <= 1) - (on_b <= 1);
+    const int on_a = (a == c) + (a == d);
+    const int on_b = (b == c) + (b == d);
+    return (on_a <= 1) - (on_b <= 1);
 }
 
 // The 4 x 4 neighbourhood of one pixel, as indices.
 struct Block {
-  uint8_t I, E, F, J, G, A, B, K, H, C, D, L, M, N, O, P;
+    uint8_t I, E, F, J, G, A, B, K, H, C, D, L, M, N, O, P;
 };
 
-enum class Kind { SaI, Eagle, Super };
+enum class Kind {
+    SaI,
+    Eagle,
+    Super
+};
 
 template <class Manip, Kind kind>
-void sai(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-         typename Manip::Pixel* dest, int dline, const Manip& manip) {
-  const SDL_Color* colors = manip.colors;
-  auto rgb = [colors](uint8_t i) {
-    const SDL_Color& c = colors[i];
-    return Scale_rgb{c.r, c.g, c.b};
-  };
-  const int last_col = sline - 1;
-  const int last_row = sheight - 1;
-  for (int row = y; row < y + h; ++row) {
-    const uint8_t* r0 = src + std::max(row - 1, 0) * sline;
-    const uint8_t* r1 = src + row * sline;
-    const uint8_t* r2 = src + std::min(row + 1, last_row) * sline;
-    const uint8_t* r3 = src + std::min(row + 2, last_row) * sline;
-    typename Manip::Pixel* out0 = dest + 2 * row * dline + 2 * x;
-    typename Manip::Pixel* out1 = out0 + dline;
-    for (int col = x; col < x + w; ++col, out0 += 2, out1 += 2) {
-      const int c0 = std::max(col - 1, 0);
-      const int c2 = std::min(col + 1, last_col);
-      const int c3 = std::min(col + 2, last_col);
-      const Block n{r0[c0], r0[col], r0[c2], r0[c3], r1[c0], r1[col], r1[c2], r1[c3],
-                    r2[c0], r2[col], r2[c2], r2[c3], r3[c0], r3[col], r3[c2], r3[c3]};
-      const Scale_rgb A = rgb(n.A), B = rgb(n.B), C = rgb(n.C), D = rgb(n.D);
-      Scale_rgb tl, tr, bl, br;
-      if (kind == Kind::SaI) {
-        tl = A;
-        if (n.A == n.D && n.B != n.C) {
-          tr = ((n.A == n.E && n.B == n.L) ||
-                (n.A == n.C && n.A == n.F && n.B != n.E && n.B == n.J))
-                   ? A
-                   : mean2(A, B);
-          bl = ((n.A == n.G && n.C == n.O) ||
-                (n.A == n.B && n.A == n.H && n.G != n.C && n.C == n.M))
-                   ? A
-                   : mean2(A, C);
-          br = A;
-        } else if (n.B == n.C && n.A != n.D) {
-          tr = ((n.B == n.F && n.A == n.H) ||
-                (n.B == n.E && n.B == n.D && n.A != n.F && n.A == n.I))
-                   ? B
-                   : mean2(A, B);
-          bl = ((n.C == n.H && n.A == n.F) ||
-                (n.C == n.G && n.C == n.D && n.A != n.H && n.A == n.I))
-                   ? C
-                   : mean2(A, C);
-          br = B;
-        } else if (n.A == n.D && n.B == n.C) {
-          if (n.A == n.B) {
-            tr = bl = br = A;
-          } else {
-            tr = mean2(A, B);
-            bl = mean2(A, C);
-            const int r = vote(n.A, n.B, n.G, n.E) + vote(n.A, n.B, n.K, n.F) +
-                          vote(n.A, n.B, n.H, n.N) + vote(n.A, n.B, n.L, n.O);
-            br = r > 0 ? A : r < 0 ? B : mean4(A, B, C, D);
-          }
-        } else {
-          br = mean4(A, B, C, D);
-          if (n.A == n.C && n.A == n.F && n.B != n.E && n.B == n.J)
-            tr = A;
-          else if (n.B == n.E && n.B == n.D && n.A != n.F && n.A == n.I)
-            tr = B;
-          else
-            tr = mean2(A, B);
-          if (n.A == n.B && n.A == n.H && n.G != n.C && n.C == n.M)
-            bl = A;
-          else if (n.C == n.G && n.C == n.D && n.A != n.H && n.A == n.I)
-            bl = C;
-          else
-            bl = mean2(A, C);
+void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+         typename Manip::Pixel *dest, int dline, const Manip &manip) {
+    const SDL_Color *colors = manip.colors;
+    auto rgb = [colors](uint8_t i) {
+        const SDL_Color &c = colors[i];
+        return Scale_rgb{c.r, c.g, c.b};
+    };
+    const int last_col = sline - 1;
+    const int last_row = sheight - 1;
+    for (int row = y; row < y + h; ++row) {
+        const uint8_t *r0 = src + std::max(row - 1, 0) * sline;
+        const uint8_t *r1 = src + row * sline;
+        const uint8_t *r2 = src + std::min(row + 1, last_row) * sline;
+        const uint8_t *r3 = src + std::min(row + 2, last_row) * sline;
+        typename Manip::Pixel *out0 = dest + 2 * row * dline + 2 * x;
+        typename Manip::Pixel *out1 = out0 + dline;
+        for (int col = x; col < x + w; ++col, out0 += 2, out1 += 2) {
+            const int c0 = std::max(col - 1, 0);
+            const int c2 = std::min(col + 1, last_col);
+            const int c3 = std::min(col + 2, last_col);
+            const Block n{r0[c0], r0[col], r0[c2], r0[c3], r1[c0], r1[col], r1[c2], r1[c3],
+                          r2[c0], r2[col], r2[c2], r2[c3], r3[c0], r3[col], r3[c2], r3[c3]};
+            const Scale_rgb A = rgb(n.A), B = rgb(n.B), C = rgb(n.C), D = rgb(n.D);
+            Scale_rgb tl, tr, bl, br;
+            if (kind == Kind::SaI) {
+                tl = A;
+                if (n.A == n.D && n.B != n.C) {
+                    tr = ((n.A == n.E && n.B == n.L) ||
+                          (n.A == n.C && n.A == n.F && n.B != n.E && n.B == n.J))
+                             ? A
+                             : mean2(A, B);
+                    bl = ((n.A == n.G && n.C == n.O) ||
+                          (n.A == n.B && n.A == n.H && n.G != n.C && n.C == n.M))
+                             ? A
+                             : mean2(A, C);
+                    br = A;
+                } else if (n.B == n.C && n.A != n.D) {
+                    tr = ((n.B == n.F && n.A == n.H) ||
+                          (n.B == n.E && n.B == n.D && n.A != n.F && n.A == n.I))
+                             ? B
+                             : mean2(A, B);
+                    bl = ((n.C == n.H && n.A == n.F) ||
+                          (n.C == n.G && n.C == n.D && n.A != n.H && n.A == n.I))
+                             ? C
+                             : mean2(A, C);
+                    br = B;
+                } else if (n.A == n.D && n.B == n.C) {
+                    if (n.A == n.B) {
+                        tr = bl = br = A;
+                    } else {
+                        tr = mean2(A, B);
+                        bl = mean2(A, C);
+                        const int r = vote(n.A, n.B, n.G, n.E) + vote(n.A, n.B, n.K, n.F) +
+                                      vote(n.A, n.B, n.H, n.N) + vote(n.A, n.B, n.L, n.O);
+                        br = r > 0 ? A : r < 0 ? B : mean4(A, B, C, D);
+                    }
+                } else {
+                    br = mean4(A, B, C, D);
+                    if (n.A == n.C && n.A == n.F && n.B != n.E && n.B == n.J)
+                        tr = A;
+                    else if (n.B == n.E && n.B == n.D && n.A != n.F && n.A == n.I)
+                        tr = B;
+                    else
+                        tr = mean2(A, B);
+                    if (n.A == n.B && n.A == n.H && n.G != n.C && n.C == n.M)
+                        bl = A;
+                    else if (n.C == n.G && n.C == n.D && n.A != n.H && n.A == n.I)
+                        bl = C;
+                    else
+                        bl = mean2(A, C);
+                }
+            } else if (kind == Kind::Eagle) {
+                if (n.C == n.B && n.A != n.D) {
+                    tr = bl = C;
+                    tl = (n.H == n.C || n.B == n.F) ? mix3(C, A) : mean2(A, B);
+                    br = (n.B == n.K || n.C == n.N) ? mix3(C, D) : mean2(C, D);
+                } else if (n.A == n.D && n.C != n.B) {
+                    tl = br = A;
+                    tr = (n.E == n.A || n.D == n.L) ? mix3(A, B) : mean2(A, B);
+                    bl = (n.D == n.O || n.G == n.A) ? mix3(A, C) : mean2(C, D);
+                } else if (n.A == n.D && n.C == n.B) {
+                    const int r = vote(n.B, n.A, n.H, n.N) + vote(n.B, n.A, n.G, n.E) +
+                                  vote(n.B, n.A, n.O, n.L) + vote(n.B, n.A, n.F, n.K);
+                    if (r > 0) {
+                        tr = bl = C;
+                        tl = br = mean2(A, B);
+                    } else if (r < 0) {
+                        tl = br = A;
+                        tr = bl = mean2(A, B);
+                    } else {
+                        tl = br = A;
+                        tr = bl = C;
+                    }
+                } else {
+                    const Scale_rgb cb = mean2(C, B), ad = mean2(A, D);
+                    tl = mix3(A, cb);
+                    br = mix3(D, cb);
+                    tr = mix3(B, ad);
+                    bl = mix3(C, ad);
+                }
+            } else {
+                if (n.C == n.B && n.A != n.D) {
+                    tr = br = C;
+                } else if (n.A == n.D && n.C != n.B) {
+                    tr = br = A;
+                } else if (n.A == n.D && n.C == n.B) {
+                    const int r = vote(n.B, n.A, n.H, n.N) + vote(n.B, n.A, n.G, n.E) +
+                                  vote(n.B, n.A, n.O, n.L) + vote(n.B, n.A, n.F, n.K);
+                    tr = br = r > 0 ? B : r < 0 ? A : mean2(A, B);
+                } else {
+                    if (n.B == n.D && n.D == n.N && n.C != n.O && n.D != n.M)
+                        br = mix3(D, C);
+                    else if (n.A == n.C && n.C == n.O && n.N != n.D && n.C != n.P)
+                        br = mix3(C, D);
+                    else
+                        br = mean2(C, D);
+                    if (n.B == n.D && n.B == n.E && n.A != n.F && n.B != n.I)
+                        tr = mix3(B, A);
+                    else if (n.A == n.C && n.A == n.F && n.E != n.B && n.A != n.J)
+                        tr = mix3(A, B);
+                    else
+                        tr = mean2(A, B);
+                }
+                if ((n.A == n.D && n.C != n.B && n.G == n.A && n.A != n.O) ||
+                    (n.A == n.H && n.B == n.A && n.G != n.C && n.A != n.M))
+                    bl = mean2(C, A);
+                else
+                    bl = C;
+                if ((n.C == n.B && n.A != n.D && n.H == n.C && n.C != n.F) ||
+                    (n.G == n.C && n.D == n.C && n.H != n.A && n.C != n.I))
+                    tl = mean2(C, A);
+                else
+                    tl = A;
+            }
+            out0[0] = manip.pack(tl);
+            out0[1] = manip.pack(tr);
+            out1[0] = manip.pack(bl);
+            out1[1] = manip.pack(br);
         }
-      } else if (kind == Kind::Eagle) {
-        if (n.C == n.B && n.A != n.D) {
-          tr = bl = C;
-          tl = (n.H == n.C || n.B == n.F) ? mix3(C, A) : mean2(A, B);
-          br = (n.B == n.K || n.C == n.N) ? mix3(C, D) : mean2(C, D);
-        } else if (n.A == n.D && n.C != n.B) {
-          tl = br = A;
-          tr = (n.E == n.A || n.D == n.L) ? mix3(A, B) : mean2(A, B);
-          bl = (n.D == n.O || n.G == n.A) ? mix3(A, C) : mean2(C, D);
-        } else if (n.A == n.D && n.C == n.B) {
-          const int r = vote(n.B, n.A, n.H, n.N) + vote(n.B, n.A, n.G, n.E) +
-                        vote(n.B, n.A, n.O, n.L) + vote(n.B, n.A, n.F, n.K);
-          if (r > 0) {
-            tr = bl = C;
-            tl = br = mean2(A, B);
-          } else if (r < 0) {
-            tl = br = A;
-            tr = bl = mean2(A, B);
-          } else {
-            tl = br = A;
-            tr = bl = C;
-          }
-        } else {
-          const Scale_rgb cb = mean2(C, B), ad = mean2(A, D);
-          tl = mix3(A, cb);
-          br = mix3(D, cb);
-          tr = mix3(B, ad);
-          bl = mix3(C, ad);
-        }
-      } else {
-        if (n.C == n.B && n.A != n.D) {
-          tr = br = C;
-        } else if (n.A == n.D && n.C != n.B) {
-          tr = br = A;
-        } else if (n.A == n.D && n.C == n.B) {
-          const int r = vote(n.B, n.A, n.H, n.N) + vote(n.B, n.A, n.G, n.E) +
-                        vote(n.B, n.A, n.O, n.L) + vote(n.B, n.A, n.F, n.K);
-          tr = br = r > 0 ? B : r < 0 ? A : mean2(A, B);
-        } else {
-          if (n.B == n.D && n.D == n.N && n.C != n.O && n.D != n.M)
-            br = mix3(D, C);
-          else if (n.A == n.C && n.C == n.O && n.N != n.D && n.C != n.P)
-            br = mix3(C, D);
-          else
-            br = mean2(C, D);
-          if (n.B == n.D && n.B == n.E && n.A != n.F && n.B != n.I)
-            tr = mix3(B, A);
-          else if (n.A == n.C && n.A == n.F && n.E != n.B && n.A != n.J)
-            tr = mix3(A, B);
-          else
-            tr = mean2(A, B);
-        }
-        if ((n.A == n.D && n.C != n.B && n.G == n.A && n.A != n.O) ||
-            (n.A == n.H && n.B == n.A && n.G != n.C && n.A != n.M))
-          bl = mean2(C, A);
-        else
-          bl = C;
-        if ((n.C == n.B && n.A != n.D && n.H == n.C && n.C != n.F) ||
-            (n.G == n.C && n.D == n.C && n.H != n.A && n.C != n.I))
-          tl = mean2(C, A);
-        else
-          tl = A;
-      }
-      out0[0] = manip.pack(tl);
-      out0[1] = manip.pack(tr);
-      out1[0] = manip.pack(bl);
-      out1[1] = manip.pack(br);
     }
-  }
 }
 
-}  // namespace
+} // namespace
 
 template <class Manip>
-void Scale_2xSaI(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-                 typename Manip::Pixel* dest, int dline, const Manip& manip) {
-  sai<Manip, Kind::SaI>(src, x, y, w, h, sline, sheight, dest, dline, manip);
-}
-
-template <class Manip>
-void Scale_SuperEagle(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-                      typename Manip::Pixel* dest, int dline, const Manip& manip) {
-  sai<Manip, Kind::Eagle>(src, x, y, w, h, sline, sheight, dest, dline, manip);
+void Scale_2xSaI(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+                 typename Manip::Pixel *dest, int dline, const Manip &manip) {
+    sai<Manip, Kind::SaI>(src, x, y, w, h, sline, sheight, dest, dline, manip);
 }
 
 template <class Manip>
-void Scale_Super2xSaI(const uint8_t* src, int x, int y, int w, int h, int sline, int sheight,
-                      typename Manip::Pixel* dest, int dline, const Manip& manip) {
-  sai<Manip, Kind::Super>(src, x, y, w, h, sline, sheight, dest, dline, manip);
+void Scale_SuperEagle(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+                      typename Manip::Pixel *dest, int dline, const Manip &manip) {
+    sai<Manip, Kind::Eagle>(src, x, y, w, h, sline, sheight, dest, dline, manip);
 }
 
-#define QUARN_SAI(M)                                                                          \
-  template void Scale_2xSaI<M>(const uint8_t*, int, int, int, int, int, int, M::Pixel*, int,  \
-                               const M&);                                                     \
-  template void Scale_SuperEagle<M>(const uint8_t*, int, int, int, int, int, int, M::Pixel*,  \
-                                    int, const M&);                                           \
-  template void Scale_Super2xSaI<M>(const uint8_t*, int, int, int, int, int, int, M::Pixel*,  \
-                                    int, const M&);
+template <class Manip>
+void Scale_Super2xSaI(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+                      typename Manip::Pixel *dest, int dline, const Manip &manip) {
+    sai<Manip, Kind::Super>(src, x, y, w, h, sline, sheight, dest, dline, manip);
+}
+
+#define QUARN_SAI(M)                                                                               \
+    template void Scale_2xSaI<M>(const uint8_t *, int, int, int, int, int, int, M::Pixel *, int,   \
+                                 const M &);                                                       \
+    template void Scale_SuperEagle<M>(const uint8_t *, int, int, int, int, int, int, M::Pixel *,   \
+                                      int, const M &);                                             \
+    template void Scale_Super2xSaI<M>(const uint8_t *, int, int, int, int, int, int, M::Pixel *,   \
+                                      int, const M &);
 QUARN_SAI(Manip_565)
 QUARN_SAI(Manip_555)
 QUARN_SAI(Manip_16)

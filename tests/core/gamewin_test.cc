@@ -17,7 +17,12 @@
 
 namespace {
 
-enum { tile8 = 100, tall = 101, nothing = 102, slab = 103 };
+enum {
+    tile8 = 100,
+    tall = 101,
+    nothing = 102,
+    slab = 103
+};
 
 // An actor needs a time-queue callback to exist.
 struct Test_actor : Actor {
@@ -60,12 +65,14 @@ protected:
 };
 
 TEST_F(Geometry, TileLocationsWrapOnlyFromTheLeftAndTop) {
-    struct Case { int sx, sy, tx, ty, lift, x, y; };
+    struct Case {
+        int sx, sy, tx, ty, lift, x, y;
+    };
     const Case cases[] = {
         {0, 0, 0, 0, 0, 7, 7},
         {0, 0, 2, 3, 2, 23 - 8, 31 - 8},
-        {0, 0, 3071, 3071, 0, 3072 * 8 - 1, 3072 * 8 - 1},  // far right, not -1
-        {3070, 3070, 1, 0, 0, 4 * 8 - 1, 3 * 8 - 1},          // across the edge
+        {0, 0, 3071, 3071, 0, 3072 * 8 - 1, 3072 * 8 - 1}, // far right, not -1
+        {3070, 3070, 1, 0, 0, 4 * 8 - 1, 3 * 8 - 1},       // across the edge
         {100, 100, 99, 99, 0, -1, -1},
         {100, 100, 90, 100, 1, -9 * 8 - 5, 8 - 5},
     };
@@ -96,13 +103,13 @@ TEST_F(Geometry, DirtyAreaClipsAndGrows) {
     gw->clear_dirty();
     gw->add_dirty(Rectangle(-10, -10, 15, 15));
     EXPECT_EQ(gw->get_dirty(), Rectangle(0, 0, 5, 5));
-    gw->add_dirty(Rectangle(400, 10, 10, 10));  // outside: nothing
+    gw->add_dirty(Rectangle(400, 10, 10, 10)); // outside: nothing
     EXPECT_EQ(gw->get_dirty(), Rectangle(0, 0, 5, 5));
     gw->add_dirty(Rectangle(310, 190, 20, 20));
     EXPECT_EQ(gw->get_dirty(), Rectangle(0, 0, 320, 200));
     gw->clear_dirty();
     Ireg_game_object obj(tile8, 0, 0, 0);
-    obj.move(100, 100, 0);  // far outside the view at scroll (0, 0)
+    obj.move(100, 100, 0); // far outside the view at scroll (0, 0)
     gw->clear_dirty();
     EXPECT_FALSE(gw->add_dirty(&obj));
     EXPECT_FALSE(gw->is_dirty());
@@ -130,17 +137,18 @@ TEST(Tile_ops, WrappedDistance) {
 TEST_F(Geometry, ScrollIfNeededShiftsOncePerAxis) {
     mark_all_read();
     // With the corner at (100, 100) the centre box is (119, 111, 2, 2).
-    struct Case { int tx, ty, lift, sx, sy; bool moved; };
+    struct Case {
+        int tx, ty, lift, sx, sy;
+        bool moved;
+    };
     const Case cases[] = {
-        {120, 112, 0, 100, 100, false},
-        {118, 112, 0, 99, 100, true},
-        {121, 112, 0, 101, 100, true},
-        {120, 110, 0, 100, 99, true},
-        {122, 114, 3, 101, 101, true},   // moved up-left by 1
-        {122, 114, 4, 100, 100, false},  // by 2
-        {122, 114, 5, 100, 100, false},  // still 2
-        {600, 900, 0, 101, 101, true},   // far off: still one step each
-        {3000, 112, 0, 99, 100, true},   // behind across half the world
+        {120, 112, 0, 100, 100, false}, {118, 112, 0, 99, 100, true},
+        {121, 112, 0, 101, 100, true},  {120, 110, 0, 100, 99, true},
+        {122, 114, 3, 101, 101, true},  // moved up-left by 1
+        {122, 114, 4, 100, 100, false}, // by 2
+        {122, 114, 5, 100, 100, false}, // still 2
+        {600, 900, 0, 101, 101, true},  // far off: still one step each
+        {3000, 112, 0, 99, 100, true},  // behind across half the world
     };
     for (const auto &c : cases) {
         gw->set_scroll_corner(100, 100);
@@ -175,12 +183,12 @@ TEST_F(Geometry, ShiftMovesPixelsUnlessAGumpIsOpen) {
     EXPECT_EQ(ib->get_bits()[12 * ib->get_line_width() + 28], 9);
     EXPECT_EQ(gw->get_dirty(), Rectangle(0, 192, 320, 8));
 
-    Gump bar;  // a persistent window, such as the portrait bar
+    Gump bar; // a persistent window, such as the portrait bar
     gw->get_gump_man()->add_gump(&bar);
     gw->clear_dirty();
     gw->shift_view_right();
     EXPECT_EQ(gw->get_scrolltx(), 100);
-    EXPECT_EQ(ib->get_bits()[12 * ib->get_line_width() + 28], 9);  // not moved
+    EXPECT_EQ(ib->get_bits()[12 * ib->get_line_width() + 28], 9); // not moved
     EXPECT_EQ(gw->get_dirty(), gw->get_win_rect());
     gw->get_gump_man()->remove_gump(&bar);
 }
@@ -188,13 +196,21 @@ TEST_F(Geometry, ShiftMovesPixelsUnlessAGumpIsOpen) {
 TEST_F(Geometry, CachedAreaIsTheThreeByThreeSuperchunksAroundTheCamera) {
     mark_all_read();
     Test_actor cam(tile8, 0, 0, 0);
-    cam.move(5, 5, 0);  // superchunk 0
+    cam.move(5, 5, 0); // superchunk 0
     gw->set_camera_actor(&cam);
-    struct Case { int tx, ty; bool in; };
+    struct Case {
+        int tx, ty;
+        bool in;
+    };
     const Case cases[] = {
-        {0, 0, true}, {300, 300, true}, {11 * 256 + 5, 0, true},
-        {0, 11 * 256, true}, {11 * 256, 11 * 256, true},
-        {2 * 256, 0, false}, {5 * 256, 11 * 256, false}, {300, 600, false},
+        {0, 0, true},
+        {300, 300, true},
+        {11 * 256 + 5, 0, true},
+        {0, 11 * 256, true},
+        {11 * 256, 11 * 256, true},
+        {2 * 256, 0, false},
+        {5 * 256, 11 * 256, false},
+        {300, 600, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(gw->is_in_cached_area(c.tx, c.ty), c.in) << c.tx << "," << c.ty;
@@ -205,7 +221,7 @@ TEST_F(Geometry, ChunkChangeDropsTemporaryObjectsLeftBehind) {
     // Nothing read, so no superchunk is written out.
     auto *left = place(tile8, 10 * 16 + 3, 10 * 16 + 3, 0, true);    // chunk (10, 10)
     auto *kept = place(tile8, 12 * 16 + 3, 10 * 16 + 3, 0, true);    // (12, 10): still near
-    auto *lasting = place(tile8, 9 * 16 + 3, 10 * 16 + 3, 0, false);  // not temporary
+    auto *lasting = place(tile8, 9 * 16 + 3, 10 * 16 + 3, 0, false); // not temporary
     gw->emulate_cache(-1, 5, 13, 10);
     EXPECT_TRUE(left->in_world());
     gw->emulate_cache(10, 10, 13, 10);
@@ -227,11 +243,11 @@ TEST_F(Geometry, CameraBackToTheAvatarTakesItsRoofAndDungeon) {
     gw->set_main_actor(&avatar);
     gw->set_camera_actor(&other);
     auto *temp = place(tile8, 20 * 16 + 8, 6 * 16 + 8, 0, true);
-    place(slab, 6 * 16 + 5, 6 * 16 + 5, 6);  // over the avatar's head
+    place(slab, 6 * 16 + 5, 6 * 16 + 5, 6); // over the avatar's head
     gw->get_map()->get_chunk(6, 6)->set_dungeon_levels(Rectangle(4, 4, 1, 1), 3);
 
     gw->set_camera_actor(&avatar);
-    EXPECT_FALSE(temp->in_world());  // the camera's old chunk was left behind
+    EXPECT_FALSE(temp->in_world()); // the camera's old chunk was left behind
     EXPECT_EQ(gw->get_camera_actor(), &avatar);
     EXPECT_EQ(gw->get_scrolltx(), 6 * 16 + 4 - 20);
     EXPECT_EQ(gw->get_scrollty(), 6 * 16 + 4 - 12);
@@ -263,15 +279,13 @@ TEST_F(Geometry, ClearWorldEmptiesTheWorldButKeepsSettings) {
     EXPECT_EQ(gw->get_time_stop_end(), -1);
     EXPECT_FALSE(gw->in_combat_mode());
     EXPECT_EQ(gw->get_theft_cx(), -1);
-    EXPECT_EQ(gw->get_map()->peek_chunk(2, 2), nullptr);  // went with the map
+    EXPECT_EQ(gw->get_map()->peek_chunk(2, 2), nullptr); // went with the map
     (void)obj;
 }
 
 class Settings : public ::testing::Test {
 protected:
-    void TearDown() override {
-        config = saved;
-    }
+    void TearDown() override { config = saved; }
     Configuration *saved = config;
 };
 
@@ -326,4 +340,4 @@ TEST_F(Settings, GameplaySettingsAreReadOnceAndStoredBack) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -54,7 +54,7 @@ TEST_F(TimeQueue, CountsAndRemoveTakeEarliestEntry) {
     EXPECT_EQ(a.get_queue_count(), 2);
     EXPECT_TRUE(q.remove(&a));
     EXPECT_EQ(a.get_queue_count(), 1);
-    EXPECT_EQ(q.time_left(&a, 0), 900);  // the later one stays
+    EXPECT_EQ(q.time_left(&a, 0), 900); // the later one stays
     EXPECT_FALSE(q.remove(&a, 3));
     EXPECT_TRUE(q.remove(&a, 9));
     EXPECT_FALSE(q.remove(&a));
@@ -102,7 +102,7 @@ TEST_F(TimeQueue, EntryAddedDuringPauseCountsFromItsEnd) {
     Ticks::advance(2000);
     q.add(Ticks::now() + 500, &a, 0);
     Ticks::advance(3000);
-    q.end_pause(Ticks::now());  // 15000
+    q.end_pause(Ticks::now()); // 15000
     EXPECT_FALSE(q.paused());
     EXPECT_EQ(q.get_pause_start(), 0u);
     EXPECT_EQ(q.time_left(&a, 15000), 500);
@@ -118,15 +118,15 @@ TEST_F(TimeQueue, NestedPausesShiftOnlyAtTheOuterEnd) {
     q.add(11000, &always, 0);
     q.pause(10000);
     q.pause(10500);
-    q.end_pause(12000);  // inner
+    q.end_pause(12000); // inner
     EXPECT_TRUE(q.paused());
     EXPECT_EQ(q.get_pause_start(), 10000u);
     // While paused, time_left measures from the pause start.
     EXPECT_EQ(q.time_left(&a, 12000), 1000);
-    q.end_pause(13000);  // outer: 3000 ms
-    EXPECT_EQ(q.time_left(&a, 13000), 1000);       // 14000 - 13000
-    EXPECT_EQ(q.time_left(&always, 13000), 0);     // not moved, overdue
-    q.end_pause(14000);                            // unmatched: ignored
+    q.end_pause(13000);                        // outer: 3000 ms
+    EXPECT_EQ(q.time_left(&a, 13000), 1000);   // 14000 - 13000
+    EXPECT_EQ(q.time_left(&always, 13000), 0); // not moved, overdue
+    q.end_pause(14000);                        // unmatched: ignored
     EXPECT_EQ(q.get_pause_count(), 0);
     EXPECT_EQ(q.time_left(&a, 13000), 1000);
 }
@@ -149,9 +149,9 @@ TEST_F(TimeQueue, ActivateAlwaysRunsOnlyAlwaysClients) {
     q.activate_always(10500);
     EXPECT_EQ(log, (std::vector<std::string>{"x:1"}));
     EXPECT_EQ(plain.get_queue_count(), 1);
-    q.end_pause(11000);  // pause of 1000 ms
-    EXPECT_EQ(q.time_left(&plain, 11000), 100);  // was 10100, now 11100
-    EXPECT_EQ(q.time_left(&later, 11000), 0);    // always: not moved
+    q.end_pause(11000);                         // pause of 1000 ms
+    EXPECT_EQ(q.time_left(&plain, 11000), 100); // was 10100, now 11100
+    EXPECT_EQ(q.time_left(&later, 11000), 0);   // always: not moved
 }
 
 TEST_F(TimeQueue, EndPauseKeepsTheQueueInOrderAroundAlwaysEntriesNotYetDue) {
@@ -159,7 +159,7 @@ TEST_F(TimeQueue, EndPauseKeepsTheQueueInOrderAroundAlwaysEntriesNotYetDue) {
     q.add(10400, &plain, 0);
     q.add(10500, &always, 1);
     q.pause(10300);
-    q.end_pause(10600);  // plain moves to 10700, past the always entry
+    q.end_pause(10600); // plain moves to 10700, past the always entry
     q.activate(10550);
     EXPECT_EQ(log, (std::vector<std::string>{"x:1"}));
     q.activate(10700);
@@ -215,4 +215,4 @@ TEST_F(TimeQueue, IteratorWithOnlyReturnsThatObjectsEntries) {
     EXPECT_FALSE(it.next(obj, d));
 }
 
-}  // namespace
+} // namespace

@@ -15,8 +15,15 @@
 
 namespace {
 
-enum { flat = 200, cube = 201, wide = 202, roof = 203, marker = 180, qm_marker = 941,
-       solid2 = 204 };
+enum {
+    flat = 200,
+    cube = 201,
+    wide = 202,
+    roof = 203,
+    marker = 180,
+    qm_marker = 941,
+    solid2 = 204
+};
 
 class Chunks : public ::testing::Test {
 protected:
@@ -25,7 +32,7 @@ protected:
         w.shape(flat);
         auto &c = w.shape(cube);
         c.ztiles = 1;
-        c.rle = {World_fixture::box(16, 16)};  // screen areas of neighbours overlap
+        c.rle = {World_fixture::box(16, 16)}; // screen areas of neighbours overlap
         auto &wd = w.shape(wide);
         wd.xtiles = wd.ytiles = 2;
         wd.ztiles = 1;
@@ -91,7 +98,7 @@ TEST_F(Chunks, FlatsFirstInOrderThenNonFlatsNewestFirst) {
     auto *f2 = place(flat, 22, 20);
     auto *n2 = place(cube, 23, 24);
     auto *f3 = place(flat, 24, 20);
-    auto *lifted = place(flat, 25, 20, 1);  // a flat shape above the ground is not flat
+    auto *lifted = place(flat, 25, 20, 1); // a flat shape above the ground is not flat
     Map_chunk *c = map->get_chunk(1, 1);
     EXPECT_EQ(list_of(c), (std::vector<Game_object *>{f1, f2, f3, lifted, n2, n1}));
     EXPECT_EQ(c->get_first_nonflat(), lifted);
@@ -106,10 +113,10 @@ TEST_F(Chunks, FlatsFirstInOrderThenNonFlatsNewestFirst) {
 
 TEST_F(Chunks, PaintDependenciesNameEachOtherAndAreDroppedOnRemove) {
     auto *a = place(cube, 20, 20);
-    auto *b = place(cube, 21, 20);  // east of a: painted after it
-    auto *c = place(cube, 20, 21);  // south of a
+    auto *b = place(cube, 21, 20); // east of a: painted after it
+    auto *c = place(cube, 20, 21); // south of a
     EXPECT_EQ(b->get_paint_before(), (Object_vector{a}));
-    EXPECT_EQ(c->get_paint_before(), (Object_vector{a}));  // b is south-west of it: no order
+    EXPECT_EQ(c->get_paint_before(), (Object_vector{a})); // b is south-west of it: no order
     EXPECT_EQ(a->get_paint_after().front(), b);
     a->remove_this(true);
     for (Game_object *o : {static_cast<Game_object *>(b), static_cast<Game_object *>(c)})
@@ -131,12 +138,15 @@ TEST_F(Chunks, DependenciesReachAcrossChunkEdges) {
 }
 
 TEST_F(Chunks, OverlapCountersComeBackAfterRemove) {
-    struct Case { int x, y; Counters west, northwest, north; };
+    struct Case {
+        int x, y;
+        Counters west, northwest, north;
+    };
     // chunk (1, 1) starts at tile (16, 16)
     const Case cases[] = {
-        {16, 16, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  // reaches west and north
-        {16, 20, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}},  // west only
-        {20, 16, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}},  // north only
+        {16, 16, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, // reaches west and north
+        {16, 20, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}}, // west only
+        {20, 16, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}}, // north only
         {20, 20, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
     };
     for (const auto &t : cases) {
@@ -153,7 +163,7 @@ TEST_F(Chunks, OverlapCountersComeBackAfterRemove) {
     // At tile x 0 of chunk column 0 a 1 x 1 object reaches nowhere.
     auto *edge = place(cube, 0, 5);
     EXPECT_EQ(counters(191, 0), (Counters{0, 0, 0}));
-    auto *inner = place(cube, 16, 5);  // tile x 0 < extent 1: reaches west
+    auto *inner = place(cube, 16, 5); // tile x 0 < extent 1: reaches west
     EXPECT_EQ(counters(0, 0), (Counters{0, 1, 0}));
     (void)edge;
     (void)inner;
@@ -177,10 +187,13 @@ TEST_F(Chunks, ChangingAListWhileIteratingWarnsAndStillChanges) {
 }
 
 TEST_F(Chunks, DungeonLevelsByGamePart) {
-    struct Case { int game, shape, frame; int expect; };
+    struct Case {
+        int game, shape, frame;
+        int expect;
+    };
     const Case cases[] = {
-        {FIRST_GAME_PART, marker, 0, 3},   // the marker's lift
-        {SECOND_GAME_PART, marker, 0, 5},  // always 5
+        {FIRST_GAME_PART, marker, 0, 3},  // the marker's lift
+        {SECOND_GAME_PART, marker, 0, 5}, // always 5
         {FIRST_GAME_PART, qm_marker, 0, 0},
         {SECOND_GAME_PART, qm_marker, 0, 5},
     };
@@ -192,9 +205,9 @@ TEST_F(Chunks, DungeonLevelsByGamePart) {
         Map_chunk *c = map->get_chunk(cx, 5);
         c->setup_dungeon_levels();
         EXPECT_EQ(c->is_dungeon(5, 5), t.expect);
-        EXPECT_EQ(c->is_dungeon(4, 4), t.expect);   // footprint 2 x 2
+        EXPECT_EQ(c->is_dungeon(4, 4), t.expect); // footprint 2 x 2
         if (t.shape == qm_marker && t.expect)
-            EXPECT_EQ(c->is_dungeon(15, 15), 5);    // frame 0 marks the whole chunk
+            EXPECT_EQ(c->is_dungeon(15, 15), 5); // frame 0 marks the whole chunk
         else
             EXPECT_EQ(c->is_dungeon(6, 6), 0);
         cx++;
@@ -205,7 +218,7 @@ TEST_F(Chunks, RoofsCountInsideOrOutside) {
     place(roof, 40, 40);
     Map_chunk *c = map->get_chunk(2, 2);
     EXPECT_EQ(c->get_roofs_outside(), 1);
-    place(marker, 45, 45, 2);  // marks (44..45, 44..45)
+    place(marker, 45, 45, 2); // marks (44..45, 44..45)
     c->setup_dungeon_levels();
     auto *inside = place(roof, 45, 44);
     EXPECT_EQ(c->get_roofs_inside(), 1);
@@ -218,7 +231,7 @@ TEST_F(Chunks, RoofsCountInsideOrOutside) {
 TEST_F(Chunks, FindInAreaMatchesShapeFrameAndTile) {
     place(cube, 15, 15);
     place(cube, 16, 16);
-    place(cube, 17, 16, 0, 1);  // other frame
+    place(cube, 17, 16, 0, 1); // other frame
     place(flat, 16, 17);
     Object_vector found;
     EXPECT_EQ(Map_chunk::find_in_area(found, Rectangle(14, 14, 4, 4), cube, 0), 2);
@@ -264,7 +277,7 @@ TEST_F(Chunks, EggAreasFillTheEggBits) {
     struct Case {
         Rectangle area;
         bool solid;
-        std::vector<std::pair<int, int>> marked, clear;  // world tiles
+        std::vector<std::pair<int, int>> marked, clear; // world tiles
     };
     const Case cases[] = {
         // A border only: corners and edges, not the inside.
@@ -344,4 +357,4 @@ TEST_F(Chunks, CacheBuiltOnDemandCoversNeighboursFootprints) {
     delete obj;
 }
 
-}  // namespace
+} // namespace

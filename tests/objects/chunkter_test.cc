@@ -15,15 +15,18 @@
 
 namespace {
 
-enum { ground = 300, rocks = 301 };
+enum {
+    ground = 300,
+    rocks = 301
+};
 
 class Terrain : public ::testing::Test {
 protected:
     void SetUp() override {
         Ticks::use_virtual(0);
         auto &g = w.shape(ground);
-        g.flats = {11, 12, 13};  // three plain tiles, frames 0-2
-        w.shape(rocks).rle = {World_fixture::box(8, 8, 40)};  // run-length ground
+        g.flats = {11, 12, 13};                              // three plain tiles, frames 0-2
+        w.shape(rocks).rle = {World_fixture::box(8, 8, 40)}; // run-length ground
         w.build();
     }
     void TearDown() override { Ticks::use_real(); }
@@ -86,12 +89,12 @@ TEST_F(Terrain, RingKeepsSixRenderedImages) {
 }
 
 TEST_F(Terrain, RenderedImageHoldsPlainTilesOnAClearedBlock) {
-    auto r = record(ground, 1, 2);  // tiles (0,0), (1,0) are rocks
+    auto r = record(ground, 1, 2); // tiles (0,0), (1,0) are rocks
     Chunk_terrain t(r.data());
     Image_buffer8 *img = paint(&t);
     EXPECT_EQ(img->get_pixel8(20, 3), 12);
     EXPECT_EQ(img->get_pixel8(127, 127), 12);
-    EXPECT_EQ(img->get_pixel8(3, 3), 0);   // under run-length ground: cleared
+    EXPECT_EQ(img->get_pixel8(3, 3), 0); // under run-length ground: cleared
     EXPECT_EQ(img->get_pixel8(12, 7), 0);
     t.remove_from_recent();
     t.free_rendered_flats();
@@ -103,7 +106,7 @@ TEST_F(Terrain, EditsUndoAndCommit) {
     t.undo_edits();
     EXPECT_FALSE(t.is_modified());
     EXPECT_FALSE(t.commit_edits());
-    EXPECT_EQ(t.get_rendered_flats(), nullptr);  // no re-render without edits
+    EXPECT_EQ(t.get_rendered_flats(), nullptr); // no re-render without edits
     t.set_flat(3, 4, ShapeID(ground, 2));
     EXPECT_TRUE(t.is_modified());
     EXPECT_EQ(t.get_flat(3, 4).get_framenum(), 2);
@@ -152,4 +155,4 @@ TEST_F(Terrain, ChunkTurnsRunLengthTilesIntoObjectsAndReplacesThem) {
     EXPECT_EQ(c->get_terrain(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,16 @@
 
 namespace {
 
-enum Kind { plain, field, animated, egglike, mirror, spellbook, container, jawbone };
+enum Kind {
+    plain,
+    field,
+    animated,
+    egglike,
+    mirror,
+    spellbook,
+    container,
+    jawbone
+};
 
 Kind kind_of(Game_object *o) {
     if (dynamic_cast<Field_object *>(o))
@@ -42,8 +51,8 @@ protected:
         using W = World_fixture;
         for (int s : {561, 895, 900, 902, 756})
             w.shape(s).tfa[1] = W::tfa1_field;
-        w.shape(561).tfa[0] = W::tfa0_animated;  // the field rules come first
-        w.shape(500).tfa[1] = W::tfa1_field;     // not a field shape: falls through
+        w.shape(561).tfa[0] = W::tfa0_animated; // the field rules come first
+        w.shape(500).tfa[1] = W::tfa1_field;    // not a field shape: falls through
         w.shape(501).tfa[0] = W::tfa0_sound;
         w.shape(502).tfa[0] = W::tfa0_animated;
         w.shape(555).shape_class = 6;
@@ -58,14 +67,18 @@ protected:
 };
 
 TEST_F(Creation, ClassFollowsShape) {
-    struct Case { int game, shape; Kind kind; int field_type; };
+    struct Case {
+        int game, shape;
+        Kind kind;
+        int field_type;
+    };
     const Case cases[] = {
-        {1, 561, field, 128}, {1, 895, field, 128}, {1, 900, field, 130},
-        {1, 902, field, 129}, {1, 756, field, 131}, {1, 500, plain, 0},
-        {1, 501, animated, 0}, {1, 502, animated, 0}, {1, 607, egglike, 0},
-        {1, 268, mirror, 0}, {1, 848, mirror, 0}, {1, 761, spellbook, 0},
-        {1, 555, container, 0}, {2, 555, jawbone, 0}, {1, 1025, container, 0},
-        {1, 1024, animated, 0}, {1, 1036, plain, 0}, {1, 100, plain, 0},
+        {1, 561, field, 128},   {1, 895, field, 128},  {1, 900, field, 130},
+        {1, 902, field, 129},   {1, 756, field, 131},  {1, 500, plain, 0},
+        {1, 501, animated, 0},  {1, 502, animated, 0}, {1, 607, egglike, 0},
+        {1, 268, mirror, 0},    {1, 848, mirror, 0},   {1, 761, spellbook, 0},
+        {1, 555, container, 0}, {2, 555, jawbone, 0},  {1, 1025, container, 0},
+        {1, 1024, animated, 0}, {1, 1036, plain, 0},   {1, 100, plain, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.game * 10000 + c.shape);
@@ -102,4 +115,4 @@ TEST_F(Creation, PlacedWithTileAndLift) {
     EXPECT_EQ(obj->get_lift(), 4);
 }
 
-}  // namespace
+} // namespace

@@ -34,8 +34,16 @@ namespace {
 using Bytes = World_builder::Bytes;
 using W = World_builder;
 
-enum { sh_item = 100, sh_chest = 800, sh_wall = 150, sh_rock = 120, sh_flat = 10, sh_egg = 275,
-       sh_body = 400, sh_misplaced = 787 };
+enum {
+    sh_item = 100,
+    sh_chest = 800,
+    sh_wall = 150,
+    sh_rock = 120,
+    sh_flat = 10,
+    sh_egg = 275,
+    sh_body = 400,
+    sh_misplaced = 787
+};
 
 std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,7 +73,7 @@ class Gamemap : public ::testing::Test {
 protected:
     void SetUp() override {
         Ticks::use_virtual(1000);
-        w.shape(0).flats = {1};  // the ground of terrain 0
+        w.shape(0).flats = {1}; // the ground of terrain 0
         w.shape(sh_item);
         w.shape(sh_chest).shape_class = 6;
         w.shape(sh_egg).shape_class = 7;
@@ -74,7 +82,7 @@ protected:
         w.shape(sh_wall).ztiles = 2;
         w.shape(sh_wall).rle.assign(3, World_fixture::box(8, 8));
         w.shape(sh_flat).flats = {3, 4};
-        w.shape(sh_rock);  // a run-length ground tile becomes an object
+        w.shape(sh_rock); // a run-length ground tile becomes an object
         w.build();
         map = w.gwin()->get_map();
         rocky = builder.add_terrain(sh_flat, 1);
@@ -91,7 +99,9 @@ protected:
         builder.write(dir.path());
         map->init();
     }
-    std::string static_file(const std::string &name) const { return dir.path() + "/static/" + name; }
+    std::string static_file(const std::string &name) const {
+        return dir.path() + "/static/" + name;
+    }
     std::string gamedat(const std::string &name) const { return dir.path() + "/gamedat/" + name; }
     std::vector<Game_object *> movables(int cx, int cy) {
         std::vector<Game_object *> v;
@@ -117,7 +127,7 @@ protected:
 
 TEST(Superchunk_names, TwoLowercaseHexDigits) {
     const std::pair<int, const char *> cases[] = {
-        {0, "j4ireg00"}, {9, "j4ireg09"}, {10, "j4ireg0a"}, {15, "j4ireg0f"},
+        {0, "j4ireg00"},  {9, "j4ireg09"},   {10, "j4ireg0a"}, {15, "j4ireg0f"},
         {16, "j4ireg10"}, {131, "j4ireg83"}, {143, "j4ireg8f"}};
     for (const auto &c : cases) {
         EXPECT_EQ(superchunk_file_name("j4ireg", c.first), c.second);
@@ -130,7 +140,8 @@ TEST_F(Gamemap, InitReadsTheTerrainCountAndTheMap) {
     builder.set_terrain(17, 33, rocky);
     builder.write(dir.path());
     // A partial record at the end of the terrain file is ignored.
-    write_file(static_file("j4chunks"), read_file(static_file("j4chunks")) + std::string(100, '\1'));
+    write_file(static_file("j4chunks"),
+               read_file(static_file("j4chunks")) + std::string(100, '\1'));
     map->init();
     EXPECT_EQ(map->get_chunk_terrains().size(), 2u);
     EXPECT_EQ(map->get_terrain_num(17, 33), rocky);
@@ -143,12 +154,13 @@ TEST_F(Gamemap, DamagedMapFilesAreDataErrors) {
         const char *name;
         void (*damage)(World_builder &);
         bool editing;
-        int expect;  // 0 no error, 1 read error, 2 other engine error, 3 open error
+        int expect; // 0 no error, 1 read error, 2 other engine error, 3 open error
     };
     const Case cases[] = {
         {"short map file", [](World_builder &b) { b.truncate_map(1000); }, false, 1},
         {"terrain past the last", [](World_builder &b) { b.set_terrain(191, 191, 7); }, false, 2},
-        {"negative-looking terrain", [](World_builder &b) { b.set_terrain(0, 0, 0xffff); }, false, 2},
+        {"negative-looking terrain", [](World_builder &b) { b.set_terrain(0, 0, 0xffff); }, false,
+         2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,7 +209,7 @@ TEST_F(Gamemap, PatchFilesComeBeforeStaticOnes) {
     other.add_fixed(2, 2, 5, 5, 0, sh_wall, 1);
     Temp_dir other_dir;
     other.write(other_dir.path());
-    builder.write(dir.path());  // the keys name this tree
+    builder.write(dir.path()); // the keys name this tree
     std::string patch = dir.path() + "/patch";
     mkdir(patch.c_str(), 0755);
     add_path_key("<PATCH>", patch);
@@ -215,7 +227,8 @@ TEST_F(Gamemap, PatchFilesComeBeforeStaticOnes) {
     const Case cases[] = {
         {"j4chunks", [this]() { return map->get_chunk_terrains().size() == 3; }},
         {"j4map", [this]() { return map->get_terrain_num(3, 3) == 1; }},
-        {"j4ifix00", [&]() {
+        {"j4ifix00",
+         [&]() {
              map->read_superchunk(0);
              return wall_in_2_2();
          }},
@@ -253,7 +266,7 @@ TEST_F(Gamemap, TheViewReadsTheSuperchunksItTouches) {
         {0, 223, {0, 12}},
         {256, 256, {0, 1, 12, 13}},
         {257, 257, {13}},
-        {3062, 3062, {0, 11, 132, 143}},  // wraps round the world's edge
+        {3062, 3062, {0, 11, 132, 143}}, // wraps round the world's edge
         {3062, 0, {0, 11}},
     };
     for (const Case &c : cases) {
@@ -285,11 +298,11 @@ TEST_F(Gamemap, ReadingASuperchunkPlacesTerrainFixedAndMovableObjects) {
 }
 
 TEST_F(Gamemap, FarSuperchunksAreReleasedAndReadBackFromTheirRecords) {
-    Bytes file = superchunk_stream(
-        {{0, W::plain(0, 0, 1, 1, sh_item, 0, 0, 5)},
-         {17, W::container(1, 1, 2, 2, sh_chest, 0, 0, sh_item, 0, 0, 0, 8)},
-         {17, W::plain(15, 15, 0, 0, sh_item, 0, 0, 6)},
-         {17, Bytes{1}}});
+    Bytes file =
+        superchunk_stream({{0, W::plain(0, 0, 1, 1, sh_item, 0, 0, 5)},
+                           {17, W::container(1, 1, 2, 2, sh_chest, 0, 0, sh_item, 0, 0, 0, 8)},
+                           {17, W::plain(15, 15, 0, 0, sh_item, 0, 0, 6)},
+                           {17, Bytes{1}}});
     builder.set_ireg(2, file);
     builder.set_ireg(24, file);
     builder.set_terrain(32, 0, rocky);
@@ -297,7 +310,7 @@ TEST_F(Gamemap, FarSuperchunksAreReleasedAndReadBackFromTheirRecords) {
     write_tree();
     for (int s : {0, 1, 2, 11, 12, 13, 24, 132, 143})
         map->read_superchunk(s);
-    map->set_fixed_changed(13, true);  // edited fixed objects are never released
+    map->set_fixed_changed(13, true); // edited fixed objects are never released
     map->set_map_changed(true);
     map->cache_out_far_superchunks(0, 0);
     // Kept: columns 11, 0, 1 and rows 11, 0, 1.
@@ -306,7 +319,7 @@ TEST_F(Gamemap, FarSuperchunksAreReleasedAndReadBackFromTheirRecords) {
     ASSERT_EQ(map->get_kept_ireg_size(2), static_cast<int>(file.size()));
     EXPECT_EQ(Bytes(map->get_kept_ireg_data(2), map->get_kept_ireg_data(2) + file.size()), file);
     EXPECT_TRUE(movables(32, 0).empty());
-    EXPECT_TRUE(map->get_chunk(32, 0)->get_objects().is_empty());  // fixed and terrain too
+    EXPECT_TRUE(map->get_chunk(32, 0)->get_objects().is_empty()); // fixed and terrain too
     EXPECT_EQ(map->get_chunk(32, 0)->get_terrain(), nullptr);
     EXPECT_FALSE(map->is_fixed_changed(2));
 
@@ -346,20 +359,21 @@ TEST_F(Gamemap, ReleaseKeepsEveryByteWrittenWhateverTheSizesSaid) {
     map->cache_out_superchunk(0);
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
     ASSERT_EQ(map->get_kept_ireg_size(0), static_cast<int>(512 + record.size()));
-    EXPECT_EQ(Bytes(map->get_kept_ireg_data(0), map->get_kept_ireg_data(0) + record.size()), record);
+    EXPECT_EQ(Bytes(map->get_kept_ireg_data(0), map->get_kept_ireg_data(0) + record.size()),
+              record);
     map->read_superchunk(0);
     EXPECT_EQ(movables(0, 0).size(), 1u);
 }
 
 TEST_F(Gamemap, ReleasedBodiesLeaveTheBodyList) {
-    builder.set_ireg(2, superchunk_stream(
-        {{0, W::container(0, 0, 1, 1, sh_body, 0, 0, 0, 1, 128 + 5, 0, 0)}}));
+    builder.set_ireg(
+        2, superchunk_stream({{0, W::container(0, 0, 1, 1, sh_body, 0, 0, 0, 1, 128 + 5, 0, 0)}}));
     write_tree();
     map->read_superchunk(2);
     Dead_body *body = w.gwin()->get_body(5);
     ASSERT_NE(body, nullptr);
     map->cache_out_superchunk(2);
-    EXPECT_EQ(w.gwin()->get_body(5), nullptr);  // filed for deletion, not listed
+    EXPECT_EQ(w.gwin()->get_body(5), nullptr); // filed for deletion, not listed
     map->read_superchunk(2);
     ASSERT_NE(w.gwin()->get_body(5), nullptr);
     EXPECT_EQ(w.gwin()->get_body(5)->get_body_npc_num(), 5);
@@ -407,7 +421,7 @@ TEST_F(Gamemap, ReleaseWaitsWhileAnObjectHasAScript) {
 
 TEST_F(Gamemap, SavingWritesReadAndKeptSuperchunksOnly) {
     Bytes two = superchunk_stream({{0, W::plain(0, 0, 1, 1, sh_item, 0, 0, 5)}});
-    Bytes five = {10, 0, 0, sh_item, 0, 0, 0, 0, 0, 0, 0};  // not in the writer's form
+    Bytes five = {10, 0, 0, sh_item, 0, 0, 0, 0, 0, 0, 0}; // not in the writer's form
     builder.set_ireg(2, two);
     builder.set_ireg(5, five);
     write_tree();
@@ -427,7 +441,7 @@ TEST_F(Gamemap, SavingWritesReadAndKeptSuperchunksOnly) {
     // The new object takes the caller's default flags: none here.
     EXPECT_EQ(read_file(gamedat("j4ireg00")), std::string(zero.begin(), zero.end()));
     struct stat st;
-    EXPECT_NE(stat(gamedat("j4ireg01").c_str(), &st), 0);  // never read: no file made
+    EXPECT_NE(stat(gamedat("j4ireg01").c_str(), &st), 0); // never read: no file made
 }
 
 TEST_F(Gamemap, AFailedWriteLeavesThePreviousFile) {
@@ -458,8 +472,8 @@ TEST_F(Gamemap, DamagedFixedObjectFilesChangeNothing) {
         std::string bytes;
     };
     std::string past = good;
-    past[128] = 1;  // slot 0: offset 1 ...
-    past[132] = static_cast<char>(0xff);  // ... and a length past the end
+    past[128] = 1;                       // slot 0: offset 1 ...
+    past[132] = static_cast<char>(0xff); // ... and a length past the end
     past[133] = static_cast<char>(0xff);
     const Case cases[] = {{"header only", good.substr(0, 200)}, {"entry past the end", past}};
     for (const Case &c : cases) {
@@ -471,12 +485,12 @@ TEST_F(Gamemap, DamagedFixedObjectFilesChangeNothing) {
 }
 
 TEST_F(Gamemap, LocateShapeWalksChunksAndContainers) {
-    builder.set_ireg(0, superchunk_stream(
-        {{0, W::plain(0, 0, 1, 1, sh_item, 0, 0, 1)},
-         {0, W::container(0, 0, 2, 2, sh_chest, 0, 0, sh_item, 0, 0, 0, 0)},
-         {0, W::plain(15, 15, 0, 0, sh_item, 0, 0, 2)},
-         {0, Bytes{1}},
-         {5, W::plain(5, 0, 3, 3, sh_item, 0, 0, 3)}}));
+    builder.set_ireg(
+        0, superchunk_stream({{0, W::plain(0, 0, 1, 1, sh_item, 0, 0, 1)},
+                              {0, W::container(0, 0, 2, 2, sh_chest, 0, 0, sh_item, 0, 0, 0, 0)},
+                              {0, W::plain(15, 15, 0, 0, sh_item, 0, 0, 2)},
+                              {0, Bytes{1}},
+                              {5, W::plain(5, 0, 3, 3, sh_item, 0, 0, 3)}}));
     write_tree();
     std::vector<int> found;
     Game_object *obj = nullptr;
@@ -511,14 +525,14 @@ TEST_F(Gamemap, TheBuiltWorldReadsAndWritesBackWithoutLoss) {
     builder.add_fixed(0, 0, 3, 3, 0, sh_wall, 1);
     builder.add_fixed(0, 0, 9, 9, 4, sh_wall, 0);
     builder.add_fixed(15, 15, 1, 2, 0, sh_wall, 2);
-    Bytes file = superchunk_stream(
-        {{0, W::plain(0, 0, 1, 1, sh_item, 0, 2, 5)},
-         {0, W::plain(0, 0, 7, 1, sh_item, 0, 0, 9)},
-         {1, W::egg(1, 0, 6, 6, sh_egg, 0, 1, 0x1234, 50, 7, 8)},
-         {34, W::container(2, 2, 2, 2, sh_chest, 0, 0, sh_item, 3, 0, 1, 8)},
-         {34, W::plain(15, 15, 0, 0, sh_item, 0, 0, 6)},
-         {34, Bytes{1}},
-         {255, W::spellbook(15, 15, 4, 4, sh_item, 0, 0, spells, 2)}});
+    Bytes file =
+        superchunk_stream({{0, W::plain(0, 0, 1, 1, sh_item, 0, 2, 5)},
+                           {0, W::plain(0, 0, 7, 1, sh_item, 0, 0, 9)},
+                           {1, W::egg(1, 0, 6, 6, sh_egg, 0, 1, 0x1234, 50, 7, 8)},
+                           {34, W::container(2, 2, 2, 2, sh_chest, 0, 0, sh_item, 3, 0, 1, 8)},
+                           {34, W::plain(15, 15, 0, 0, sh_item, 0, 0, 6)},
+                           {34, Bytes{1}},
+                           {255, W::spellbook(15, 15, 4, 4, sh_item, 0, 0, spells, 2)}});
     builder.set_ireg(0, file);
     write_tree();
     std::string patch = dir.path() + "/patch";
@@ -532,7 +546,8 @@ TEST_F(Gamemap, TheBuiltWorldReadsAndWritesBackWithoutLoss) {
     // Empty chunks too get the write position as their offset, never 0.
     ASSERT_GE(fixed.size(), 128u + 256 * 8);
     for (int k = 0; k < 256; k++) {
-        const unsigned char *slot = reinterpret_cast<const unsigned char *>(fixed.data()) + 128 + 8 * k;
+        const unsigned char *slot =
+            reinterpret_cast<const unsigned char *>(fixed.data()) + 128 + 8 * k;
         EXPECT_NE(slot[0] | slot[1] << 8 | slot[2] << 16 | slot[3] << 24, 0) << "slot " << k;
     }
 
@@ -543,7 +558,8 @@ TEST_F(Gamemap, TheBuiltWorldReadsAndWritesBackWithoutLoss) {
                 Object_iterator next(map->get_chunk(cx, cy)->get_objects());
                 while (Game_object *o = next.get_next())
                     if (o->get_shapenum() == sh_wall)
-                        s.insert({cx, cy, o->get_tx(), o->get_ty(), o->get_lift(), o->get_framenum()});
+                        s.insert(
+                            {cx, cy, o->get_tx(), o->get_ty(), o->get_lift(), o->get_framenum()});
             }
         return s;
     };
@@ -552,7 +568,7 @@ TEST_F(Gamemap, TheBuiltWorldReadsAndWritesBackWithoutLoss) {
 
     map->clear();
     map->init();
-    map->read_superchunk(0);  // the fixed objects now come from <PATCH>
+    map->read_superchunk(0); // the fixed objects now come from <PATCH>
     EXPECT_EQ(fixed_objects(), before);
     map->write_ireg();
     map->write_ifix(0);
@@ -562,4 +578,4 @@ TEST_F(Gamemap, TheBuiltWorldReadsAndWritesBackWithoutLoss) {
     EXPECT_EQ(written, std::string(file.begin(), file.end()));
 }
 
-}  // namespace
+} // namespace

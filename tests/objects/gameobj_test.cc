@@ -20,7 +20,13 @@
 
 namespace {
 
-enum { plain = 100, quantity = 101, flagged = 102, with_quality = 103, big = 104 };
+enum {
+    plain = 100,
+    quantity = 101,
+    flagged = 102,
+    with_quality = 103,
+    big = 104
+};
 
 class Objects : public ::testing::Test {
 protected:
@@ -119,7 +125,7 @@ TEST_F(Objects, PlainRecordBytes) {
         obj.set_raw_quality(c.quality);
         for (int f : c.flags)
             obj.set_flag(f);
-        obj.move(2 * 256 + 16 * 4 + 3, 256 + 16 * 7 + 9, c.lift);  // chunk (36, 23)
+        obj.move(2 * 256 + 16 * 4 + 3, 256 + 16 * 7 + 9, c.lift); // chunk (36, 23)
         std::vector<unsigned char> r = record(&obj);
         ASSERT_EQ(r.size(), 11u);
         SCOPED_TRACE(c.shape * 1000 + c.quality);
@@ -157,7 +163,7 @@ TEST_F(Objects, ScheduledScriptHoldsBackTheRecordUntilItEnds) {
     EXPECT_EQ(r[11], 255);
     EXPECT_EQ(r[12], 1);
     EXPECT_EQ(r[13] | (r[14] << 8), 12);
-    EXPECT_EQ(r[23] | (r[24] << 8), 100);  // time left
+    EXPECT_EQ(r[23] | (r[24] << 8), 100); // time left
     Ticks::advance(100);
     w.gwin()->get_tqueue()->activate(Ticks::now());
     EXPECT_EQ(Usecode_script::find(obj), nullptr);
@@ -211,7 +217,7 @@ TEST_F(Objects, MoveOutsideTheWorldIsRefusedEvenFromAContainer) {
 
 TEST_F(Objects, MoveMarksOldAndNewAreasDirty) {
     auto *obj = new Ireg_game_object(plain, 0, 0, 0);
-    obj->move(2, 2, 0);  // off the map before: only the new area
+    obj->move(2, 2, 0); // off the map before: only the new area
     EXPECT_EQ(w.gwin()->get_dirty(), Rectangle(16 - 5, 16 - 5, 8 + 10, 8 + 10));
     w.gwin()->clear_dirty();
     obj->move(10, 2, 0);
@@ -221,11 +227,11 @@ TEST_F(Objects, MoveMarksOldAndNewAreasDirty) {
 TEST_F(Objects, FixedObjectEditsMarkTheirSuperchunk) {
     Game_map *map = w.gwin()->get_map();
     auto *fix = new Ifix_game_object(plain, 0, 0, 0);
-    fix->move(300, 20, 0);  // superchunk 1
+    fix->move(300, 20, 0); // superchunk 1
     EXPECT_TRUE(map->is_fixed_changed(1));
     EXPECT_TRUE(map->is_map_changed());
     map->set_fixed_changed(1, false);
-    fix->move(3072, 0, 0);  // refused: the old superchunk is marked
+    fix->move(3072, 0, 0); // refused: the old superchunk is marked
     EXPECT_TRUE(map->is_fixed_changed(1));
     EXPECT_FALSE(map->is_fixed_changed(0));
 }
@@ -237,7 +243,7 @@ TEST_F(Objects, DeferredDeletionKeepsObjectsForThreeMinutes) {
     obj->remove_this();
     EXPECT_FALSE(obj->in_world());
     Ticks::advance(500);
-    gw->file_for_deletion(obj);  // filed again: the later time counts
+    gw->file_for_deletion(obj); // filed again: the later time counts
     EXPECT_EQ(gw->get_removed().size(), 1u);
     uint32_t filed = Ticks::now();
     Ticks::set(filed + 180000);
@@ -274,7 +280,9 @@ TEST_F(Objects, RotatedFramesAndFacing) {
     EXPECT_EQ(chair.get_rotated_frame(1), 0);
     EXPECT_EQ(other.get_rotated_frame(1), 42);
     EXPECT_EQ(other.get_rotated_frame(2), 10);
-    struct { int frame, dir; } facing[] = {{48, 2}, {16, 4}, {35, 6}, {3, 0}};
+    struct {
+        int frame, dir;
+    } facing[] = {{48, 2}, {16, 4}, {35, 6}, {3, 0}};
     for (auto f : facing) {
         other.set_frame(f.frame);
         EXPECT_EQ(other.get_facing_direction(), f.dir) << f.frame;
@@ -285,8 +293,8 @@ TEST_F(Objects, FootprintWrapsAroundTheWorld) {
     auto *obj = new Ireg_game_object(big, 0, 0, 0);
     obj->move(0, 1, 0);
     EXPECT_EQ(obj->get_footprint(), Rectangle(3071, 3071, 2, 3));
-    obj->set_frame(32);  // reflected: extents swap
+    obj->set_frame(32); // reflected: extents swap
     EXPECT_EQ(obj->get_footprint(), Rectangle(3070, 0, 3, 2));
 }
 
-}  // namespace
+} // namespace

@@ -34,10 +34,23 @@ using Bytes = World_builder::Bytes;
 using W = World_builder;
 
 enum {
-    sh_plain = 100, sh_quantity = 200, sh_flagged = 210, sh_egg = 275, sh_anim_egg = 276,
-    sh_chest = 800, sh_refuser = 914, sh_body = 400, sh_body2 = 414, sh_barge = 961,
-    sh_stone = 330, sh_book = 761, sh_jaw = 555, sh_field = 561, sh_mirror = 268,
-    sh_anim_fixed = 150, sh_zero = 0
+    sh_plain = 100,
+    sh_quantity = 200,
+    sh_flagged = 210,
+    sh_egg = 275,
+    sh_anim_egg = 276,
+    sh_chest = 800,
+    sh_refuser = 914,
+    sh_body = 400,
+    sh_body2 = 414,
+    sh_barge = 961,
+    sh_stone = 330,
+    sh_book = 761,
+    sh_jaw = 555,
+    sh_field = 561,
+    sh_mirror = 268,
+    sh_anim_fixed = 150,
+    sh_zero = 0
 };
 
 class Objfiles : public ::testing::Test {
@@ -114,11 +127,13 @@ struct Entry_case {
     const char *name;
     int game;
     Bytes in;
-    Bytes out;  // empty: the same bytes
+    Bytes out; // empty: the same bytes
     std::function<bool(Game_object *)> check;
 };
 
-uint32_t flags_of(Game_object *o) { return static_cast<Ireg_game_object *>(o)->get_flags_low(); }
+uint32_t flags_of(Game_object *o) {
+    return static_cast<Ireg_game_object *>(o)->get_flags_low();
+}
 
 const uint32_t okay = 1u << okay_to_take_flag, invis = 1u << invisible_flag,
                temp = 1u << is_temporary_flag;
@@ -127,17 +142,29 @@ TEST_F(Objfiles, EveryEntryKindReadsIntoItsClassAndWritesBack) {
     const unsigned char spells[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     const unsigned char nospells[9] = {};
     std::vector<Entry_case> cases = {
-        {"plain", 1, W::plain(0, 0, 3, 4, sh_plain, 5, 3, 42), {},
+        {"plain",
+         1,
+         W::plain(0, 0, 3, 4, sh_plain, 5, 3, 42),
+         {},
          [](Game_object *o) {
              return is_exactly<Ireg_game_object>(o) && o->get_raw_quality() == 42 &&
                     o->get_lift() == 3 && o->get_tx() == 3 && o->get_ty() == 4 &&
                     o->get_framenum() == 5 && flags_of(o) == okay;
          }},
-        {"plain temporary", 1, W::plain(0, 0, 1, 1, sh_plain, 0, 0, 7, true), {},
+        {"plain temporary",
+         1,
+         W::plain(0, 0, 1, 1, sh_plain, 0, 0, 7, true),
+         {},
          [](Game_object *o) { return flags_of(o) == (okay | temp); }},
-        {"quantity with okay-to-take", 1, W::plain(0, 0, 0, 0, sh_quantity, 0, 0, 0x85), {},
+        {"quantity with okay-to-take",
+         1,
+         W::plain(0, 0, 0, 0, sh_quantity, 0, 0, 0x85),
+         {},
          [](Game_object *o) { return o->get_raw_quality() == 5 && flags_of(o) == okay; }},
-        {"quantity without okay-to-take", 1, W::plain(0, 0, 0, 0, sh_quantity, 0, 0, 0x05), {},
+        {"quantity without okay-to-take",
+         1,
+         W::plain(0, 0, 0, 0, sh_quantity, 0, 0, 0x05),
+         {},
          [](Game_object *o) { return o->get_raw_quality() == 5 && flags_of(o) == 0; }},
         // Class 5: the flags are exactly the two of the quality byte, so the
         // temporary bit does not come back.
@@ -147,30 +174,39 @@ TEST_F(Objfiles, EveryEntryKindReadsIntoItsClassAndWritesBack) {
         {"short plain", 1, Bytes{6, 0x02, 0x03, sh_plain, 0, 0x20, 17},
          W::plain(0, 0, 2, 3, sh_plain, 0, 2, 17),
          [](Game_object *o) { return o->get_raw_quality() == 17 && o->get_lift() == 2; }},
-        {"egg", 1, W::egg(0, 0, 5, 6, sh_egg, 1, 4, 0x8ab3, 80, -2, 1234), {},
+        {"egg",
+         1,
+         W::egg(0, 0, 5, 6, sh_egg, 1, 4, 0x8ab3, 80, -2, 1234),
+         {},
          [](Game_object *o) {
              Egg_object *e = o->as_egg();
              return is_exactly<Egg_object>(o) && e->get_type() == 3 && e->get_criteria() == 3 &&
                     e->get_probability() == 80 && e->get_distance() == 2 && o->get_lift() == 4;
          }},
-        {"animated egg", 1, W::egg(0, 0, 0, 0, sh_anim_egg, 0, 0, 1, 100, 0, 0), {},
+        {"animated egg",
+         1,
+         W::egg(0, 0, 0, 0, sh_anim_egg, 0, 0, 1, 100, 0, 0),
+         {},
          [](Game_object *o) { return is_exactly<Animated_egg_object>(o); }},
         // An egg in a short entry reads its missing bytes as zero.
         {"egg in a short entry", 1, W::plain(0, 0, 2, 2, sh_egg, 0, 5, 9),
          W::egg(0, 0, 2, 2, sh_egg, 0, 0, 0x0950, 0, 0, 0),
          [](Game_object *o) { return is_exactly<Egg_object>(o) && o->get_lift() == 0; }},
-        {"empty container", 1, W::container(0, 0, 1, 2, sh_chest, 3, 1, 0, 7, 0, 3, 8), {},
+        {"empty container",
+         1,
+         W::container(0, 0, 1, 2, sh_chest, 3, 1, 0, 7, 0, 3, 8),
+         {},
          [](Game_object *o) {
              auto *c = o->as_container();
              return is_exactly<Container_game_object>(o) && c->get_objects().is_empty() &&
                     c->get_resistance() == 3 && o->get_raw_quality() == 7 && flags_of(o) == okay;
          }},
-        {"container with contents", 1,
+        {"container with contents",
+         1,
          cat({W::container(0, 0, 1, 2, sh_chest, 0, 0, sh_quantity, 0, 0, 0, 9),
               // Contents are off the map: their chunk bytes read 15.
               W::plain(15, 15, 0, 0, sh_plain, 0, 0, 1),
-              W::plain(15, 15, 0, 0, sh_quantity, 0, 0, 0x83),
-              Bytes{1}}),
+              W::plain(15, 15, 0, 0, sh_quantity, 0, 0, 0x83), Bytes{1}}),
          {},
          [](Game_object *o) {
              auto *c = o->as_container();
@@ -183,13 +219,12 @@ TEST_F(Objfiles, EveryEntryKindReadsIntoItsClassAndWritesBack) {
                     flags_of(first) == okay && first->get_owner() == c && !first->in_world();
          }},
         // The inner list's end byte closes the inner list only.
-        {"nested containers", 1,
+        {"nested containers",
+         1,
          cat({W::container(0, 0, 1, 2, sh_chest, 0, 0, sh_plain, 0, 0, 0, 8),
               W::container(15, 15, 0, 0, sh_chest, 1, 0, sh_quantity, 0, 0, 0, 8),
-              W::plain(15, 15, 0, 0, sh_quantity, 0, 0, 0x81),
-              Bytes{1},
-              W::plain(15, 15, 0, 0, sh_plain, 0, 0, 4),
-              Bytes{1}}),
+              W::plain(15, 15, 0, 0, sh_quantity, 0, 0, 0x81), Bytes{1},
+              W::plain(15, 15, 0, 0, sh_plain, 0, 0, 4), Bytes{1}}),
          {},
          [](Game_object *o) {
              auto *outer = o->as_container();
@@ -203,36 +238,58 @@ TEST_F(Objfiles, EveryEntryKindReadsIntoItsClassAndWritesBack) {
                     inner->get_objects().get_first()->get_shapenum() == sh_quantity &&
                     inner->get_objects().get_first()->get_owner() == inner;
          }},
-        {"body of a character", 1, W::container(0, 0, 0, 0, sh_body, 2, 0, 0, 1, 128 + 5, 0, 0), {},
+        {"body of a character",
+         1,
+         W::container(0, 0, 0, 0, sh_body, 2, 0, 0, 1, 128 + 5, 0, 0),
+         {},
          [this](Game_object *o) {
              return is_exactly<Dead_body>(o) && o->get_body_npc_num() == 5 &&
                     w.gwin()->get_body(5) == o;
          }},
-        {"body shape without character", 1, W::container(0, 0, 0, 0, sh_body2, 0, 0, 0, 0, 0, 0, 0),
+        {"body shape without character",
+         1,
+         W::container(0, 0, 0, 0, sh_body2, 0, 0, 0, 0, 0, 0, 0),
          {},
          [](Game_object *o) { return is_exactly<Dead_body>(o) && o->get_body_npc_num() == -1; }},
         // In the second part quality 1 makes any container a body.
-        {"second part quality 1", 2, W::container(0, 0, 0, 0, sh_chest, 0, 0, 0, 1, 0, 0, 0), {},
+        {"second part quality 1",
+         2,
+         W::container(0, 0, 0, 0, sh_chest, 0, 0, 0, 1, 0, 0, 0),
+         {},
          [this](Game_object *o) {
              return is_exactly<Dead_body>(o) && o->get_body_npc_num() == 128 &&
                     w.gwin()->get_body(128) == o;
          }},
-        {"second part body 149", 2,
-         W::container(0, 0, 0, 0, sh_body, 8, 0, 0, 1, (149 + 128) & 0xff, 0, 0), {},
+        {"second part body 149",
+         2,
+         W::container(0, 0, 0, 0, sh_body, 8, 0, 0, 1, (149 + 128) & 0xff, 0, 0),
+         {},
          [](Game_object *o) { return o->get_body_npc_num() == 149; }},
-        {"jawbone", 2, W::container(0, 0, 0, 0, sh_jaw, 0, 0, 0, 0, 127, 6, 0), {},
+        {"jawbone",
+         2,
+         W::container(0, 0, 0, 0, sh_jaw, 0, 0, 0, 0, 127, 6, 0),
+         {},
          [](Game_object *o) {
              return is_exactly<Jawbone_object>(o) && o->as_container()->get_resistance() == 6;
          }},
-        {"jawbone shape in the first part", 1, W::container(0, 0, 0, 0, sh_jaw, 0, 0, 0, 0, 0, 6, 0),
-         {}, [](Game_object *o) { return is_exactly<Container_game_object>(o); }},
-        {"barge", 1, cat({W::container(0, 0, 7, 7, sh_barge, 0, 2, 0x0305, 4, 0, 0, 0), Bytes{1}}), {},
+        {"jawbone shape in the first part",
+         1,
+         W::container(0, 0, 0, 0, sh_jaw, 0, 0, 0, 0, 0, 6, 0),
+         {},
+         [](Game_object *o) { return is_exactly<Container_game_object>(o); }},
+        {"barge",
+         1,
+         cat({W::container(0, 0, 7, 7, sh_barge, 0, 2, 0x0305, 4, 0, 0, 0), Bytes{1}}),
+         {},
          [](Game_object *o) {
              auto *b = o->as_barge();
              return b && b->get_xtiles() == 5 && b->get_ytiles() == 3 && b->get_dir() == 2 &&
                     b->is_complete() && o->get_lift() == 2;
          }},
-        {"virtue stone", 1, W::container(0, 0, 0, 0, sh_stone, 0, 1, 0x2010, 3, 0, 0, 0) , {},
+        {"virtue stone",
+         1,
+         W::container(0, 0, 0, 0, sh_stone, 0, 1, 0x2010, 3, 0, 0, 0),
+         {},
          [](Game_object *o) {
              auto *v = dynamic_cast<Virtue_stone_object *>(o);
              // Byte 6 (the target superchunk) is 0 here: the container
@@ -240,17 +297,29 @@ TEST_F(Objfiles, EveryEntryKindReadsIntoItsClassAndWritesBack) {
              return v && v->get_target_pos() == Tile_position(0x10, 0x20, 3) &&
                     o->get_raw_quality() == 3;
          }},
-        {"spellbook", 1, W::spellbook(0, 0, 4, 4, sh_book, 0, 6, spells, 255), {},
+        {"spellbook",
+         1,
+         W::spellbook(0, 0, 4, 4, sh_book, 0, 6, spells, 255),
+         {},
          [](Game_object *o) {
              auto *b = dynamic_cast<Spellbook_object *>(o);
              return b && b->get_circles()[0] == 1 && b->get_circles()[8] == 9 &&
                     b->get_bookmark() == -1 && o->get_lift() == 6;
          }},
-        {"spellbook with bookmark", 1, W::spellbook(0, 0, 0, 0, sh_book, 0, 0, nospells, 3), {},
+        {"spellbook with bookmark",
+         1,
+         W::spellbook(0, 0, 0, 0, sh_book, 0, 0, nospells, 3),
+         {},
          [](Game_object *o) { return dynamic_cast<Spellbook_object *>(o)->get_bookmark() == 3; }},
-        {"field", 1, W::plain(0, 0, 0, 0, sh_field, 0, 0, 0), {},
+        {"field",
+         1,
+         W::plain(0, 0, 0, 0, sh_field, 0, 0, 0),
+         {},
          [](Game_object *o) { return is_exactly<Field_object>(o); }},
-        {"mirror", 1, W::plain(0, 0, 0, 0, sh_mirror, 0, 0, 0), {},
+        {"mirror",
+         1,
+         W::plain(0, 0, 0, 0, sh_mirror, 0, 0, 0),
+         {},
          [](Game_object *o) { return is_exactly<Mirror_object>(o); }},
     };
     for (const Entry_case &c : cases) {
@@ -301,7 +370,7 @@ TEST_F(Objfiles, ABargeMarkedMovingBecomesTheMovingBargeWhenThereIsNone) {
 }
 
 TEST_F(Objfiles, RefusedContentGoesToItsOwnChunkAndTile) {
-    Quarn_Game = SECOND_GAME_PART;  // shape 914 refuses everything there
+    Quarn_Game = SECOND_GAME_PART; // shape 914 refuses everything there
     read(cat({W::container(0, 0, 0, 0, sh_refuser, 0, 0, sh_plain, 0, 127, 0, 0),
               W::plain(1, 2, 3, 4, sh_plain, 0, 0, 0), Bytes{1}}));
     auto there = objects_at(1, 2);
@@ -353,7 +422,7 @@ TEST_F(Objfiles, ScheduledScriptRidesBehindItsObject) {
     Usecode_script *scr = Usecode_script::find(obj);
     ASSERT_NE(scr, nullptr);
     EXPECT_EQ(scr->get_delay(), 1000);
-    EXPECT_EQ(obj->get_ireg_size(), -1);  // not to be written while scheduled
+    EXPECT_EQ(obj->get_ireg_size(), -1); // not to be written while scheduled
     EXPECT_EQ(W::record_of(obj), in);
     // After the script has run its course the object may be written again.
     Ticks::advance(1001);
@@ -387,23 +456,21 @@ struct Readying : Container_game_object {
         asked.push_back({obj->get_raw_quality(), index});
         return index != 3 && add(obj, dont_check);
     }
-    std::vector<std::pair<int, int>> asked;  // (quality, spot)
+    std::vector<std::pair<int, int>> asked; // (quality, spot)
 };
 
 TEST_F(Objfiles, ReadySpotEntriesHoldForTheFollowingObjectsOfTheList) {
     auto *bag = new Readying(sh_chest, 0, 0, 0, 0);
     map->get_chunk(0, 0)->add(bag);
     auto item = [](int q) { return W::plain(15, 15, 0, 0, sh_plain, 0, 0, q); };
-    read(cat({Bytes{2, 5, 0}, item(1), item(2),
-              Bytes{2, 255, 0}, item(3),            // none
-              Bytes{2, 3, 0}, item(4),              // refused: added plainly
-              Bytes{2, 0xff, 0x01}, item(5),        // only the low byte counts
-              Bytes{2, 0x07, 0x01}, item(6),
-              Bytes{2, 0x80, 0}, item(7),           // a signed byte
+    read(cat({Bytes{2, 5, 0}, item(1), item(2), Bytes{2, 255, 0}, item(3), // none
+              Bytes{2, 3, 0}, item(4),                                     // refused: added plainly
+              Bytes{2, 0xff, 0x01}, item(5),                             // only the low byte counts
+              Bytes{2, 0x07, 0x01}, item(6), Bytes{2, 0x80, 0}, item(7), // a signed byte
               Bytes{1}}),
          bag);
-    EXPECT_EQ(bag->asked, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {4, 3}, {6, 7},
-                                                           {7, -128}}));
+    EXPECT_EQ(bag->asked,
+              (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {4, 3}, {6, 7}, {7, -128}}));
     int inside = 0;
     Object_iterator next(bag->get_objects());
     while (next.get_next())
@@ -437,7 +504,8 @@ TEST_F(Objfiles, SpecialEntriesBehindAnActorRecordStopAtTheEndMark) {
     StreamDataSource sink(&out);
     Game_map::write_scheduled_scripts(&sink, obj, true);
     std::string s = out.str();
-    EXPECT_EQ(Bytes(s.begin(), s.end()), Bytes({255, 1, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 255, 2}));
+    EXPECT_EQ(Bytes(s.begin(), s.end()),
+              Bytes({255, 1, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 255, 2}));
 }
 
 // Damaged streams: nothing is read past the data, nothing leaks, and what
@@ -447,7 +515,7 @@ TEST_F(Objfiles, DamagedStreamsReadSafely) {
         const char *name;
         Bytes in;
         bool throws;
-        size_t placed;  // objects in the world afterwards
+        size_t placed; // objects in the world afterwards
     };
     Bytes deep;
     for (int i = 0; i < 200; i++)
@@ -455,12 +523,13 @@ TEST_F(Objfiles, DamagedStreamsReadSafely) {
     std::vector<Damaged> cases = {
         // Its missing bytes make no object.
         {"entry cut short", Bytes{12, 0, 0, sh_chest & 0xff, 3}, false, 0},
-        {"last entry cut short", cat({W::plain(0, 0, 0, 0, sh_plain, 0, 0, 0),
-                                      Bytes{10, 0, 0, sh_plain, 0, 0x10}}), false, 1},
-        {"special entry longer than its data", cat({W::plain(0, 0, 0, 0, sh_plain, 0, 0, 0),
-                                                    Bytes{255, 1, 0xff, 0xff, 1, 2}}), false, 1},
-        {"script form too short", cat({W::plain(0, 0, 0, 0, sh_plain, 0, 0, 0),
-                                       Bytes{255, 1, 2, 0, 0, 0}}), false, 1},
+        {"last entry cut short",
+         cat({W::plain(0, 0, 0, 0, sh_plain, 0, 0, 0), Bytes{10, 0, 0, sh_plain, 0, 0x10}}), false,
+         1},
+        {"special entry longer than its data",
+         cat({W::plain(0, 0, 0, 0, sh_plain, 0, 0, 0), Bytes{255, 1, 0xff, 0xff, 1, 2}}), false, 1},
+        {"script form too short",
+         cat({W::plain(0, 0, 0, 0, sh_plain, 0, 0, 0), Bytes{255, 1, 2, 0, 0, 0}}), false, 1},
         {"special entry with no object", Bytes{255, 1, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
          false, 0},
         {"unknown length past the end", Bytes{99, 1, 2}, false, 0},
@@ -530,7 +599,7 @@ TEST_F(Objfiles, FixedRecordsReadIntoTheirClassesAndWriteBack) {
     EXPECT_TRUE(is_exactly<Animated_ifix_object>(anim));
     EXPECT_EQ(plain->get_tx(), 3);
     EXPECT_EQ(plain->get_ty(), 4);
-    EXPECT_EQ(plain->get_lift(), 5);  // bits 0-3 only
+    EXPECT_EQ(plain->get_lift(), 5); // bits 0-3 only
     EXPECT_EQ(plain->get_framenum(), 5);
     EXPECT_EQ(plain->get_raw_quality(), 0);
     EXPECT_EQ(high->get_framenum(), 7);
@@ -573,4 +642,4 @@ TEST(Objfiles_small_world, ShapeWithoutInformationIsADataError) {
     Ticks::use_real();
 }
 
-}  // namespace
+} // namespace

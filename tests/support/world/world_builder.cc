@@ -23,9 +23,11 @@ void write_bytes(const std::string &path, const std::string &bytes) {
         throw std::runtime_error("cannot write " + path);
 }
 
-}  // namespace
+} // namespace
 
-World_builder::World_builder() : terrain_nums(192 * 192, 0) { add_terrain(0, 0); }
+World_builder::World_builder() : terrain_nums(192 * 192, 0) {
+    add_terrain(0, 0);
+}
 
 int World_builder::add_terrain(int shapenum, int framenum) {
     Flat f;
@@ -58,8 +60,8 @@ void World_builder::write(const std::string &dir, bool with_shapes) const {
         unsigned char rec[512];
         for (int i = 0; i < 256; i++) {
             rec[2 * i] = static_cast<unsigned char>(flats[i].shapenum & 0xff);
-            rec[2 * i + 1] =
-                static_cast<unsigned char>(((flats[i].shapenum >> 8) & 3) | (flats[i].framenum << 2));
+            rec[2 * i + 1] = static_cast<unsigned char>(((flats[i].shapenum >> 8) & 3) |
+                                                        (flats[i].framenum << 2));
         }
         Chunk_terrain ter(rec);
         unsigned char out[512];
@@ -112,7 +114,8 @@ void World_builder::write(const std::string &dir, bool with_shapes) const {
 
 World_builder::Bytes World_builder::common(int cx16, int cy16, int tx, int ty, int shapenum,
                                            int framenum) {
-    return {static_cast<unsigned char>((cx16 << 4) | tx), static_cast<unsigned char>((cy16 << 4) | ty),
+    return {static_cast<unsigned char>((cx16 << 4) | tx),
+            static_cast<unsigned char>((cy16 << 4) | ty),
             static_cast<unsigned char>(shapenum & 0xff),
             static_cast<unsigned char>(((shapenum >> 8) & 3) | (framenum << 2))};
 }
@@ -134,8 +137,8 @@ World_builder::Bytes World_builder::egg(int cx16, int cy16, int tx, int ty, int 
     append(b, {static_cast<unsigned char>(type_word & 0xff),
                static_cast<unsigned char>((type_word >> 8) & 0xff),
                static_cast<unsigned char>(probability), static_cast<unsigned char>(data1 & 0xff),
-               static_cast<unsigned char>((data1 >> 8) & 0xff), static_cast<unsigned char>(lift << 4),
-               static_cast<unsigned char>(data2 & 0xff),
+               static_cast<unsigned char>((data1 >> 8) & 0xff),
+               static_cast<unsigned char>(lift << 4), static_cast<unsigned char>(data2 & 0xff),
                static_cast<unsigned char>((data2 >> 8) & 0xff)});
     return b;
 }
@@ -154,8 +157,8 @@ World_builder::Bytes World_builder::container(int cx16, int cy16, int tx, int ty
 }
 
 World_builder::Bytes World_builder::spellbook(int cx16, int cy16, int tx, int ty, int shapenum,
-                                              int framenum, int lift,
-                                              const unsigned char spells[9], int bookmark) {
+                                              int framenum, int lift, const unsigned char spells[9],
+                                              int bookmark) {
     Bytes b{18};
     append(b, common(cx16, cy16, tx, ty, shapenum, framenum));
     append(b, {spells[0], spells[1], spells[2], spells[3], spells[4],

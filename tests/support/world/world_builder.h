@@ -51,11 +51,10 @@ public:
                      int type_word, int probability, int data1, int data2);
     // The container kind; contents follow as further entries and the end
     // byte 1 when marker is not 0.
-    static Bytes container(int cx16, int cy16, int tx, int ty, int shapenum, int framenum,
-                           int lift, int marker, int quality, int body, int resistance,
-                           int flags);
-    static Bytes spellbook(int cx16, int cy16, int tx, int ty, int shapenum, int framenum,
-                           int lift, const unsigned char spells[9], int bookmark);
+    static Bytes container(int cx16, int cy16, int tx, int ty, int shapenum, int framenum, int lift,
+                           int marker, int quality, int body, int resistance, int flags);
+    static Bytes spellbook(int cx16, int cy16, int tx, int ty, int shapenum, int framenum, int lift,
+                           const unsigned char spells[9], int bookmark);
     // The record that the engine's own writer makes of an object.
     static Bytes record_of(Game_object *obj);
     // Appends b to a.
@@ -63,11 +62,11 @@ public:
 
 private:
     std::vector<std::vector<Flat>> terrains;
-    std::vector<int> terrain_nums;  // [cx * 192 + cy]
+    std::vector<int> terrain_nums; // [cx * 192 + cy]
     struct Fixed {
         int tx, ty, lift, shapenum, framenum;
     };
-    std::map<int, std::vector<Fixed>> fixed;  // by cx * 192 + cy
+    std::map<int, std::vector<Fixed>> fixed; // by cx * 192 + cy
     std::map<int, Bytes> iregs;
     size_t map_len = 144 * 512;
     Shape_files_builder shapes;

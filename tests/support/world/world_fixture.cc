@@ -7,7 +7,7 @@
 World_fixture::World_fixture(int n) : num_shapes(n) {}
 
 World_fixture::~World_fixture() {
-    window.reset();  // deletes the world's objects while shapes still exist
+    window.reset(); // deletes the world's objects while shapes still exist
     manager.reset();
 }
 
@@ -36,10 +36,10 @@ void World_fixture::build(int win_w, int win_h) {
     shapes.get_info_table().set_size(num_shapes);
     for (auto &d : defs) {
         Shape_info &info = shapes.get_info(d.first);
-        unsigned char tfa[3] = {d.second.tfa[0],
-                                static_cast<unsigned char>((d.second.tfa[1] & 0xf0) |
-                                                           (d.second.shape_class & 15)),
-                                d.second.tfa[2]};
+        unsigned char tfa[3] = {
+            d.second.tfa[0],
+            static_cast<unsigned char>((d.second.tfa[1] & 0xf0) | (d.second.shape_class & 15)),
+            d.second.tfa[2]};
         info.set_tfa(tfa);
         info.set_3d(d.second.xtiles, d.second.ytiles, d.second.ztiles);
         info.set_weight_volume(static_cast<unsigned char>(d.second.weight),

@@ -16,9 +16,15 @@ class World_fixture {
 public:
     // tfa bits used by the world.
     enum {
-        tfa0_sound = 1 << 0, tfa0_animated = 1 << 2, tfa0_solid = 1 << 3, tfa0_water = 1 << 4,
-        tfa1_field = 1 << 4, tfa1_door = 1 << 5, tfa1_barge = 1 << 6,
-        tfa2_roof = 1 << 6, tfa2_translucent = 1 << 7
+        tfa0_sound = 1 << 0,
+        tfa0_animated = 1 << 2,
+        tfa0_solid = 1 << 3,
+        tfa0_water = 1 << 4,
+        tfa1_field = 1 << 4,
+        tfa1_door = 1 << 5,
+        tfa1_barge = 1 << 6,
+        tfa2_roof = 1 << 6,
+        tfa2_translucent = 1 << 7
     };
     struct Shape_def {
         int xtiles = 1, ytiles = 1, ztiles = 0;
