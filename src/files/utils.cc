@@ -6,12 +6,15 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <stdexcept>
 
 #include "files/exceptions.h"
+#include "files/file_handle.h"
 
 namespace {
 
@@ -193,6 +196,56 @@ bool open_game_ostream(std::ofstream &out, const std::string &name, bool is_text
     if (out.good())
         return true;
     throw file_open_exception(resolve_path_key(name));
+}
+
+namespace {
+
+// The bytes [offset, offset + length) of an open file; the range has been
+// checked against the file's size.
+std::unique_ptr<unsigned char[]> read_open_range(std::FILE *f, const std::string &name,
+                                                 uint64_t offset, uint64_t length) {
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[length]);
+    if (length == 0)
+        return bytes;
+    if (offset > static_cast<uint64_t>(LONG_MAX) ||
+        std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0 ||
+        std::fread(bytes.get(), 1, length, f) != length)
+        throw file_read_exception(name);
+    return bytes;
+}
+
+} // namespace
+
+std::unique_ptr<unsigned char[]> read_game_file(const std::string &name, std::size_t &len,
+                                                uint64_t max_size) {
+    File_handle file(open_game_file(name, "rb"));
+    const uint64_t size = file.size();
+    if (size > max_size || size > SIZE_MAX)
+        throw file_read_exception(name);
+    std::unique_ptr<unsigned char[]> bytes = read_open_range(file.get(), name, 0, size);
+    len = static_cast<std::size_t>(size);
+    return bytes;
+}
+
+std::unique_ptr<unsigned char[]> read_game_file_range(const std::string &name, uint64_t offset,
+                                                      uint32_t length) {
+    File_handle file(open_game_file(name, "rb"));
+    const uint64_t size = file.size();
+    if (offset > size || length > size - offset)
+        throw file_read_exception(name);
+    return read_open_range(file.get(), name, offset, length);
+}
+
+std::string patch_file(const std::string &name) {
+    if (!is_path_key_defined("<PATCH>"))
+        return std::string();
+    std::string path = "<PATCH>/" + name;
+    return game_path_exists(path) ? path : std::string();
+}
+
+std::string patch_or_static(const std::string &name) {
+    std::string path = patch_file(name);
+    return path.empty() ? "<STATIC>/" + name : path;
 }
 
 bool game_path_exists(const std::string &name) {

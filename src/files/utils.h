@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,23 @@ bool open_game_ostream(std::ofstream &out, const std::string &name, bool is_text
 // or whose directory exists (the directories may be upper case on disk);
 // else the path as given.
 std::string game_output_path(const std::string &name);
+
+// The whole file, opened as open_game_file opens it. Throws
+// file_open_exception when it cannot be opened and file_read_exception
+// when it is longer than max_size or cannot be read whole.
+std::unique_ptr<unsigned char[]> read_game_file(const std::string &name, std::size_t &len,
+                                                uint64_t max_size = UINT32_MAX);
+// The length bytes at offset of the file, checked against the file as it
+// is on disk now: a range that does not lie wholly inside the file, or a
+// short read, throws file_read_exception. Length 0 gives an empty array.
+std::unique_ptr<unsigned char[]> read_game_file_range(const std::string &name, uint64_t offset,
+                                                      uint32_t length);
+// "<PATCH>/" + name when that key is defined and the file exists there,
+// else "<STATIC>/" + name.
+std::string patch_or_static(const std::string &name);
+// "<PATCH>/" + name when that key is defined and the file exists there,
+// else an empty text.
+std::string patch_file(const std::string &name);
 
 // True when the path or one of its case variants exists (file or directory).
 bool game_path_exists(const std::string &name);

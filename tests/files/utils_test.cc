@@ -295,3 +295,50 @@ TEST_F(GameFiles, Crc32) {
     write_bytes_file(dir.file("big"), big);
     EXPECT_EQ(compute_file_crc32("<T>/big"), crc32_update(0, big.data(), big.size()));
 }
+
+TEST_F(GameFiles, ReadWholeFile) {
+    write_text_file(dir.file("W.DAT"), "whole");
+    std::size_t len = 99;
+    std::unique_ptr<unsigned char[]> b = read_game_file("<T>/w.dat", len);
+    ASSERT_EQ(len, 5u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(b.get()), len), "whole");
+    write_text_file(dir.file("empty"), "");
+    read_game_file("<T>/empty", len);
+    EXPECT_EQ(len, 0u);
+    EXPECT_THROW(read_game_file("<T>/w.dat", len, 4), file_read_exception);
+    EXPECT_THROW(read_game_file("<T>/missing", len), file_open_exception);
+}
+
+TEST_F(GameFiles, ReadRangeInsideTheFileOnly) {
+    write_text_file(dir.file("r"), "0123456789");
+    struct Case {
+        uint64_t offset;
+        uint32_t length;
+        const char *want; // null: refused
+    } cases[] = {
+        {0, 10, "0123456789"}, {3, 4, "3456"},   {10, 0, ""},
+        {9, 2, nullptr},       {11, 0, nullptr}, {0xFFFFFFFFFFFFFFF0ull, 0x20, nullptr},
+    };
+    for (const Case &c : cases) {
+        if (!c.want) {
+            EXPECT_THROW(read_game_file_range("<T>/r", c.offset, c.length), file_read_exception)
+                << c.offset;
+            continue;
+        }
+        std::unique_ptr<unsigned char[]> b = read_game_file_range("<T>/r", c.offset, c.length);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(b.get()), c.length), c.want) << c.offset;
+    }
+}
+
+TEST_F(GameFiles, PatchOrStatic) {
+    make_dir(dir.file("patch"));
+    write_text_file(dir.file("patch/p.dat"), "p");
+    add_path_key("<STATIC>", dir.file("static"));
+    EXPECT_EQ(patch_or_static("p.dat"), "<STATIC>/p.dat"); // no <PATCH> key
+    add_path_key("<PATCH>", dir.file("patch"));
+    EXPECT_EQ(patch_or_static("p.dat"), "<PATCH>/p.dat");
+    EXPECT_EQ(patch_or_static("s.dat"), "<STATIC>/s.dat");
+    EXPECT_EQ(patch_file("s.dat"), "");
+    clear_path_key("<PATCH>");
+    clear_path_key("<STATIC>");
+}
