@@ -24,17 +24,6 @@ namespace {
 const char *const terrain_file = "j4chunks";
 const char *const map_file = "j4map";
 
-// "<PATCH>/name" when that key is defined and the file exists there, else
-// "<STATIC>/name".
-std::string patch_or_static(const std::string &name) {
-    if (is_path_key_defined("<PATCH>")) {
-        std::string p = "<PATCH>/" + name;
-        if (game_path_exists(p))
-            return p;
-    }
-    return "<STATIC>/" + name;
-}
-
 } // namespace
 
 std::string superchunk_file_name(const std::string &base, int schunk) {
