@@ -4,6 +4,7 @@
 
 #include "game.h"
 #include "objects/contain.h"
+#include "shapes/shapenums.h"
 #include "tqueue.h"
 
 class Actor : public Container_game_object, public Time_sensitive {
@@ -43,18 +44,9 @@ public:
 
 // Whether the shape is one of the running game part's dead-body shapes.
 inline bool is_body_shape(int shapenum) {
-    switch (shapenum) {
-        case 400:
-        case 414:
-        case 762:
-        case 778:
-        case 892:
-            return true;
-        case 402:
-            return Quarn_Game == SECOND_GAME_PART;
-        default:
-            return false;
-    }
+    if (is_one_of(shapenum, c_body_shapes))
+        return true;
+    return shapenum == c_second_part_body_shape && Quarn_Game == SECOND_GAME_PART;
 }
 
 // A corpse; npc_num is -1 for a body of no character.

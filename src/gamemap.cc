@@ -121,8 +121,7 @@ void Game_map::init() {
             throw file_read_exception(mname);
         const unsigned char *p = reinterpret_cast<const unsigned char *>(data.data());
         for (int s = 0; s < c_num_superchunks; s++) {
-            int scx = (s % c_num_schunks) * c_chunks_per_schunk;
-            int scy = (s / c_num_schunks) * c_chunks_per_schunk;
+            const auto [scx, scy] = schunk_origin(s);
             for (int y = 0; y < c_chunks_per_schunk; y++)
                 for (int x = 0; x < c_chunks_per_schunk; x++, p += 2) {
                     int n = p[0] | (p[1] << 8);
@@ -195,8 +194,7 @@ void Game_map::attach_chunk_terrain(int cx, int cy) {
 }
 
 void Game_map::attach_superchunk_terrains(int schunk) {
-    int scx = (schunk % c_num_schunks) * c_chunks_per_schunk;
-    int scy = (schunk / c_num_schunks) * c_chunks_per_schunk;
+    const auto [scx, scy] = schunk_origin(schunk);
     for (int cy = scy; cy < scy + c_chunks_per_schunk; cy++)
         for (int cx = scx; cx < scx + c_chunks_per_schunk; cx++)
             attach_chunk_terrain(cx, cy);
@@ -241,8 +239,7 @@ void Game_map::cache_out_superchunk(int schunk) {
         return;
     if (fixed_changed[schunk])
         return; // edited fixed objects must not be lost
-    int scx = (schunk % c_num_schunks) * c_chunks_per_schunk;
-    int scy = (schunk / c_num_schunks) * c_chunks_per_schunk;
+    const auto [scx, scy] = schunk_origin(schunk);
     Object_vector objs;
     std::vector<Game_object *> actors;
     int total = 0;

@@ -9,46 +9,37 @@
 #include "objects/spellbook.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
-
-namespace {
-// Animated or sounding shapes get an animator.
-bool animated_test(const Shape_info &info) {
-    return (info.get_tfa(0) & ((1 << 0) | (1 << 2))) != 0;
-}
-bool field_test(const Shape_info &info) {
-    return (info.get_tfa(1) & (1 << 4)) != 0;
-}
-} // namespace
+#include "shapes/shapenums.h"
 
 Ireg_game_object *Game_map::create_ireg_object(Shape_info &info, int shnum, int frnum, int tilex,
                                                int tiley, int lift) {
-    if (field_test(info)) {
+    if (info.is_field()) {
         switch (shnum) {
-            case 561:
-            case 895:
+            case c_shape_fire_field:
+            case c_shape_small_fire_field:
                 return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::fire_field);
-            case 900:
+            case c_shape_poison_field:
                 return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::poison_field);
-            case 902:
+            case c_shape_sleep_field:
                 return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::sleep_field);
-            case 756:
+            case c_shape_hazard_field:
                 return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::hazard_field);
             default:
                 break;
         }
     }
-    if (animated_test(info))
+    if (info.needs_animator())
         return new Animated_ireg_object(shnum, frnum, tilex, tiley, lift);
-    if (shnum == 607)
+    if (shnum == c_shape_path_marker)
         return new Egglike_game_object(shnum, frnum, tilex, tiley, lift);
-    if (shnum == 268 || shnum == 848)
+    if (shnum == c_shape_mirror || shnum == c_shape_wide_mirror)
         return new Mirror_object(shnum, frnum, tilex, tiley, lift);
-    if (shnum == 761) {
+    if (shnum == c_shape_spellbook) {
         static const unsigned char no_spells[9] = {};
         return new Spellbook_object(shnum, frnum, tilex, tiley, lift, no_spells, 0);
     }
-    if (info.get_shape_class() == 6) {
-        if (Quarn_Game == SECOND_GAME_PART && shnum == 555)
+    if (info.is_container_class()) {
+        if (Quarn_Game == SECOND_GAME_PART && shnum == c_shape_jawbone)
             return new Jawbone_object(shnum, frnum, tilex, tiley, lift);
         return new Container_game_object(shnum, frnum, tilex, tiley, lift);
     }
@@ -60,7 +51,7 @@ Ireg_game_object *Game_map::create_ireg_object(int shnum, int frnum) {
 }
 
 Ifix_game_object *Game_map::create_ifix_object(int shnum, int frnum) {
-    if (animated_test(sman->get_info(shnum)))
+    if (sman->get_info(shnum).needs_animator())
         return new Animated_ifix_object(shnum, frnum, 0, 0, 0);
     return new Ifix_game_object(shnum, frnum, 0, 0, 0);
 }

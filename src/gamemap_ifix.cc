@@ -21,10 +21,6 @@ namespace {
 
 const int num_slots = c_chunks_per_schunk * c_chunks_per_schunk; // 256
 
-bool animated_test(const Shape_info &info) {
-    return (info.get_tfa(0) & ((1 << 0) | (1 << 2))) != 0;
-}
-
 } // namespace
 
 void Game_map::get_ifix_objects(int schunk) {
@@ -66,8 +62,7 @@ void Game_map::get_ifix_objects(int schunk) {
             (slots[k].offset > fsize || slots[k].length > fsize - slots[k].offset))
             throw file_read_exception(name);
     }
-    int scx = (schunk % c_num_schunks) * c_chunks_per_schunk;
-    int scy = (schunk / c_num_schunks) * c_chunks_per_schunk;
+    const auto [scx, scy] = schunk_origin(schunk);
     for (int k = 0; k < num_slots; k++)
         if (slots[k].offset != 0)
             read_ifix_objects(&in, slots[k].offset, slots[k].length / 4,
@@ -89,7 +84,7 @@ void Game_map::read_ifix_objects(DataSource *in, uint32_t offset, uint32_t count
         int frnum = r[3] >> 2;
         Shape_info &info = record_info(shnum);
         Ifix_game_object *obj;
-        if (animated_test(info))
+        if (info.needs_animator())
             obj = new Animated_ifix_object(shnum, frnum, r[0] >> 4, r[0] & 15, r[1] & 15);
         else
             obj = new Ifix_game_object(shnum, frnum, r[0] >> 4, r[0] & 15, r[1] & 15);
@@ -105,8 +100,7 @@ void Game_map::write_ifix(int schunk) {
         StreamDataSource out(&bytes);
         Flex::write_header(&out, "Quarn", num_slots);
         Flex::Entry slots[num_slots];
-        int scx = (schunk % c_num_schunks) * c_chunks_per_schunk;
-        int scy = (schunk / c_num_schunks) * c_chunks_per_schunk;
+        const auto [scx, scy] = schunk_origin(schunk);
         int k = 0;
         for (int cy = scy; cy < scy + c_chunks_per_schunk; cy++)
             for (int cx = scx; cx < scx + c_chunks_per_schunk; cx++, k++) {

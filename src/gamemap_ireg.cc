@@ -23,6 +23,7 @@
 #include "objects/virstone.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
+#include "shapes/shapenums.h"
 #include "usecode/ucsched.h"
 
 namespace {
@@ -31,10 +32,6 @@ const char *const ireg_base = "<GAMEDAT>/j4ireg";
 // Content lists inside content lists; far beyond what any game stores,
 // and well inside the stack.
 const int max_ireg_depth = 64;
-
-bool animated_test(const Shape_info &info) {
-    return (info.get_tfa(0) & ((1 << 0) | (1 << 2))) != 0;
-}
 
 int wrap_chunk(int c) {
     return ((c % c_num_chunks) + c_num_chunks) % c_num_chunks;
@@ -89,8 +86,7 @@ void Game_map::get_ireg_objects(int schunk) {
             throw file_read_exception(name);
         in.reset(new BufferDataSource(bytes.data(), static_cast<uint32_t>(bytes.size())));
     }
-    int scx = (schunk % c_num_schunks) * c_chunks_per_schunk;
-    int scy = (schunk / c_num_schunks) * c_chunks_per_schunk;
+    const auto [scx, scy] = schunk_origin(schunk);
     read_ireg_objects(in.get(), scx, scy, nullptr, 1ul << okay_to_take_flag);
     if (Quarn_Game == SECOND_GAME_PART && schunk == 131) {
         // A misplaced object of the second part's data.
@@ -100,7 +96,7 @@ void Game_map::get_ireg_objects(int schunk) {
         {
             Object_iterator next(chunk->get_objects());
             while (Game_object *obj = next.get_next()) {
-                if (obj->get_shapenum() != 787 || obj->get_framenum() != 5 ||
+                if (obj->get_shapenum() != c_shape_misplaced || obj->get_framenum() != 5 ||
                     obj->get_tx() != at.tx % c_tiles_per_chunk ||
                     obj->get_ty() != at.ty % c_tiles_per_chunk)
                     continue;
@@ -108,9 +104,8 @@ void Game_map::get_ireg_objects(int schunk) {
                 // objects, eggs and their kin, and shapes kept out of
                 // searches.
                 const Shape_info &info = obj->get_info();
-                int cls = info.get_shape_class();
-                if (obj->get_flag(invisible_flag) || cls == 7 || cls == 9 ||
-                    (info.get_tfa(1) & 0x80))
+                if (obj->get_flag(invisible_flag) || info.is_egg_class() || info.is_barge_class() ||
+                    info.is_hidden_from_search())
                     continue;
                 found = obj;
                 break;
@@ -194,8 +189,8 @@ void Game_map::read_ireg_list(DataSource *in, uint32_t size, int scx, int scy,
         Shape_info &info = record_info(shnum);
         if (entlen == 10 && (entry[6] & 1))
             oflags |= 1ul << is_temporary_flag;
-        if (info.get_shape_class() == 7) {
-            Egg_object *egg = create_egg(entry, animated_test(info));
+        if (info.is_egg_class()) {
+            Egg_object *egg = create_egg(entry, info.needs_animator());
             get_chunk(chunkx, chunky)->add_egg(egg);
             last_obj = egg;
             continue;
@@ -207,14 +202,13 @@ void Game_map::read_ireg_list(DataSource *in, uint32_t size, int scx, int scy,
         if (entlen == 6 || entlen == 10) {
             obj = create_ireg_object(info, shnum, frnum, tilex, tiley, entry[4] >> 4);
             is_egg = obj->is_egg();
-            int cls = info.get_shape_class();
-            if (cls == 3) {
+            if (info.has_quantity()) {
                 // Bit 7 is the okay-to-take flag and never part of the
                 // quantity.
                 quality = entry[5] & 0x7f;
                 if (!(entry[5] & 0x80))
                     oflags &= ~(1ul << okay_to_take_flag);
-            } else if (cls == 5) {
+            } else if (info.has_quality_flags()) {
                 oflags = ((entry[5] & 1) ? 1ul << invisible_flag : 0) |
                          ((entry[5] & 8) ? 1ul << okay_to_take_flag : 0);
                 quality = 0;
@@ -227,23 +221,23 @@ void Game_map::read_ireg_list(DataSource *in, uint32_t size, int scx, int scy,
                      ((entry[11] & 8) ? 1ul << okay_to_take_flag : 0);
             unsigned lift = entry[9] >> 4;
             quality = entry[7];
-            if (shnum == 330) {
+            if (shnum == c_shape_virtue_stone) {
                 auto *stone = new Virtue_stone_object(shnum, frnum, tilex, tiley, lift);
                 stone->set_target_pos(entry[4], entry[5], entry[6], entry[7]);
                 obj = stone;
             } else {
                 Container_game_object *cont;
                 int body_npc = -1;
-                if (shnum == 961) {
+                if (shnum == c_shape_barge) {
                     auto *barge = new Barge_object(shnum, frnum, tilex, tiley, lift, entry[4],
                                                    entry[5], (quality >> 1) & 3);
                     if (!gwin->get_moving_barge() && (quality & 8))
                         new_moving_barge = barge;
                     cont = barge;
-                } else if (second_part && shnum == 555) {
+                } else if (second_part && shnum == c_shape_jawbone) {
                     cont = new Jawbone_object(shnum, frnum, tilex, tiley, lift,
                                               static_cast<signed char>(entry[10]));
-                } else if (second_part && shnum == 400 && frnum == 8 && quality == 1) {
+                } else if (second_part && shnum == c_shape_body && frnum == 8 && quality == 1) {
                     body_npc = 149;
                     cont = new Dead_body(shnum, frnum, tilex, tiley, lift, body_npc);
                 } else if (quality == 1 && ((entry[8] & 0x80) || second_part)) {
@@ -333,8 +327,7 @@ void Game_map::read_special_ireg_entries(DataSource *in, Game_object *obj) {
 }
 
 void Game_map::write_superchunk_objects(int schunk, DataSource *out) {
-    int scx = (schunk % c_num_schunks) * c_chunks_per_schunk;
-    int scy = (schunk / c_num_schunks) * c_chunks_per_schunk;
+    const auto [scx, scy] = schunk_origin(schunk);
     for (int cy = scy; cy < scy + c_chunks_per_schunk; cy++)
         for (int cx = scx; cx < scx + c_chunks_per_schunk; cx++) {
             Map_chunk *chunk = get_chunk(cx, cy);

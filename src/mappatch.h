@@ -7,15 +7,15 @@
 
 #include "tiles.h"
 
-// Names one object by where it lies and what it is (-359: any quality or
+// Names one object by where it lies and what it is (c_any: any quality or
 // frame; a negative shape: any shape).
 struct Map_patch_spec {
     Tile_position loc;
-    int shapenum = -359;
-    int framenum = -359;
-    int quality = -359;
+    int shapenum = c_any;
+    int framenum = c_any;
+    int quality = c_any;
     Map_patch_spec() = default;
-    Map_patch_spec(const Tile_position &t, int sh, int fr = -359, int q = -359)
+    Map_patch_spec(const Tile_position &t, int sh, int fr = c_any, int q = c_any)
         : loc(t), shapenum(sh), framenum(fr), quality(q) {}
 };
 

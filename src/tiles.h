@@ -12,6 +12,17 @@ const int c_num_schunks = 12; // superchunks per world side
 const int c_tiles_per_schunk = c_tiles_per_chunk * c_chunks_per_schunk;
 const int c_num_tiles = c_num_chunks * c_tiles_per_chunk; // 3072
 const int c_chunk_offscreen = 255;                        // cx, cy of an object not in the world
+// "Any" for the shape, frame and quality filters of searches and patches.
+const int c_any = -359;
+
+// First chunk of a superchunk, along x and along y.
+struct Chunk_coords {
+    int cx, cy;
+};
+inline Chunk_coords schunk_origin(int schunk) {
+    return {(schunk % c_num_schunks) * c_chunks_per_schunk,
+            (schunk / c_num_schunks) * c_chunks_per_schunk};
+}
 
 // Distance along one axis, the short way round the world.
 inline int wrapped_tile_delta(int a, int b) {

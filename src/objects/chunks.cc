@@ -12,6 +12,7 @@
 #include "objects/egg.h"
 #include "objects/terrobj.h"
 #include "shapes/shapeinf.h"
+#include "shapes/shapenums.h"
 #include "shapes/shapes.h"
 
 namespace {
@@ -40,30 +41,16 @@ void for_each_chunk_part(const Rectangle &area,
 
 bool is_marker(int shnum, int frnum, bool &whole_chunk, bool &quadrant) {
     whole_chunk = quadrant = false;
-    switch (shnum) {
-        case 180:
-        case 182:
-        case 183:
-        case 324:
-        case 969:
-        case 983:
-            return true;
-        case 394:
-            return Quarn_Game == SECOND_GAME_PART;
-        case 941:
-            whole_chunk = frnum == 0;
-            return Quarn_Game == SECOND_GAME_PART;
-        case 436:
-        case 437:
-        case 444:
-        case 448:
-        case 466:
-        case 477:
-            quadrant = true;
-            return Quarn_Game == SECOND_GAME_PART;
-        default:
-            return false;
+    if (is_one_of(shnum, c_marker_shapes))
+        return true;
+    if (Quarn_Game != SECOND_GAME_PART)
+        return false;
+    if (is_one_of(shnum, c_second_part_marker_shapes)) {
+        whole_chunk = shnum == c_whole_chunk_marker_shape && frnum == 0;
+        return true;
     }
+    quadrant = is_one_of(shnum, c_quadrant_marker_shapes);
+    return quadrant;
 }
 
 } // namespace
@@ -105,7 +92,7 @@ bool Map_chunk::is_flat(Game_object *obj) {
 }
 
 bool Map_chunk::is_roof(Game_object *obj) {
-    return (obj->get_info().get_tfa(2) & (1 << 6)) != 0;
+    return obj->get_info().is_roof();
 }
 
 void Map_chunk::count_roof(Game_object *obj, int delta) {
@@ -186,7 +173,7 @@ void Map_chunk::add(Game_object *newobj) {
     if (cache)
         set_blocked(cache.get(), this, newobj, true);
     count_roof(newobj, 1);
-    if (newobj->get_lift() > 4 && newobj->get_info().get_shape_class() == 14)
+    if (newobj->get_lift() > 4 && newobj->get_info().is_building_class())
         class14 = 1;
 }
 
@@ -218,7 +205,7 @@ Game_object *Map_chunk::remove(Game_object *remove) {
 void Map_chunk::set_blocked(Chunk_blocking_cache *blocked, Map_chunk *chunk, Game_object *obj,
                             bool add) {
     Shape_info &info = obj->get_info();
-    if (info.get_tfa(1) & (1 << 5)) {
+    if (info.is_door()) {
         if (add)
             blocked->add_door(obj);
         else

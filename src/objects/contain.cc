@@ -1,6 +1,7 @@
 #include "objects/contain.h"
 
 #include "game.h"
+#include "shapes/shapenums.h"
 
 Container_game_object::~Container_game_object() {
     Game_object *obj;
@@ -13,11 +14,11 @@ Container_game_object::~Container_game_object() {
 
 bool Container_game_object::add(Game_object *obj, bool dont_check, bool combine) {
     int shnum = get_shapenum();
-    if (Quarn_Game == SECOND_GAME_PART && shnum == 914)
+    if (Quarn_Game == SECOND_GAME_PART && shnum == c_shape_npc_token)
         return false;
     if (!dont_check) {
-        if (obj->get_shapenum() == shnum || shnum == 522 ||
-            (Quarn_Game == FIRST_GAME_PART && shnum == 798))
+        if (obj->get_shapenum() == shnum || shnum == c_shape_refusing_container ||
+            (Quarn_Game == FIRST_GAME_PART && shnum == c_shape_first_part_refusing_container))
             return false;
     }
     // Never into itself or into anything inside it.

@@ -10,6 +10,7 @@
 #include "objects/contain.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
+#include "shapes/shapenums.h"
 #include "shapes/shapes.h"
 #include "usecode/ucmachine.h"
 
@@ -99,16 +100,16 @@ void Game_object::paint_outline(int pix) {
 
 void Game_object::activate(int event) {
     int shnum = get_shapenum();
-    // Shape 715 of the second game part opens its gump instead (it comes
+    // The gump object of the second game part opens its gump instead (it comes
     // with the gump subsystem).
-    if (Quarn_Game == SECOND_GAME_PART && shnum == 715)
+    if (Quarn_Game == SECOND_GAME_PART && shnum == c_shape_gump_object)
         return;
     int usefun = shnum;
-    if (shnum == 642 && quality >= 100 && quality <= 179)
+    if (shnum == c_shape_quality_usecode && quality >= 100 && quality <= 179)
         usefun = 1592;
-    else if (Quarn_Game == SECOND_GAME_PART && shnum == 642 && quality >= 180)
+    else if (Quarn_Game == SECOND_GAME_PART && shnum == c_shape_quality_usecode && quality >= 180)
         usefun = 1595;
-    else if (Quarn_Game == SECOND_GAME_PART && shnum == 705 && quality > 212)
+    else if (Quarn_Game == SECOND_GAME_PART && shnum == c_shape_book && quality > 212)
         usefun = 1578;
     if (ucmachine)
         ucmachine->call_usecode(usefun, this, event);
@@ -128,12 +129,11 @@ int Game_object::get_max_weight() const {
 }
 
 bool Game_object::shape_has_quantity(int shapenum) {
-    return sman->get_info(shapenum).get_shape_class() == 3;
+    return sman->get_info(shapenum).has_quantity();
 }
 
 bool Game_object::shape_has_quality(int shapenum) {
-    int cls = sman->get_info(shapenum).get_shape_class();
-    return cls == 4 || cls == 6;
+    return sman->get_info(shapenum).has_quality();
 }
 
 int Game_object::get_quantity() {
@@ -150,12 +150,12 @@ int Game_object::get_volume() {
 int Game_object::get_shape_weight(int shapenum, int quantity) {
     Shape_info &info = sman->get_info(shapenum);
     int w = info.get_weight() * quantity;
-    bool tenth =
-        shapenum == 644 || shapenum == 842 ||
-        (Quarn_Game == SECOND_GAME_PART && (shapenum == 948 || shapenum == 951 || shapenum == 952));
+    bool tenth = is_one_of(shapenum, c_light_quantity_shapes) ||
+                 (Quarn_Game == SECOND_GAME_PART &&
+                  is_one_of(shapenum, c_second_part_light_quantity_shapes));
     if (tenth)
         w = std::max(w / 10, 1);
-    if (info.get_shape_class() == 3)
+    if (info.has_quantity())
         w = std::max(w, 1);
     return w;
 }
@@ -187,9 +187,9 @@ int Game_object::modify_quantity(int delta, bool *del) {
         newquant = std::min(newquant, max_quantity);
     quality = static_cast<int16_t>(newquant);
     int shnum = get_shapenum();
-    if (shnum == 636 || shnum == 565) {
+    if (is_one_of(shnum, c_single_frame_quantity_shapes)) {
         set_frame(0);
-    } else if (shnum != 842) {
+    } else if (shnum != c_shape_framed_quantity) {
         int frnum = std::min(newquant - 1, 7);
         if (frame_count() == 32)
             frnum += 24;
@@ -203,7 +203,7 @@ bool Game_object::combine_with(Game_object *obj) {
     int shnum = get_shapenum();
     if (obj->get_shapenum() != shnum || !shape_has_quantity(shnum))
         return false;
-    if (shnum == 842 && obj->get_framenum() != get_framenum())
+    if (shnum == c_shape_framed_quantity && obj->get_framenum() != get_framenum())
         return false;
     int objq = obj->get_quantity();
     if (get_quantity() + objq > max_quantity)
@@ -219,9 +219,9 @@ bool Game_object::add(Game_object *obj, bool dont_check, bool combine) {
 
 int Game_object::get_rotated_frame(int quads) {
     int f = get_framenum();
-    if (get_shapenum() == 292)
+    if (get_shapenum() == c_shape_chair)
         return (f - f % 4) + (f % 4 + quads) % 4;
-    if (get_info().get_tfa(1) & (1 << 6)) { // barge part
+    if (get_info().is_barge_part()) {
         switch (quads) {
             case 1:
                 return (f & 32) ? f ^ 0x23 : f ^ 0x21;

@@ -86,16 +86,16 @@ public:
     virtual Container_game_object *as_container() { return nullptr; }
     virtual Egg_object *as_egg() { return nullptr; }
     virtual bool is_egg() const { return false; }
-    virtual int count_objects(int shapenum, int qual = -359, int framenum = -359) { return 0; }
-    virtual int get_objects(Object_vector &vec, int shapenum, int qual = -359,
-                            int framenum = -359) {
+    virtual int count_objects(int shapenum, int qual = c_any, int framenum = c_any) { return 0; }
+    virtual int get_objects(Object_vector &vec, int shapenum, int qual = c_any,
+                            int framenum = c_any) {
         return 0;
     }
     virtual bool add(Game_object *obj, bool dont_check = false, bool combine = false);
     virtual bool add_readied(Game_object *obj, int index, bool dont_check = false) {
         return add(obj, dont_check, false);
     }
-    virtual int add_quantity(int delta, int shapenum, int qual = -359, int framenum = -359,
+    virtual int add_quantity(int delta, int shapenum, int qual = c_any, int framenum = c_any,
                              bool dontcreate = false) {
         return delta;
     }

@@ -84,12 +84,12 @@ void Ireg_game_object::write_plain_record(unsigned char buf[11], int frame) {
     buf[0] = 10;
     write_common_ireg(buf + 1, frame);
     buf[5] = static_cast<unsigned char>((get_lift() & 15) << 4);
-    int cls = get_info().get_shape_class();
+    const Shape_info &info = get_info();
     int q = get_raw_quality();
     unsigned char qbyte;
-    if (cls == 5) {
+    if (info.has_quality_flags()) {
         qbyte = (get_flag(invisible_flag) ? 1 : 0) | (get_flag(okay_to_take_flag) ? 8 : 0);
-    } else if (cls == 3) {
+    } else if (info.has_quantity()) {
         // Bit 7 belongs to okay_to_take alone: a quantity above 127 must not
         // come back as the flag.
         qbyte = static_cast<unsigned char>((q & 0x7f) | (get_flag(okay_to_take_flag) ? 0x80 : 0));

@@ -31,13 +31,51 @@ public:
     int get_ready_type() const { return ready_type; }
     bool get_occludes() const { return occludes; }
 
+    // Kinds of object (the low four bits of tfa byte 1) that the engine
+    // treats apart.
+    enum Shape_class {
+        unusable = 0,
+        quantity = 3,      // quality bits 0-6 are a count
+        has_hp = 4,        // quality is hit points
+        quality_flags = 5, // flags kept in the quality byte
+        container = 6,
+        egg = 7,
+        spellbook = 8,
+        barge = 9,
+        virtue_stone = 11,
+        monster = 12,
+        human = 13,
+        building = 14
+    };
+
     int get_shape_class() const { return tfa[1] & 15; }
-    bool is_animated() const { return (tfa[0] & (1 << 2)) != 0; }
-    bool is_solid() const { return (tfa[0] & (1 << 3)) != 0; }
-    bool is_water() const { return (tfa[0] & (1 << 4)) != 0; }
-    bool is_poisonous() const { return (tfa[1] & (1 << 4)) != 0; }
-    bool is_light_source() const { return (tfa[2] & (1 << 6)) != 0; }
-    bool is_translucent() const { return (tfa[2] & (1 << 7)) != 0; }
+    bool has_quantity() const { return get_shape_class() == quantity; }
+    bool has_quality() const {
+        return get_shape_class() == has_hp || get_shape_class() == container;
+    }
+    bool has_quality_flags() const { return get_shape_class() == quality_flags; }
+    bool is_container_class() const { return get_shape_class() == container; }
+    bool is_egg_class() const { return get_shape_class() == egg; }
+    bool is_barge_class() const { return get_shape_class() == barge; }
+    bool is_building_class() const { return get_shape_class() == building; }
+
+    bool has_sfx() const { return tfa_bit(0, 0); }
+    bool is_animated() const { return tfa_bit(0, 2); }
+    // Animated or sounding shapes get an animator.
+    bool needs_animator() const { return is_animated() || has_sfx(); }
+    bool is_solid() const { return tfa_bit(0, 3); }
+    bool is_water() const { return tfa_bit(0, 4); }
+    bool is_poisonous() const { return tfa_bit(1, 4); }
+    // The same bit marks fields for the object maker.
+    bool is_field() const { return tfa_bit(1, 4); }
+    bool is_door() const { return tfa_bit(1, 5); }
+    bool is_barge_part() const { return tfa_bit(1, 6); }
+    // Passed over by a plain object search.
+    bool is_hidden_from_search() const { return tfa_bit(1, 7); }
+    bool is_light_source() const { return tfa_bit(2, 6); }
+    // The light-source bit also marks roofs for the chunks' roof counts.
+    bool is_roof() const { return tfa_bit(2, 6); }
+    bool is_translucent() const { return tfa_bit(2, 7); }
 
     // Offset of a held weapon in frame 0-31; (255, 255) when none is
     // shown. Answers whether one is shown.
@@ -80,6 +118,8 @@ public:
     void attach_monster_info(std::unique_ptr<Monster_data> rec) { monster = std::move(rec); }
 
 private:
+    bool tfa_bit(int byte, int bit) const { return (tfa[byte] & (1 << bit)) != 0; }
+
     unsigned char tfa[3] = {0, 0, 0};
     unsigned char xtiles = 0, ytiles = 0, ztiles = 0;
     unsigned char weight = 0, volume = 0;

@@ -10,6 +10,7 @@
 #include "files/j4file.h"
 #include "files/utils.h"
 #include "shapes/fontvga.h"
+#include "shapes/shapenums.h"
 #include "video/ibuf8.h"
 #include "video/palette.h"
 
@@ -192,8 +193,8 @@ void Shape_manager::reload_file(int kind) {
 
 Shape_info &Shape_manager::get_info(int shapenum) {
     // The shapes added after 1023 borrow the information of two older ones.
-    if (shapenum >= 1024 && shapenum <= 1035)
-        shapenum = (shapenum & 1) ? 989 : 721;
+    if (shapenum >= c_first_borrowing_shape && shapenum <= c_last_borrowing_shape)
+        shapenum = (shapenum & 1) ? c_odd_lender_shape : c_even_lender_shape;
     return shapes.get_info(shapenum);
 }
 
