@@ -34,30 +34,30 @@ public:
     // Kinds of object (the low four bits of tfa byte 1) that the engine
     // treats apart.
     enum Shape_class {
-        unusable = 0,
-        quantity = 3,      // quality bits 0-6 are a count
-        has_hp = 4,        // quality is hit points
-        quality_flags = 5, // flags kept in the quality byte
-        container = 6,
-        egg = 7,
-        spellbook = 8,
-        barge = 9,
-        virtue_stone = 11,
-        monster = 12,
-        human = 13,
-        building = 14
+        unusable_class = 0,
+        quantity_class = 3,      // quality bits 0-6 are a count
+        hp_class = 4,            // quality is hit points
+        quality_flags_class = 5, // flags kept in the quality byte
+        container_class = 6,
+        egg_class = 7,
+        spellbook_class = 8,
+        barge_class = 9,
+        virtue_stone_class = 11,
+        monster_class = 12,
+        human_class = 13,
+        building_class = 14
     };
 
     int get_shape_class() const { return tfa[1] & 15; }
-    bool has_quantity() const { return get_shape_class() == quantity; }
+    bool has_quantity() const { return get_shape_class() == quantity_class; }
     bool has_quality() const {
-        return get_shape_class() == has_hp || get_shape_class() == container;
+        return get_shape_class() == hp_class || get_shape_class() == container_class;
     }
-    bool has_quality_flags() const { return get_shape_class() == quality_flags; }
-    bool is_container_class() const { return get_shape_class() == container; }
-    bool is_egg_class() const { return get_shape_class() == egg; }
-    bool is_barge_class() const { return get_shape_class() == barge; }
-    bool is_building_class() const { return get_shape_class() == building; }
+    bool has_quality_flags() const { return get_shape_class() == quality_flags_class; }
+    bool is_container_class() const { return get_shape_class() == container_class; }
+    bool is_egg_class() const { return get_shape_class() == egg_class; }
+    bool is_barge_class() const { return get_shape_class() == barge_class; }
+    bool is_building_class() const { return get_shape_class() == building_class; }
 
     bool has_sfx() const { return tfa_bit(0, 0); }
     bool is_animated() const { return tfa_bit(0, 2); }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 TEST(ShapeInfo, DefaultsBeforeAnyFile) {
     Shape_info s;
     EXPECT_EQ(0, s.get_3d_xtiles());
@@ -62,6 +65,12 @@ TEST(ShapeInfo, NamedTfaBits) {
         {"poisonous", 1, 4, &Shape_info::is_poisonous},
         {"light source", 2, 6, &Shape_info::is_light_source},
         {"translucent", 2, 7, &Shape_info::is_translucent},
+        {"sound", 0, 0, &Shape_info::has_sfx},
+        {"field", 1, 4, &Shape_info::is_field},
+        {"door", 1, 5, &Shape_info::is_door},
+        {"barge part", 1, 6, &Shape_info::is_barge_part},
+        {"hidden from searches", 1, 7, &Shape_info::is_hidden_from_search},
+        {"roof", 2, 6, &Shape_info::is_roof},
     };
     for (const Case &c : cases) {
         // Every single bit of the three bytes: only the right one answers.
@@ -151,4 +160,41 @@ TEST(ShapeInfo, RecordSetters) {
     EXPECT_EQ(nullptr, s.get_ammo_info());
     EXPECT_EQ(nullptr, s.get_armor_info());
     EXPECT_EQ(nullptr, s.get_monster_info());
+}
+
+TEST(ShapeInfo, ClassPredicates) {
+    using Test = bool (Shape_info::*)() const;
+    struct Case {
+        const char *name;
+        Test test;
+        std::vector<int> classes;
+    };
+    const Case cases[] = {
+        {"quantity", &Shape_info::has_quantity, {3}},
+        {"quality", &Shape_info::has_quality, {4, 6}},
+        {"quality flags", &Shape_info::has_quality_flags, {5}},
+        {"container", &Shape_info::is_container_class, {6}},
+        {"egg", &Shape_info::is_egg_class, {7}},
+        {"barge", &Shape_info::is_barge_class, {9}},
+        {"building", &Shape_info::is_building_class, {14}},
+    };
+    for (const Case &c : cases)
+        for (int cls = 0; cls < 16; cls++) {
+            // The high bits of the byte are other flags.
+            const unsigned char tfa[3] = {0, static_cast<unsigned char>(0xF0 | cls), 0};
+            Shape_info s;
+            s.set_tfa(tfa);
+            const bool want = std::find(c.classes.begin(), c.classes.end(), cls) != c.classes.end();
+            EXPECT_EQ(want, (s.*c.test)()) << c.name << " class " << cls;
+        }
+}
+
+TEST(ShapeInfo, AnimatorForAnimatedOrSoundingShapes) {
+    const int cases[][2] = {{0x00, 0}, {0x01, 1}, {0x04, 1}, {0x05, 1}, {0xFA, 0}};
+    for (const auto &c : cases) {
+        const unsigned char tfa[3] = {static_cast<unsigned char>(c[0]), 0, 0};
+        Shape_info s;
+        s.set_tfa(tfa);
+        EXPECT_EQ(c[1] != 0, s.needs_animator()) << c[0];
+    }
 }
