@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "actors.h"
+#include "files/atomic_file.h"
 #include "files/autoarray.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
@@ -84,13 +85,7 @@ void Game_map::init() {
             throw;
         // An editor starts a new world from one empty terrain.
         std::string pname = std::string("<PATCH>/") + terrain_file;
-        std::ofstream out;
-        open_game_ostream(out, pname);
-        std::string zeros(Chunk_terrain::record_size, '\0');
-        out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
-        out.close();
-        if (!out)
-            throw file_write_exception(pname);
+        replace_game_file(pname, std::string(Chunk_terrain::record_size, '\0'));
         terrain_stream.reset(new std::ifstream());
         open_game_istream(*terrain_stream, pname);
     }

@@ -132,8 +132,6 @@ public:
     static void write_scheduled_scripts(DataSource *out, Game_object *obj, bool write_mark = false);
 
 private:
-    // Writes bytes as a whole file through a temporary file beside it.
-    static void write_file_safely(const std::string &name, const std::string &bytes);
     // Content-list reader with a nesting depth; size is the source's length,
     // taken once, against which every entry is checked.
     void read_ireg_list(DataSource *in, uint32_t size, int scx, int scy, Game_object *container,

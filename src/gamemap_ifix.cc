@@ -1,10 +1,12 @@
 // The fixed-object files: one Flex archive per superchunk, one entry of
 // 4-byte records per chunk.
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/flex.h"
@@ -24,30 +26,19 @@ const int num_slots = c_chunks_per_schunk * c_chunks_per_schunk; // 256
 } // namespace
 
 void Game_map::get_ifix_objects(int schunk) {
-    std::string name;
-    if (is_path_key_defined("<PATCH>")) {
-        name = superchunk_file_name("<PATCH>/j4ifix", schunk);
-        if (!game_path_exists(name))
-            name.clear();
-    }
-    if (name.empty())
-        name = superchunk_file_name("<STATIC>/j4ifix", schunk);
-    std::ifstream file;
+    const std::string name = patch_or_static(superchunk_file_name("j4ifix", schunk));
+    std::size_t len = 0;
+    std::unique_ptr<unsigned char[]> bytes;
     try {
-        open_game_istream(file, name);
-    } catch (const file_exception &) {
+        // Read whole: each chunk's records are checked against the size,
+        // which a file would answer with seeks that drop its buffer.
+        bytes = read_game_file(name, len);
+    } catch (const file_open_exception &) {
         if (Game::is_editing())
             return; // an editor may start from nothing
         throw;
     }
-    // Read whole: each chunk's records are checked against the size, which
-    // a file would answer with seeks that drop its buffer.
-    std::ostringstream all;
-    all << file.rdbuf();
-    std::string bytes = all.str();
-    if (file.bad() || bytes.size() > UINT32_MAX)
-        throw file_read_exception(name);
-    BufferDataSource in(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    BufferDataSource in(bytes.get(), static_cast<uint32_t>(len));
     uint32_t fsize = in.size();
     // The whole index is checked before anything is placed, so a damaged
     // file changes nothing.
@@ -121,5 +112,5 @@ void Game_map::write_ifix(int schunk) {
     }
     if (!bytes)
         throw file_write_exception(name);
-    write_file_safely(name, bytes.str());
+    replace_game_file(name, bytes.str());
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "actors.h"
+#include "files/atomic_file.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
@@ -39,52 +40,23 @@ int wrap_chunk(int c) {
 
 } // namespace
 
-void Game_map::write_file_safely(const std::string &name, const std::string &bytes) {
-    std::string path = game_output_path(name);
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw file_write_exception(name);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        out.close();
-        if (!out) {
-            std::remove(tmp.c_str());
-            throw file_write_exception(name);
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        throw file_write_exception(name);
-    }
-}
-
 void Game_map::get_ireg_objects(int schunk) {
     std::unique_ptr<DataSource> in;
-    std::string bytes;
+    std::unique_ptr<unsigned char[]> bytes;
     bool from_kept = kept_ireg_data[schunk] && kept_ireg_size[schunk] >= 0;
     if (from_kept) {
         in.reset(new BufferDataSource(kept_ireg_data[schunk].get(),
                                       static_cast<uint32_t>(kept_ireg_size[schunk])));
     } else {
-        std::string name = superchunk_file_name(ireg_base, schunk);
-        std::ifstream file;
+        std::size_t len = 0;
         try {
-            open_game_istream(file, name);
-        } catch (const file_exception &) {
+            // Read whole: the reader asks for its position at every entry,
+            // which a file would answer with a system call each time.
+            bytes = read_game_file(superchunk_file_name(ireg_base, schunk), len);
+        } catch (const file_open_exception &) {
             return; // no file: no movable objects
         }
-        // Read whole: the reader asks for its position at every entry, which
-        // a file would answer with a system call each time.
-        std::ostringstream all;
-        all << file.rdbuf();
-        if (file.bad())
-            throw file_read_exception(name);
-        bytes = all.str();
-        if (bytes.size() > UINT32_MAX)
-            throw file_read_exception(name);
-        in.reset(new BufferDataSource(bytes.data(), static_cast<uint32_t>(bytes.size())));
+        in.reset(new BufferDataSource(bytes.get(), static_cast<uint32_t>(len)));
     }
     const auto [scx, scy] = schunk_origin(schunk);
     read_ireg_objects(in.get(), scx, scy, nullptr, 1ul << okay_to_take_flag);
@@ -349,17 +321,14 @@ void Game_map::write_ireg_objects(int schunk) {
     }
     if (!bytes)
         throw file_write_exception(name);
-    // Written beside the old file and renamed over it: a failed write
-    // leaves the previous file whole.
-    write_file_safely(name, bytes.str());
+    replace_game_file(name, bytes.str());
 }
 
 void Game_map::write_ireg() {
     for (int s = 0; s < c_num_superchunks; s++) {
         if (kept_ireg_data[s] && kept_ireg_size[s] >= 0)
-            write_file_safely(superchunk_file_name(ireg_base, s),
-                              std::string(reinterpret_cast<const char *>(kept_ireg_data[s].get()),
-                                          static_cast<size_t>(kept_ireg_size[s])));
+            replace_game_file(superchunk_file_name(ireg_base, s), kept_ireg_data[s].get(),
+                              static_cast<size_t>(kept_ireg_size[s]));
         else if (superchunk_read[s])
             write_ireg_objects(s);
     }

@@ -8,8 +8,7 @@
 #include <fstream>
 #include <iostream>
 
-#include <sys/stat.h>
-
+#include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
 
@@ -42,21 +41,16 @@ bool Configuration::read_config_file(const std::string &name, const std::string 
     filename_ = name;
     clear(root_name);
     is_file_ = true;
-    std::ifstream in;
-    try {
-        open_game_istream(in, name.c_str(), true);
-    } catch (const quarn_exception &) {
-        return false;
-    }
-    // The whole file, a last line without its line end included. The stream
-    // turns a read error (a directory, say) into badbit.
     std::string text;
-    char buf[4096];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0)
-        text.append(buf, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) {
+    try {
+        std::size_t len = 0;
+        std::unique_ptr<unsigned char[]> bytes = read_game_file(name, len);
+        text.assign(reinterpret_cast<const char *>(bytes.get()), len);
+    } catch (const file_open_exception &) {
+        return false;
+    } catch (const file_exception &e) {
         // Never write over a file that could not be read.
-        std::cerr << file_read_exception(name).what() << std::endl;
+        std::cerr << e.what() << std::endl;
         is_file_ = false;
         return false;
     }
@@ -133,40 +127,18 @@ std::string Configuration::dump() const {
 bool Configuration::write_file() {
     if (!is_file_)
         return true;
-    // The file as an output open would write it (an existing upper-case
-    // variant included), so the temporary file lands beside it.
-    const std::string path = filename_.empty() ? std::string() : game_output_path(filename_);
-    if (path.empty()) {
-        errno = ENOENT;
+    try {
+        if (filename_.empty())
+            throw file_open_exception(filename_);
+        Atomic_file out(filename_);
+        out.stream() << dump();
+        out.commit();
+        return true;
+    } catch (const file_exception &e) {
+        errno = e.get_errno();
         std::perror("Failed to write configuration file");
         return false;
     }
-    // A failed write must not destroy the previous file.
-    const std::string tmp = path + ".tmp";
-    bool ok;
-    {
-        std::ofstream out(tmp, std::ios::out | std::ios::trunc);
-        if (!out) {
-            std::perror("Failed to write configuration file");
-            return false;
-        }
-        // The new file keeps the old one's permissions (settings may be private).
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0)
-            chmod(tmp.c_str(), st.st_mode & 07777);
-        out << dump();
-        out.flush();
-        ok = out.good();
-        out.close();
-        ok = ok && !out.fail();
-    }
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0)
-        return true;
-    int err = errno;
-    std::remove(tmp.c_str());
-    errno = err;
-    std::perror("Failed to write configuration file");
-    return false;
 }
 
 void Configuration::value(const std::string &key, std::string &out, const char *defval) const {

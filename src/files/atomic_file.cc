@@ -98,6 +98,27 @@ protected:
         return traits_type::not_eof(ch);
     }
     int sync() override { return drain() ? 0 : -1; }
+    // Writers of tables seek back over what they wrote (a Flex index).
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override {
+        if (!(which & std::ios_base::out) || failed_)
+            return pos_type(off_type(-1));
+        const off_type pending = pptr() - pbase();
+        if (dir == std::ios_base::cur && off == 0) {
+            const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+            return here < 0 ? pos_type(off_type(-1)) : pos_type(off_type(here) + pending);
+        }
+        if (!drain())
+            return pos_type(off_type(-1));
+        const int whence = dir == std::ios_base::beg   ? SEEK_SET
+                           : dir == std::ios_base::cur ? SEEK_CUR
+                                                       : SEEK_END;
+        const off_t to = ::lseek(fd_, static_cast<off_t>(off), whence);
+        return to < 0 ? pos_type(off_type(-1)) : pos_type(off_type(to));
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+        return seekoff(off_type(pos), std::ios_base::beg, which);
+    }
 
 private:
     bool drain() {
@@ -115,10 +136,15 @@ private:
     std::vector<char> space_;
 };
 
-Atomic_file::Atomic_file(const std::string &name) : target_(game_output_path(name)) {
+Atomic_file::Atomic_file(const std::string &name) : name_(name), target_(game_output_path(name)) {
     fd_ = create_temporary(target_, temp_);
-    if (fd_ < 0)
-        throw file_open_exception(target_);
+    if (fd_ < 0) {
+        // Named after the path asked for, as every failed open is.
+        const int err = errno;
+        const std::string shown = resolve_path_key(name);
+        errno = err;
+        throw file_open_exception(shown);
+    }
     // The new file keeps the old one's permissions (settings may be private).
     struct stat st;
     if (::stat(target_.c_str(), &st) == 0)
@@ -157,7 +183,7 @@ void Atomic_file::discard() noexcept {
 
 void Atomic_file::commit() {
     if (committed_ || fd_ < 0)
-        throw file_write_exception(target_);
+        throw file_write_exception(name_);
     stream_->flush();
     bool ok = !stream_->bad() && !buffer_->failed();
     if (ok && (injected_failure(File_op::fsync) || ::fsync(fd_) != 0))
@@ -178,7 +204,7 @@ void Atomic_file::commit() {
         const int err = errno;
         discard();
         errno = err;
-        throw file_write_exception(target_);
+        throw file_write_exception(name_);
     }
     committed_ = true;
     sync_directory(directory_of(target_));

@@ -22,8 +22,8 @@ class Atomic_file {
 public:
     // The target is the file an output open of the game path would write
     // (game_output_path: an existing case variant is replaced where it is).
-    // Throws file_open_exception naming the resolved path when the
-    // temporary file cannot be created.
+    // Throws file_open_exception naming the path asked for (its key
+    // resolved) when the temporary file cannot be created.
     explicit Atomic_file(const std::string &name);
     ~Atomic_file();
     Atomic_file(const Atomic_file &) = delete;
@@ -41,7 +41,7 @@ public:
 
     // Flushes, fsyncs and closes the temporary file, renames it over the
     // target and fsyncs the directory. Throws file_write_exception naming
-    // the resolved target when any step fails (the temporary file is then
+    // the game path as given when any step fails (the temporary file is then
     // removed). Calling it a second time is an error and throws too.
     void commit();
 
@@ -49,6 +49,7 @@ private:
     class Buffer;
     void discard() noexcept;
 
+    std::string name_;
     std::string target_;
     std::string temp_;
     int fd_ = -1;

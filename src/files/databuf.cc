@@ -70,30 +70,6 @@ uint32_t BufferDataSource::read_u8() {
     return *buf_ptr++;
 }
 
-uint32_t BufferDataSource::read_u16le() {
-    uint32_t b0 = read_u8();
-    uint32_t b1 = read_u8();
-    return b0 | (b1 << 8);
-}
-
-uint32_t BufferDataSource::read_u16be() {
-    uint32_t b0 = read_u8();
-    uint32_t b1 = read_u8();
-    return (b0 << 8) | b1;
-}
-
-uint32_t BufferDataSource::read_u32le() {
-    uint32_t lo = read_u16le();
-    uint32_t hi = read_u16le();
-    return lo | (hi << 16);
-}
-
-uint32_t BufferDataSource::read_u32be() {
-    uint32_t hi = read_u16be();
-    uint32_t lo = read_u16be();
-    return (hi << 16) | lo;
-}
-
 void BufferDataSource::read_bytes(char *b, uint32_t len) {
     uint32_t n = len < remaining() ? len : remaining();
     if (n)
@@ -105,26 +81,6 @@ void BufferDataSource::write_u8(uint32_t val) {
     if (!remaining())
         return;
     *buf_ptr++ = static_cast<unsigned char>(val & 0xff);
-}
-
-void BufferDataSource::write_u16le(uint32_t val) {
-    write_u8(val);
-    write_u8(val >> 8);
-}
-
-void BufferDataSource::write_u16be(uint32_t val) {
-    write_u8(val >> 8);
-    write_u8(val);
-}
-
-void BufferDataSource::write_u32le(uint32_t val) {
-    write_u16le(val);
-    write_u16le(val >> 16);
-}
-
-void BufferDataSource::write_u32be(uint32_t val) {
-    write_u16be(val >> 16);
-    write_u16be(val);
 }
 
 void BufferDataSource::write_bytes(const char *b, uint32_t len) {

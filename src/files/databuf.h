@@ -46,17 +46,9 @@ public:
 
     uint32_t peek_u8() override;
     uint32_t read_u8() override;
-    uint32_t read_u16le() override;
-    uint32_t read_u16be() override;
-    uint32_t read_u32le() override;
-    uint32_t read_u32be() override;
     void read_bytes(char *b, uint32_t len) override;
 
     void write_u8(uint32_t val) override;
-    void write_u16le(uint32_t val) override;
-    void write_u16be(uint32_t val) override;
-    void write_u32le(uint32_t val) override;
-    void write_u32be(uint32_t val) override;
     void write_bytes(const char *b, uint32_t len) override;
 
     void seek(uint32_t pos) override;

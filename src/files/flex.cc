@@ -41,16 +41,8 @@ unsigned char *Flex::retrieve(uint32_t objnum, std::size_t &len) {
     if (objnum >= entries.size())
         throw quarn_exception("objnum too large in Flex::retrieve()");
     const Entry &e = entries[objnum];
-    File_handle file(open_game_file(filename, "rb"));
     // Checked against the file as it is now, which may have changed on disk.
-    if (static_cast<uint64_t>(e.offset) + e.length > file.size())
-        throw file_read_exception(filename);
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[e.length]);
-    if (e.length) {
-        if (std::fseek(file.get(), static_cast<long>(e.offset), SEEK_SET) != 0 ||
-            std::fread(bytes.get(), 1, e.length, file.get()) != e.length)
-            throw file_read_exception(filename);
-    }
+    std::unique_ptr<unsigned char[]> bytes = read_game_file_range(filename, e.offset, e.length);
     len = e.length;
     return bytes.release();
 }
@@ -89,7 +81,7 @@ void Flex::write_header(DataSource *out, const std::string &title, uint32_t coun
 
 // ---- Flex_writer ----
 
-Flex_writer::Flex_writer(std::ofstream &out, const std::string &title, uint32_t cnt)
+Flex_writer::Flex_writer(std::ostream &out, const std::string &title, uint32_t cnt)
     : dest(&out), count(cnt), table(new unsigned char[8ull * cnt]()) {
     StreamDataSource ds(dest);
     Flex::write_header(&ds, title, count);
@@ -123,9 +115,11 @@ bool Flex_writer::close() {
                 static_cast<std::streamsize>(8ull * count));
     dest->flush();
     bool ok = !dest->fail();
-    dest->close();
-    // A failed close loses buffered bytes just like a failed write.
-    ok = ok && !dest->fail();
+    if (auto *file = dynamic_cast<std::ofstream *>(dest)) {
+        file->close();
+        // A failed close loses buffered bytes just like a failed write.
+        ok = ok && !file->fail();
+    }
     table.reset();
     return ok;
 }

@@ -60,19 +60,21 @@ private:
 // straight into the stream and calls end_object after each.
 class Flex_writer {
 public:
-    Flex_writer(std::ofstream &out, const std::string &title, uint32_t count);
+    // out is a file stream (closed by close) or any other output stream,
+    // such as an Atomic_file's (left open for its owner to commit).
+    Flex_writer(std::ostream &out, const std::string &title, uint32_t count);
     ~Flex_writer();
     Flex_writer(const Flex_writer &) = delete;
     Flex_writer &operator=(const Flex_writer &) = delete;
 
     // Throws quarn_exception when more objects end than were announced.
     void end_object();
-    // Writes the table, flushes and closes the file. True when the stream
-    // had no error; a second call does nothing and returns true.
+    // Writes the table, flushes and closes a file stream. True when the
+    // stream had no error; a second call does nothing and returns true.
     bool close();
 
 private:
-    std::ofstream *dest;
+    std::ostream *dest;
     uint32_t count;
     std::streampos cur_start;
     std::unique_ptr<unsigned char[]> table;

@@ -53,13 +53,7 @@ unsigned char *IFF::retrieve(uint32_t objnum, std::size_t &len) {
     if (objnum >= entries.size())
         throw quarn_exception("objnum too large in IFF::retrieve()");
     const Entry &e = entries[objnum];
-    File_handle file(open_game_file(filename, "rb"));
-    if (static_cast<uint64_t>(e.offset) + e.length > file.size())
-        throw file_read_exception(filename);
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[e.length]);
-    if (std::fseek(file.get(), static_cast<long>(e.offset), SEEK_SET) != 0 ||
-        std::fread(bytes.get(), 1, e.length, file.get()) != e.length)
-        throw file_read_exception(filename);
+    std::unique_ptr<unsigned char[]> bytes = read_game_file_range(filename, e.offset, e.length);
     len = e.length;
     return bytes.release();
 }

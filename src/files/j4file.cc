@@ -1,8 +1,6 @@
 #include "files/j4file.h"
 
-#include <cerrno>
-#include <cstdio>
-
+#include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/flat.h"
 #include "files/flex.h"
@@ -26,25 +24,12 @@ bool J4object::save_to_file(const std::string &dest) {
     std::unique_ptr<unsigned char[]> bytes(retrieve(len));
     if (!bytes || len == 0)
         return false;
-
-    const std::string path = game_output_path(dest);
-    const std::string tmp = path + ".tmp";
-    std::FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        // Named after the destination the caller asked for, as any open is.
-        const int err = errno;
-        const std::string shown = resolve_path_key(dest);
-        errno = err;
-        throw file_open_exception(shown);
+    try {
+        replace_game_file(dest, bytes.get(), len);
+    } catch (const file_write_exception &) {
+        return false;
     }
-    bool ok = std::fwrite(bytes.get(), 1, len, f) == len;
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok)
-        ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(tmp.c_str());
-    return ok;
+    return true;
 }
 
 // ---- QuarnDataSource ----

@@ -39,10 +39,10 @@ public:
 
     virtual unsigned char *retrieve(std::size_t &len);
     uint32_t object_count() const;
-    // Writes the object's bytes to dest (a game path). The object is read
-    // first and written to a temporary file beside dest, which replaces dest
-    // only when every write and the close succeeded. False when the object
-    // is empty or the write failed; dest is then untouched.
+    // Writes the object's bytes to dest (a game path) through Atomic_file.
+    // False when the object is empty or the write failed; dest is then
+    // untouched. A destination whose temporary file cannot be created
+    // throws file_open_exception.
     bool save_to_file(const std::string &dest);
 
     const std::string &get_filename() const { return filename; }

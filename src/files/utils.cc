@@ -219,6 +219,10 @@ std::unique_ptr<unsigned char[]> read_open_range(std::FILE *f, const std::string
 std::unique_ptr<unsigned char[]> read_game_file(const std::string &name, std::size_t &len,
                                                 uint64_t max_size) {
     File_handle file(open_game_file(name, "rb"));
+    // A directory opens but has no length to read.
+    struct stat st;
+    if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
+        throw file_read_exception(name);
     const uint64_t size = file.size();
     if (size > max_size || size > SIZE_MAX)
         throw file_read_exception(name);

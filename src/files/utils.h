@@ -50,7 +50,8 @@ std::string game_output_path(const std::string &name);
 
 // The whole file, opened as open_game_file opens it. Throws
 // file_open_exception when it cannot be opened and file_read_exception
-// when it is longer than max_size or cannot be read whole.
+// when it is not a regular file, is longer than max_size or cannot be read
+// whole.
 std::unique_ptr<unsigned char[]> read_game_file(const std::string &name, std::size_t &len,
                                                 uint64_t max_size = UINT32_MAX);
 // The length bytes at offset of the file, checked against the file as it

@@ -13,10 +13,7 @@ int Fonts_vga_file::hor_lead(int fontnum) {
 }
 
 void Fonts_vga_file::init() {
-    const char *patch_name = "<PATCH>/fonts.vga";
-    load_fonts(is_path_key_defined("<PATCH>") && game_path_exists(patch_name)
-                   ? patch_name
-                   : "<STATIC>/fonts.vga");
+    load_fonts(patch_or_static("fonts.vga").c_str());
 }
 
 void Fonts_vga_file::load_fonts(const char *fname) {

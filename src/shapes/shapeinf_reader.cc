@@ -1,8 +1,7 @@
 #include "shapes/shapeinf_reader.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,23 +116,17 @@ void read_occlude(Table &info, DataSource &in) {
                 info[static_cast<int>(8 * i + j)].set_occludes(true);
 }
 
-// The whole file, from the patch directory when it is there.
-bool load_file(const char *name, bool have_patch, bool editing, std::vector<unsigned char> &bytes) {
-    std::string path = std::string("<PATCH>/") + name;
-    if (!have_patch || !game_path_exists(path.c_str()))
-        path = std::string("<STATIC>/") + name;
-    std::ifstream in;
+// The whole file, from the patch directory when it is there; null when it
+// is missing and the game is being edited.
+std::unique_ptr<unsigned char[]> load_file(const char *name, bool editing, std::size_t &len) {
     try {
-        open_game_istream(in, path.c_str());
-    } catch (const file_exception &) {
+        return read_game_file(patch_or_static(name), len);
+    } catch (const file_open_exception &) {
         if (editing)
-            return false;
+            return nullptr;
         throw;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
-
 } // namespace
 
 const char *Shape_info_reader::file_name(File_kind kind) {
@@ -198,12 +191,12 @@ void Shape_info_reader::read_file(File_kind kind, Table &info, int num_shapes, D
 }
 
 void Shape_info_reader::read_all(Table &info, int num_shapes, bool first_part, bool editing) {
-    const bool have_patch = is_path_key_defined("<PATCH>");
     for (int k = 0; k < num_files; k++) {
-        std::vector<unsigned char> bytes;
-        if (!load_file(names[k], have_patch, editing, bytes))
+        std::size_t len = 0;
+        std::unique_ptr<unsigned char[]> bytes = load_file(names[k], editing, len);
+        if (!bytes)
             continue;
-        BufferDataSource src(bytes.empty() ? nullptr : bytes.data(), bytes.size());
+        BufferDataSource src(bytes.get(), static_cast<uint32_t>(len));
         read_file(static_cast<File_kind>(k), info, num_shapes, src, first_part);
     }
 }

@@ -147,9 +147,8 @@ Shapes_vga_file::Shapes_vga_file(const char *nm, int u7drag, const char *nm2)
 Shapes_vga_file::~Shapes_vga_file() = default;
 
 void Shapes_vga_file::init() {
-    const char *patch = "<PATCH>/shapes.vga";
-    const bool patched = is_path_key_defined("<PATCH>") && game_path_exists(patch);
-    load("<STATIC>/shapes.vga", patched ? patch : nullptr);
+    const std::string patch = patch_file("shapes.vga");
+    load("<STATIC>/shapes.vga", patch.empty() ? nullptr : patch.c_str());
     info.set_size(num_shapes);
     info_read = false;
 }

@@ -1,4 +1,5 @@
 #include "config/configuration.h"
+#include "files/atomic_file.h"
 #include "files/utils.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,7 @@ bool exists(const std::string &path) {
 // A fresh directory per test, removed afterwards.
 class ConfigFileTest : public ::testing::Test {
 protected:
+    void TearDown() override { clear_file_faults(); }
     Temp_dir tmp;
     const std::string dir = tmp.path();
 };
@@ -440,16 +442,21 @@ TEST_F(ConfigFileTest, FailedWriteIsReportedAndKeepsTheOldFile) {
     spit(path, old_text);
     Configuration c;
     ASSERT_TRUE(c.read_config_file(path));
-    // The temporary file cannot be made.
-    ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0755), 0);
+    // The write fails part-way.
+    fail_file_op(File_op::write, 1);
     testing::internal::CaptureStderr();
     c.set("config/a", "new", true);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Failed to write configuration file"), std::string::npos) << err;
     EXPECT_EQ(slurp(path), old_text);
     EXPECT_EQ(value_of(c, "config/a"), "new");
+    fail_file_op(File_op::rename, 1);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(c.write_file());
-    ASSERT_EQ(rmdir((path + ".tmp").c_str()), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(slurp(path), old_text);
+    EXPECT_TRUE(c.write_file());
+    EXPECT_NE(slurp(path).find("new"), std::string::npos);
 
     // The target has become a directory: the temporary file is written but
     // cannot replace it, and is removed again.
@@ -461,7 +468,7 @@ TEST_F(ConfigFileTest, FailedWriteIsReportedAndKeepsTheOldFile) {
     EXPECT_FALSE(t.write_file());
     err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Failed to write configuration file"), std::string::npos) << err;
-    EXPECT_FALSE(exists(target + ".tmp"));
+    EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{"c.cfg", "taken"}));
 
     // A directory that does not exist: nothing is created.
     Configuration d;
@@ -484,7 +491,8 @@ TEST_F(ConfigFileTest, UnreadableFileIsNeverOverwritten) {
     EXPECT_NE(err.find("Error reading from file " + target), std::string::npos) << err;
     EXPECT_FALSE(c.is_file());
     c.set("config/a", "1", true);
-    EXPECT_FALSE(exists(target + ".tmp"));
+    EXPECT_EQ(dir_entries(dir), std::vector<std::string>{"sub"});
+    EXPECT_TRUE(dir_entries(target).empty());
 }
 
 TEST_F(ConfigFileTest, DamagedFileIsKeptButAnEmptyOneIsReplaced) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/flat.h"
 #include "files/flex.h"
@@ -197,11 +198,14 @@ TEST_F(Archives, SaveToFileReplacesWholeOrNothing) {
 
     EXPECT_TRUE(J4object(name, 0).save_to_file(dest));
     EXPECT_EQ(read_bytes_file(dest), four);
-    EXPECT_FALSE(file_exists(dest + ".tmp"));
 
-    // An empty object or a failed retrieval leaves the old file.
+    // An empty object, a failed write or a failed retrieval leaves the old
+    // file, and no temporary file.
     write_text_file(dest, "previous");
     EXPECT_FALSE(J4object(name, 1).save_to_file(dest));
+    fail_file_op(File_op::close, 1);
+    EXPECT_FALSE(J4object(name, 0).save_to_file(dest));
+    EXPECT_EQ(dir_entries(dir.path()), (std::vector<std::string>{"out.raw", "s.flx"}));
     EXPECT_THROW(J4object(name, 5).save_to_file(dest), quarn_exception);
     EXPECT_EQ(read_bytes_file(dest).size(), 8u);
 

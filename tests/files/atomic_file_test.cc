@@ -3,29 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <dirent.h>
-
 #include <string>
 #include <vector>
 
 #include "files/exceptions.h"
+#include "files/flex.h"
 #include "files/utils.h"
 #include "support/archive_builder.h"
 
 namespace {
-
-std::vector<std::string> dir_entries(const std::string &dir) {
-    std::vector<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    while (dirent *e = d ? readdir(d) : nullptr) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..")
-            names.push_back(n);
-    }
-    if (d)
-        closedir(d);
-    return names;
-}
 
 std::string read_text(const std::string &path) {
     Byte_vector b = read_bytes_file(path);
@@ -145,4 +131,24 @@ TEST_F(AtomicFile, WritingTheTemporaryByName) {
 
 TEST_F(AtomicFile, MissingDirectoryIsAnOpenError) {
     EXPECT_THROW(Atomic_file("<T>/no/such/dir/f.dat"), file_open_exception);
+}
+
+// A Flex written through an Atomic_file: the writer seeks back to fill its
+// table, and the archive reads back.
+TEST_F(AtomicFile, CarriesAFlexWriter) {
+    Atomic_file out("<T>/a.flx");
+    {
+        Flex_writer writer(out.stream(), "t", 2);
+        out.stream() << "12345";
+        writer.end_object();
+        out.stream() << "67";
+        writer.end_object();
+        EXPECT_TRUE(writer.close());
+    }
+    out.commit();
+    Flex flex("<T>/a.flx");
+    ASSERT_EQ(flex.object_count(), 2u);
+    std::size_t len = 0;
+    std::unique_ptr<unsigned char[]> b(flex.retrieve(1, len));
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(b.get()), len), "67");
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "actors.h"
+#include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "game.h"
@@ -449,8 +450,7 @@ TEST_F(Gamemap, AFailedWriteLeavesThePreviousFile) {
     builder.set_ireg(0, old);
     write_tree();
     map->read_superchunk(0);
-    // The temporary file cannot be made: a directory stands in its way.
-    mkdir(gamedat("j4ireg00.tmp").c_str(), 0755);
+    fail_file_op(File_op::write, 1);
     movables(0, 0)[0]->set_raw_quality(1);
     try {
         map->write_ireg_objects(0);
@@ -459,7 +459,6 @@ TEST_F(Gamemap, AFailedWriteLeavesThePreviousFile) {
         EXPECT_STREQ(e.what(), "Error writing to file <GAMEDAT>/j4ireg00");
     }
     EXPECT_EQ(read_file(gamedat("j4ireg00")), std::string(old.begin(), old.end()));
-    rmdir(gamedat("j4ireg00.tmp").c_str());
     map->write_ireg_objects(0);
     EXPECT_NE(read_file(gamedat("j4ireg00")), std::string(old.begin(), old.end()));
 }

@@ -31,6 +31,8 @@ void write_text_file(const std::string &path, const std::string &text);
 Byte_vector read_bytes_file(const std::string &path);
 bool file_exists(const std::string &path);
 void make_dir(const std::string &path);
+// The names in a directory but "." and "..", sorted.
+std::vector<std::string> dir_entries(const std::string &path);
 
 // A Flex archive of the objects, through Flex_writer.
 void write_flex_file(const std::string &path, const std::vector<Byte_vector> &objects,
