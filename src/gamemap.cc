@@ -11,6 +11,7 @@
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "game.h"
+#include "gamemap_pending.h"
 #include "gamewin.h"
 #include "mappatch.h"
 #include "objects/chunks.h"
@@ -176,29 +177,54 @@ Chunk_terrain *Game_map::read_terrain(int chunk_num) {
     return ter;
 }
 
-void Game_map::attach_chunk_terrain(int cx, int cy) {
-    Map_chunk *chunk = get_chunk(cx, cy);
+Chunk_terrain *Game_map::chunk_terrain_of(int cx, int cy) {
     int n = get_terrain_num(cx, cy);
     if (n < 0 || static_cast<size_t>(n) >= chunk_terrains.size())
         throw quarn_exception("Terrain " + std::to_string(n) + " of chunk (" + std::to_string(cx) +
                               ", " + std::to_string(cy) + ") is past the last terrain");
     Chunk_terrain *ter = chunk_terrains[n];
-    if (!ter)
-        ter = read_terrain(n);
-    chunk->create_terrain_objects(ter);
+    return ter ? ter : read_terrain(n);
+}
+
+void Game_map::attach_chunk_terrain(int cx, int cy) {
+    Chunk_terrain *ter = chunk_terrain_of(cx, cy);
+    get_chunk(cx, cy)->create_terrain_objects(ter);
 }
 
 void Game_map::attach_superchunk_terrains(int schunk) {
+    Pending p;
+    stage_superchunk_terrains(schunk, p);
+    place(p);
+}
+
+void Game_map::stage_superchunk_terrains(int schunk, Pending &p) {
     const auto [scx, scy] = schunk_origin(schunk);
+    std::vector<bool> fetched(chunk_terrains.size());
     for (int cy = scy; cy < scy + c_chunks_per_schunk; cy++)
-        for (int cx = scx; cx < scx + c_chunks_per_schunk; cx++)
-            attach_chunk_terrain(cx, cy);
+        for (int cx = scx; cx < scx + c_chunks_per_schunk; cx++) {
+            Chunk_terrain *ter = chunk_terrain_of(cx, cy);
+            int n = get_terrain_num(cx, cy);
+            if (!fetched[n]) {
+                // The frames are fetched now, so that placing reads no
+                // shape data.
+                for (int ty = 0; ty < c_tiles_per_chunk; ty++)
+                    for (int tx = 0; tx < c_tiles_per_chunk; tx++)
+                        ter->get_flat_ref(tx, ty).fetch_frame();
+                fetched[n] = true;
+            }
+            p.terrains.push_back({cx, cy, ter});
+        }
 }
 
 void Game_map::read_superchunk(int schunk) {
-    attach_superchunk_terrains(schunk);
-    get_ifix_objects(schunk);
-    get_ireg_objects(schunk);
+    // Everything is read before anything is placed: a read that fails
+    // part-way leaves the superchunk as it was, to be tried again.
+    Pending p;
+    stage_superchunk_terrains(schunk, p);
+    stage_ifix_objects(schunk, p);
+    bool from_kept = stage_ireg_objects(schunk, p);
+    place(p);
+    finish_ireg_objects(schunk, from_kept);
     superchunk_read[schunk] = true;
     map_patches->apply(schunk);
 }

@@ -132,10 +132,25 @@ public:
     static void write_scheduled_scripts(DataSource *out, Game_object *obj, bool write_mark = false);
 
 private:
-    // Content-list reader with a nesting depth; size is the source's length,
-    // taken once, against which every entry is checked.
-    void read_ireg_list(DataSource *in, uint32_t size, int scx, int scy, Game_object *container,
-                        unsigned long flags, int depth);
+    struct Pending;
+    class Ireg_reader;
+    // Reading a superchunk comes in two steps: each stage_ function reads
+    // and checks its file into `p` without touching the world; place then
+    // puts everything in at once.
+    void stage_superchunk_terrains(int schunk, Pending &p);
+    void stage_ifix_objects(int schunk, Pending &p);
+    void stage_ifix_records(DataSource *in, uint32_t offset, uint32_t count, int cx, int cy,
+                            Pending &p);
+    // True when the superchunk's kept records were read.
+    bool stage_ireg_objects(int schunk, Pending &p);
+    void stage_ireg_list(DataSource *in, int scx, int scy, Game_object *container,
+                         unsigned long flags, Pending &p);
+    void place(Pending &p);
+    // The terrain of the chunk's number, read when first needed.
+    Chunk_terrain *chunk_terrain_of(int cx, int cy);
+    // After a superchunk's movable objects are placed: the second part's
+    // correction and the kept records used up.
+    void finish_ireg_objects(int schunk, bool from_kept);
     // The shape information of a shape named by an object record; a number
     // past the table is damaged data and throws quarn_exception.
     Shape_info &record_info(int shnum);

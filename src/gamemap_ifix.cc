@@ -13,6 +13,7 @@
 #include "files/utils.h"
 #include "game.h"
 #include "gamemap.h"
+#include "gamemap_pending.h"
 #include "objects/animated.h"
 #include "objects/chunks.h"
 #include "objects/ifixobj.h"
@@ -26,6 +27,18 @@ const int num_slots = c_chunks_per_schunk * c_chunks_per_schunk; // 256
 } // namespace
 
 void Game_map::get_ifix_objects(int schunk) {
+    Pending p;
+    stage_ifix_objects(schunk, p);
+    place(p);
+}
+
+void Game_map::read_ifix_objects(DataSource *in, uint32_t offset, uint32_t count, int cx, int cy) {
+    Pending p;
+    stage_ifix_records(in, offset, count, cx, cy, p);
+    place(p);
+}
+
+void Game_map::stage_ifix_objects(int schunk, Pending &p) {
     const std::string name = patch_or_static(superchunk_file_name("j4ifix", schunk));
     std::size_t len = 0;
     std::unique_ptr<unsigned char[]> bytes;
@@ -56,11 +69,12 @@ void Game_map::get_ifix_objects(int schunk) {
     const auto [scx, scy] = schunk_origin(schunk);
     for (int k = 0; k < num_slots; k++)
         if (slots[k].offset != 0)
-            read_ifix_objects(&in, slots[k].offset, slots[k].length / 4,
-                              scx + k % c_chunks_per_schunk, scy + k / c_chunks_per_schunk);
+            stage_ifix_records(&in, slots[k].offset, slots[k].length / 4,
+                               scx + k % c_chunks_per_schunk, scy + k / c_chunks_per_schunk, p);
 }
 
-void Game_map::read_ifix_objects(DataSource *in, uint32_t offset, uint32_t count, int cx, int cy) {
+void Game_map::stage_ifix_records(DataSource *in, uint32_t offset, uint32_t count, int cx, int cy,
+                                  Pending &p) {
     uint32_t size = in->size();
     if (offset > size || count > (size - offset) / 4)
         throw quarn_exception("Fixed-object records reach past the end of their data");
@@ -68,20 +82,23 @@ void Game_map::read_ifix_objects(DataSource *in, uint32_t offset, uint32_t count
     in->seek(offset);
     if (count)
         in->read_bytes(reinterpret_cast<char *>(recs.data()), count * 4);
-    Map_chunk *chunk = get_chunk(cx, cy);
+    Pending::Fixed_chunk chunk{cx, cy, {}};
+    chunk.objects.reserve(count);
     for (uint32_t i = 0; i < count; i++) {
         const unsigned char *r = &recs[i * 4];
         int shnum = r[2] + 256 * (r[3] & 3);
         int frnum = r[3] >> 2;
         Shape_info &info = record_info(shnum);
-        Ifix_game_object *obj;
+        std::unique_ptr<Ifix_game_object> obj;
         if (info.needs_animator())
-            obj = new Animated_ifix_object(shnum, frnum, r[0] >> 4, r[0] & 15, r[1] & 15);
+            obj.reset(new Animated_ifix_object(shnum, frnum, r[0] >> 4, r[0] & 15, r[1] & 15));
         else
-            obj = new Ifix_game_object(shnum, frnum, r[0] >> 4, r[0] & 15, r[1] & 15);
-        chunk->add(obj);
+            obj.reset(new Ifix_game_object(shnum, frnum, r[0] >> 4, r[0] & 15, r[1] & 15));
+        // The frame is fetched now, so that placing reads no shape data.
+        obj->get_shape();
+        chunk.objects.push_back(std::move(obj));
     }
-    chunk->setup_dungeon_levels();
+    p.fixed.push_back(std::move(chunk));
 }
 
 void Game_map::write_ifix(int schunk) {

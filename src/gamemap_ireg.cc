@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "actors.h"
 #include "files/atomic_file.h"
@@ -14,6 +15,7 @@
 #include "files/utils.h"
 #include "game.h"
 #include "gamemap.h"
+#include "gamemap_pending.h"
 #include "gamewin.h"
 #include "objects/barge.h"
 #include "objects/chunks.h"
@@ -38,9 +40,309 @@ int wrap_chunk(int c) {
     return ((c % c_num_chunks) + c_num_chunks) % c_num_chunks;
 }
 
+// A special entry after its leading 255.
+struct Special_entry {
+    unsigned type;
+    std::vector<unsigned char> data;
+    bool whole; // false when its length reached past the data
+};
+
+Special_entry read_special_entry(DataSource *in) {
+    Special_entry sp;
+    sp.type = in->read_u8();
+    uint32_t len = in->read_u16le();
+    uint32_t pos = in->position(), size = in->size();
+    uint32_t avail = size > pos ? size - pos : 0;
+    // A damaged length is held to the bytes that are there.
+    sp.whole = len <= avail;
+    sp.data.resize(sp.whole ? len : avail);
+    if (!sp.data.empty())
+        in->read_bytes(reinterpret_cast<char *>(sp.data.data()),
+                       static_cast<uint32_t>(sp.data.size()));
+    return sp;
+}
+
+// Restores a saved script for the object and starts it with its delay.
+void start_script(Game_object *obj, const std::vector<unsigned char> &saved) {
+    Usecode_script *scr =
+        Usecode_script::restore(obj, saved.data(), static_cast<int>(saved.size()));
+    if (scr)
+        scr->start(scr->get_delay());
+}
+
 } // namespace
 
-void Game_map::get_ireg_objects(int schunk) {
+// Reads the entries of one list into pending objects. No object enters the
+// world while the read goes on: a list's owner is the caller's container
+// (asked only when the read is placed), a container being read (it takes
+// its contents at once) or nobody (the world, when placed).
+class Game_map::Ireg_reader {
+public:
+    Ireg_reader(Game_map &map, DataSource &in, int scx, int scy, Pending &out)
+        : map(map), in(in), size(in.size()), scx(scx), scy(scy), out(out) {}
+
+    // The caller's list: its owner is the caller's container or null.
+    void read_outer_list(Game_object *owner, unsigned long flags) {
+        List list{owner, false, flags, 0};
+        read_list(list);
+    }
+
+private:
+    struct List {
+        Game_object *owner;
+        bool owner_is_new; // a container being read, not yet anywhere
+        unsigned long flags;
+        int depth;
+        int ready_spot = -1;
+        Game_object *last = nullptr; // the object read last, for special entries
+    };
+    // One object entry after its length byte.
+    struct Entry {
+        unsigned len = 0;
+        unsigned char e[18] = {}; // bytes an entry does not have read as 0
+        int cx = 0, cy = 0;       // its chunk in the world
+        unsigned tx = 0, ty = 0;
+        int shnum = 0, frnum = 0;
+        Shape_info *info = nullptr;
+    };
+    enum class Step {
+        next,
+        end_of_list,
+        end_of_data
+    };
+
+    void read_list(List &list) {
+        while (read_step(list) == Step::next)
+            ;
+    }
+    Step read_step(List &list);
+    // Reads an object entry of a known length or skips an unknown one;
+    // false when the entry runs past the data.
+    bool read_entry(unsigned len, Entry &ent);
+    void read_object(List &list, const Entry &ent);
+    std::unique_ptr<Game_object> make_plain(const Entry &ent, unsigned long &flags, int &quality,
+                                            bool &is_egg);
+    std::unique_ptr<Game_object> make_container_kind(const Entry &ent, unsigned long &flags,
+                                                     int &quality, int depth, bool &moving);
+    std::unique_ptr<Game_object> make_spellbook(const Entry &ent);
+    void read_contents(Container_game_object *cont, unsigned long flags, int depth);
+    // Puts the object into the list's owner, or files it for the world.
+    void put(std::unique_ptr<Game_object> obj, const Entry &ent, const List &list, bool is_egg,
+             bool moving);
+    void read_special(Game_object *obj);
+
+    Game_map &map;
+    DataSource &in;
+    // The source's length, taken once, against which every entry is checked.
+    const uint32_t size;
+    const int scx, scy;
+    Pending &out;
+};
+
+Game_map::Ireg_reader::Step Game_map::Ireg_reader::read_step(List &list) {
+    unsigned len = in.read_u8();
+    if (in.at_end())
+        return Step::end_of_data;
+    if (len == 0 || len == 1) // the end of a content list; skipped outside one
+        return list.owner ? Step::end_of_list : Step::next;
+    if (len == 2) {
+        unsigned v = in.read_u16le() & 0xff;
+        list.ready_spot = v == 255 ? -1 : static_cast<signed char>(v);
+        return Step::next;
+    }
+    if (len == 255) {
+        read_special(list.last);
+        return Step::next;
+    }
+    Entry ent;
+    if (!read_entry(len, ent))
+        return Step::end_of_data;
+    if (ent.info)
+        read_object(list, ent);
+    return Step::next;
+}
+
+bool Game_map::Ireg_reader::read_entry(unsigned len, Entry &ent) {
+    uint32_t pos = in.position();
+    // An entry that runs past the data ends it: its missing bytes would
+    // make an object of nothing, and a seek there would leave some sources
+    // stuck in a failed state, never at their end.
+    const bool cut_short = pos > size || len > size - pos;
+    if (len != 6 && len != 10 && len != 12 && len != 18) {
+        std::cout << "Unknown entlen " << len << " at pos. " << pos << std::endl;
+        if (cut_short)
+            return false;
+        in.seek(pos + len);
+        return true; // ent.info stays null: nothing to make
+    }
+    if (cut_short)
+        return false;
+    ent.len = len;
+    in.read_bytes(reinterpret_cast<char *>(ent.e), len);
+    ent.cx = wrap_chunk(scx + (ent.e[0] >> 4));
+    ent.cy = wrap_chunk(scy + (ent.e[1] >> 4));
+    ent.tx = ent.e[0] & 15;
+    ent.ty = ent.e[1] & 15;
+    ent.shnum = ent.e[2] + 256 * (ent.e[3] & 3);
+    ent.frnum = ent.e[3] >> 2;
+    ent.info = &map.record_info(ent.shnum);
+    return true;
+}
+
+void Game_map::Ireg_reader::read_object(List &list, const Entry &ent) {
+    unsigned long flags = list.flags & ~(1ul << is_temporary_flag);
+    if (ent.len == 10 && (ent.e[6] & 1))
+        flags |= 1ul << is_temporary_flag;
+    if (ent.info->is_egg_class()) {
+        // Eggs are never put into the container.
+        std::unique_ptr<Game_object> egg(map.create_egg(ent.e, ent.info->needs_animator()));
+        list.last = egg.get();
+        List world{nullptr, false, 0, list.depth};
+        put(std::move(egg), ent, world, true, false);
+        return;
+    }
+    std::unique_ptr<Game_object> obj;
+    int quality = 0;
+    bool is_egg = false, moving = false;
+    if (ent.len == 6 || ent.len == 10)
+        obj = make_plain(ent, flags, quality, is_egg);
+    else if (ent.len == 12)
+        obj = make_container_kind(ent, flags, quality, list.depth, moving);
+    else
+        obj = make_spellbook(ent);
+    auto *iobj = static_cast<Ireg_game_object *>(obj.get());
+    iobj->set_flags_low(static_cast<uint32_t>(flags));
+    iobj->set_raw_quality(quality);
+    list.last = obj.get();
+    put(std::move(obj), ent, list, is_egg, moving);
+}
+
+std::unique_ptr<Game_object> Game_map::Ireg_reader::make_plain(const Entry &ent,
+                                                               unsigned long &flags, int &quality,
+                                                               bool &is_egg) {
+    const unsigned char *e = ent.e;
+    std::unique_ptr<Game_object> obj(
+        map.create_ireg_object(*ent.info, ent.shnum, ent.frnum, ent.tx, ent.ty, e[4] >> 4));
+    is_egg = obj->is_egg();
+    if (ent.info->has_quantity()) {
+        // Bit 7 is the okay-to-take flag and never part of the quantity.
+        quality = e[5] & 0x7f;
+        if (!(e[5] & 0x80))
+            flags &= ~(1ul << okay_to_take_flag);
+    } else if (ent.info->has_quality_flags()) {
+        flags =
+            ((e[5] & 1) ? 1ul << invisible_flag : 0) | ((e[5] & 8) ? 1ul << okay_to_take_flag : 0);
+        quality = 0;
+    } else {
+        quality = e[5];
+    }
+    return obj;
+}
+
+std::unique_ptr<Game_object> Game_map::Ireg_reader::make_container_kind(const Entry &ent,
+                                                                        unsigned long &flags,
+                                                                        int &quality, int depth,
+                                                                        bool &moving) {
+    const unsigned char *e = ent.e;
+    const bool second_part = Quarn_Game == SECOND_GAME_PART;
+    const int shnum = ent.shnum, frnum = ent.frnum;
+    const unsigned tx = ent.tx, ty = ent.ty, lift = e[9] >> 4;
+    unsigned marker = e[4] | (e[5] << 8);
+    flags =
+        ((e[11] & 1) ? 1ul << invisible_flag : 0) | ((e[11] & 8) ? 1ul << okay_to_take_flag : 0);
+    quality = e[7];
+    if (shnum == c_shape_virtue_stone) {
+        auto stone = std::make_unique<Virtue_stone_object>(shnum, frnum, tx, ty, lift);
+        stone->set_target_pos(e[4], e[5], e[6], e[7]);
+        return stone;
+    }
+    std::unique_ptr<Container_game_object> cont;
+    int body_npc = -1;
+    if (shnum == c_shape_barge) {
+        cont = std::make_unique<Barge_object>(shnum, frnum, tx, ty, lift, e[4], e[5],
+                                              (quality >> 1) & 3);
+        moving = (quality & 8) != 0;
+    } else if (second_part && shnum == c_shape_jawbone) {
+        cont = std::make_unique<Jawbone_object>(shnum, frnum, tx, ty, lift,
+                                                static_cast<signed char>(e[10]));
+    } else if (second_part && shnum == c_shape_body && frnum == 8 && quality == 1) {
+        body_npc = 149;
+        cont = std::make_unique<Dead_body>(shnum, frnum, tx, ty, lift, body_npc);
+    } else if (quality == 1 && ((e[8] & 0x80) || second_part)) {
+        body_npc = (e[8] - 128) & 0xff;
+        cont = std::make_unique<Dead_body>(shnum, frnum, tx, ty, lift, body_npc);
+    } else if (is_body_shape(shnum)) {
+        cont = std::make_unique<Dead_body>(shnum, frnum, tx, ty, lift, -1);
+    } else {
+        cont = std::make_unique<Container_game_object>(shnum, frnum, tx, ty, lift,
+                                                       static_cast<signed char>(e[10]));
+    }
+    if (marker != 0) {
+        // A failure inside deletes the container with what it holds; none
+        // of it was registered anywhere yet.
+        read_contents(cont.get(), flags & ~(1ul << invisible_flag), depth + 1);
+        cont->on_contents_read();
+    }
+    if (body_npc >= 0)
+        out.bodies.emplace_back(body_npc, static_cast<Dead_body *>(cont.get()));
+    return cont;
+}
+
+std::unique_ptr<Game_object> Game_map::Ireg_reader::make_spellbook(const Entry &ent) {
+    const unsigned char *e = ent.e;
+    const unsigned char circles[9] = {e[4], e[5], e[6], e[7], e[8], e[10], e[11], e[12], e[13]};
+    return std::make_unique<Spellbook_object>(ent.shnum, ent.frnum, ent.tx, ent.ty, e[9] >> 4,
+                                              circles, e[17]);
+}
+
+void Game_map::Ireg_reader::read_contents(Container_game_object *cont, unsigned long flags,
+                                          int depth) {
+    if (depth > max_ireg_depth)
+        throw quarn_exception("Movable objects nested more than " + std::to_string(max_ireg_depth) +
+                              " deep");
+    List list{cont, true, flags, depth};
+    read_list(list);
+}
+
+void Game_map::Ireg_reader::put(std::unique_ptr<Game_object> obj, const Entry &ent,
+                                const List &list, bool is_egg, bool moving) {
+    if (list.owner && list.owner_is_new) {
+        if (list.ready_spot != -1 && list.owner->add_readied(obj.get(), list.ready_spot, true)) {
+            obj.release();
+            return;
+        }
+        if (list.owner->add(obj.get(), true)) {
+            obj.release();
+            return;
+        }
+        // Refused: it goes into the world at its own chunk and tile.
+    }
+    // The frame is fetched now, so that placing reads no shape data.
+    obj->get_shape();
+    Pending::Movable m;
+    m.obj = std::move(obj);
+    m.cx = ent.cx;
+    m.cy = ent.cy;
+    if (!list.owner_is_new) {
+        m.container = list.owner;
+        m.ready_spot = list.ready_spot;
+    }
+    m.egg = is_egg;
+    m.moving_barge = moving;
+    out.movables.push_back(std::move(m));
+}
+
+void Game_map::Ireg_reader::read_special(Game_object *obj) {
+    Special_entry sp = read_special_entry(&in);
+    if (sp.type == 1) {
+        if (sp.whole && obj)
+            out.scripts.push_back({obj, std::move(sp.data)});
+    } else {
+        std::cerr << "Unknown special IREG entry: " << sp.type << std::endl;
+    }
+}
+
+bool Game_map::stage_ireg_objects(int schunk, Pending &p) {
     std::unique_ptr<DataSource> in;
     std::unique_ptr<unsigned char[]> bytes;
     bool from_kept = kept_ireg_data[schunk] && kept_ireg_size[schunk] >= 0;
@@ -54,12 +356,21 @@ void Game_map::get_ireg_objects(int schunk) {
             // which a file would answer with a system call each time.
             bytes = read_game_file(superchunk_file_name(ireg_base, schunk), len);
         } catch (const file_open_exception &) {
-            return; // no file: no movable objects
+            return false; // no file: no movable objects
         }
         in.reset(new BufferDataSource(bytes.get(), static_cast<uint32_t>(len)));
     }
     const auto [scx, scy] = schunk_origin(schunk);
-    read_ireg_objects(in.get(), scx, scy, nullptr, 1ul << okay_to_take_flag);
+    stage_ireg_list(in.get(), scx, scy, nullptr, 1ul << okay_to_take_flag, p);
+    return from_kept;
+}
+
+void Game_map::stage_ireg_list(DataSource *in, int scx, int scy, Game_object *container,
+                               unsigned long flags, Pending &p) {
+    Ireg_reader(*this, *in, scx, scy, p).read_outer_list(container, flags);
+}
+
+void Game_map::finish_ireg_objects(int schunk, bool from_kept) {
     if (Quarn_Game == SECOND_GAME_PART && schunk == 131) {
         // A misplaced object of the second part's data.
         const Tile_position at(2936, 2726, 0);
@@ -86,7 +397,6 @@ void Game_map::get_ireg_objects(int schunk) {
         if (found)
             found->move(2937, 2727, 2);
     }
-    in.reset();
     // The kept records are used up, an empty block as much as a full one.
     if (from_kept || kept_ireg_data[schunk]) {
         kept_ireg_data[schunk].reset();
@@ -94,9 +404,50 @@ void Game_map::get_ireg_objects(int schunk) {
     }
 }
 
+void Game_map::get_ireg_objects(int schunk) {
+    Pending p;
+    bool from_kept = stage_ireg_objects(schunk, p);
+    place(p);
+    finish_ireg_objects(schunk, from_kept);
+}
+
 void Game_map::read_ireg_objects(DataSource *in, int scx, int scy, Game_object *container,
                                  unsigned long flags) {
-    read_ireg_list(in, in->size(), scx, scy, container, flags, 0);
+    Pending p;
+    stage_ireg_list(in, scx, scy, container, flags, p);
+    place(p);
+}
+
+void Game_map::place(Pending &p) {
+    for (const Pending::Terrain &t : p.terrains)
+        get_chunk(t.cx, t.cy)->create_terrain_objects(t.terrain);
+    for (Pending::Fixed_chunk &f : p.fixed) {
+        Map_chunk *chunk = get_chunk(f.cx, f.cy);
+        for (auto &obj : f.objects)
+            chunk->add(obj.release());
+        chunk->setup_dungeon_levels();
+    }
+    for (Pending::Movable &m : p.movables) {
+        Game_object *obj = m.obj.release();
+        if (m.container) {
+            if (m.ready_spot != -1 && m.container->add_readied(obj, m.ready_spot, true))
+                continue;
+            if (m.container->add(obj, true))
+                continue;
+        }
+        Map_chunk *chunk = get_chunk(m.cx, m.cy);
+        if (m.egg)
+            chunk->add_egg(obj->as_egg());
+        else
+            chunk->add(obj);
+        if (m.moving_barge && !gwin->get_moving_barge())
+            gwin->set_moving_barge(obj->as_barge());
+    }
+    for (const auto &b : p.bodies)
+        gwin->set_body(b.first, b.second);
+    for (const Pending::Script &s : p.scripts)
+        start_script(s.obj, s.saved);
+    p = Pending();
 }
 
 Egg_object *Game_map::create_egg(const unsigned char *entry, bool animated) {
@@ -112,178 +463,13 @@ Egg_object *Game_map::create_egg(const unsigned char *entry, bool animated) {
     return new Egg_object(shnum, frnum, tx, ty, lift, type, entry[6], data1, data2);
 }
 
-void Game_map::read_ireg_list(DataSource *in, uint32_t size, int scx, int scy,
-                              Game_object *container, unsigned long flags, int depth) {
-    const bool second_part = Quarn_Game == SECOND_GAME_PART;
-    int index_id = -1;
-    Game_object *last_obj = nullptr;
-    for (;;) {
-        unsigned entlen = in->read_u8();
-        if (in->at_end())
-            break;
-        if (entlen == 0 || entlen == 1) {
-            if (container)
-                break; // end of the content list
-            continue;
-        }
-        if (entlen == 2) {
-            unsigned v = in->read_u16le() & 0xff;
-            index_id = v == 255 ? -1 : static_cast<signed char>(v);
-            continue;
-        }
-        if (entlen == 255) {
-            read_special_ireg_entry(in, last_obj);
-            continue;
-        }
-        unsigned long oflags = flags & ~(1ul << is_temporary_flag);
-        uint32_t pos = in->position();
-        // An entry that runs past the data ends it: its missing bytes would
-        // make an object of nothing, and a seek there would leave some
-        // sources stuck in a failed state, never at their end.
-        const bool cut_short = pos > size || entlen > size - pos;
-        if (entlen != 6 && entlen != 10 && entlen != 12 && entlen != 18) {
-            std::cout << "Unknown entlen " << entlen << " at pos. " << pos << std::endl;
-            if (cut_short)
-                break;
-            in->seek(pos + entlen);
-            continue;
-        }
-        if (cut_short)
-            break;
-        // Bytes an entry does not have read as 0 (an egg in a short entry).
-        unsigned char entry[18] = {};
-        in->read_bytes(reinterpret_cast<char *>(entry), entlen);
-        int chunkx = wrap_chunk(scx + (entry[0] >> 4));
-        int chunky = wrap_chunk(scy + (entry[1] >> 4));
-        unsigned tilex = entry[0] & 15, tiley = entry[1] & 15;
-        int shnum = entry[2] + 256 * (entry[3] & 3);
-        int frnum = entry[3] >> 2;
-        Shape_info &info = record_info(shnum);
-        if (entlen == 10 && (entry[6] & 1))
-            oflags |= 1ul << is_temporary_flag;
-        if (info.is_egg_class()) {
-            Egg_object *egg = create_egg(entry, info.needs_animator());
-            get_chunk(chunkx, chunky)->add_egg(egg);
-            last_obj = egg;
-            continue;
-        }
-        Ireg_game_object *obj = nullptr;
-        bool is_egg = false;
-        int quality = 0;
-        Barge_object *new_moving_barge = nullptr;
-        if (entlen == 6 || entlen == 10) {
-            obj = create_ireg_object(info, shnum, frnum, tilex, tiley, entry[4] >> 4);
-            is_egg = obj->is_egg();
-            if (info.has_quantity()) {
-                // Bit 7 is the okay-to-take flag and never part of the
-                // quantity.
-                quality = entry[5] & 0x7f;
-                if (!(entry[5] & 0x80))
-                    oflags &= ~(1ul << okay_to_take_flag);
-            } else if (info.has_quality_flags()) {
-                oflags = ((entry[5] & 1) ? 1ul << invisible_flag : 0) |
-                         ((entry[5] & 8) ? 1ul << okay_to_take_flag : 0);
-                quality = 0;
-            } else {
-                quality = entry[5];
-            }
-        } else if (entlen == 12) {
-            unsigned marker = entry[4] | (entry[5] << 8);
-            oflags = ((entry[11] & 1) ? 1ul << invisible_flag : 0) |
-                     ((entry[11] & 8) ? 1ul << okay_to_take_flag : 0);
-            unsigned lift = entry[9] >> 4;
-            quality = entry[7];
-            if (shnum == c_shape_virtue_stone) {
-                auto *stone = new Virtue_stone_object(shnum, frnum, tilex, tiley, lift);
-                stone->set_target_pos(entry[4], entry[5], entry[6], entry[7]);
-                obj = stone;
-            } else {
-                Container_game_object *cont;
-                int body_npc = -1;
-                if (shnum == c_shape_barge) {
-                    auto *barge = new Barge_object(shnum, frnum, tilex, tiley, lift, entry[4],
-                                                   entry[5], (quality >> 1) & 3);
-                    if (!gwin->get_moving_barge() && (quality & 8))
-                        new_moving_barge = barge;
-                    cont = barge;
-                } else if (second_part && shnum == c_shape_jawbone) {
-                    cont = new Jawbone_object(shnum, frnum, tilex, tiley, lift,
-                                              static_cast<signed char>(entry[10]));
-                } else if (second_part && shnum == c_shape_body && frnum == 8 && quality == 1) {
-                    body_npc = 149;
-                    cont = new Dead_body(shnum, frnum, tilex, tiley, lift, body_npc);
-                } else if (quality == 1 && ((entry[8] & 0x80) || second_part)) {
-                    body_npc = (entry[8] - 128) & 0xff;
-                    cont = new Dead_body(shnum, frnum, tilex, tiley, lift, body_npc);
-                } else if (is_body_shape(shnum)) {
-                    cont = new Dead_body(shnum, frnum, tilex, tiley, lift, -1);
-                } else {
-                    cont = new Container_game_object(shnum, frnum, tilex, tiley, lift,
-                                                     static_cast<signed char>(entry[10]));
-                }
-                if (marker != 0) {
-                    try {
-                        if (depth >= max_ireg_depth)
-                            throw quarn_exception("Movable objects nested more than " +
-                                                  std::to_string(max_ireg_depth) + " deep");
-                        read_ireg_list(in, size, scx, scy, cont, oflags & ~(1ul << invisible_flag),
-                                       depth + 1);
-                    } catch (...) {
-                        cont->delete_contents();
-                        delete cont;
-                        throw;
-                    }
-                    cont->on_contents_read();
-                }
-                if (body_npc >= 0)
-                    gwin->set_body(body_npc, static_cast<Dead_body *>(cont));
-                obj = cont;
-            }
-        } else { // 18: spellbook
-            const unsigned char circles[9] = {entry[4],  entry[5],  entry[6],  entry[7], entry[8],
-                                              entry[10], entry[11], entry[12], entry[13]};
-            obj =
-                new Spellbook_object(shnum, frnum, tilex, tiley, entry[9] >> 4, circles, entry[17]);
-            quality = 0;
-        }
-        obj->set_flags_low(static_cast<uint32_t>(oflags));
-        obj->set_raw_quality(quality);
-        last_obj = obj;
-        if (container) {
-            if (index_id != -1 && container->add_readied(obj, index_id, true))
-                continue;
-            if (container->add(obj, true))
-                continue;
-            // Refused: it goes into the world at its own chunk and tile.
-        }
-        Map_chunk *chunk = get_chunk(chunkx, chunky);
-        if (is_egg)
-            chunk->add_egg(obj->as_egg());
-        else
-            chunk->add(obj);
-        if (new_moving_barge)
-            gwin->set_moving_barge(new_moving_barge);
-    }
-}
-
 void Game_map::read_special_ireg_entry(DataSource *in, Game_object *obj) {
-    unsigned type = in->read_u8();
-    uint32_t len = in->read_u16le();
-    uint32_t pos = in->position(), size = in->size();
-    uint32_t avail = size > pos ? size - pos : 0;
-    // A damaged length is held to the bytes that are there.
-    bool whole = len <= avail;
-    uint32_t n = whole ? len : avail;
-    std::unique_ptr<unsigned char[]> data(new unsigned char[n ? n : 1]());
-    in->read_bytes(reinterpret_cast<char *>(data.get()), n);
-    if (type == 1) {
-        if (whole && obj) {
-            Usecode_script *scr = Usecode_script::restore(obj, data.get(), static_cast<int>(n));
-            if (scr)
-                scr->start(scr->get_delay());
-        }
+    Special_entry sp = read_special_entry(in);
+    if (sp.type == 1) {
+        if (sp.whole && obj)
+            start_script(obj, sp.data);
     } else {
-        std::cerr << "Unknown special IREG entry: " << type << std::endl;
+        std::cerr << "Unknown special IREG entry: " << sp.type << std::endl;
     }
 }
 

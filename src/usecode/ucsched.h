@@ -75,6 +75,12 @@ public:
             delete first;
     }
     static int get_count() { return count; }
+    // Calls fn for every running script.
+    template <class Fn>
+    static void for_each(Fn fn) {
+        for (Usecode_script *s = first; s; s = s->next)
+            fn(s);
+    }
     Game_object *get_item() const { return obj; }
 
     void handle_event(uint32_t curtime, intptr_t udata) override {

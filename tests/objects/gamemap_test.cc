@@ -483,6 +483,72 @@ TEST_F(Gamemap, DamagedFixedObjectFilesChangeNothing) {
     }
 }
 
+// Uses every body and every script that is still registered, so that a
+// dangling one shows under the sanitizer.
+int use_registered(Game_window *gwin) {
+    int used = 0;
+    for (int n = 0; n < gwin->get_num_bodies(); n++)
+        if (Dead_body *body = gwin->get_body(n))
+            used += body->get_shapenum() >= 0 && body->get_body_npc_num() == n;
+    Usecode_script::for_each([&used](Usecode_script *scr) {
+        Game_object *obj = scr->get_item();
+        used += obj && obj->get_shapenum() >= 0;
+    });
+    return used;
+}
+
+TEST_F(Gamemap, AMovableFileThatFailsPartWayPlacesAndRegistersNothing) {
+    const Bytes script = {255, 1, 12, 0, 0, 0, 3, 0, 2, 0, 1, 0, 0xe8, 0x03, 0, 0};
+    // A body and a scripted object read inside a chest, then a content list
+    // nested past any limit.
+    Bytes deep;
+    for (int i = 0; i < 200; i++)
+        W::append(deep, W::container(15, 15, 0, 0, sh_chest, 0, 0, sh_chest, 0, 0, 0, 0));
+    auto stream = [&](const Bytes &tail) {
+        return superchunk_stream(
+            {{0, W::plain(0, 0, 1, 1, sh_item, 0, 0, 5)},
+             {0, script},
+             {0, W::container(0, 0, 2, 2, sh_body, 0, 0, 0, 1, 128 + 5, 0, 0)},
+             {17, W::container(1, 1, 2, 2, sh_chest, 0, 0, sh_item, 0, 0, 0, 8)},
+             {17, W::container(15, 15, 0, 0, sh_body, 0, 0, 0, 1, 128 + 6, 0, 0)},
+             {17, W::plain(15, 15, 0, 0, sh_item, 0, 0, 6)},
+             {17, script},
+             {17, tail}});
+    };
+    Bytes damaged = stream(deep);
+    builder.set_terrain(0, 0, builder.add_terrain(sh_rock, 0));
+    builder.add_fixed(0, 0, 3, 3, 0, sh_wall, 0);
+    builder.set_ireg(0, damaged);
+    write_tree();
+    // A retry fails the same way and still leaves nothing behind.
+    for (int attempt = 0; attempt < 2; attempt++) {
+        SCOPED_TRACE(attempt);
+        EXPECT_THROW(map->read_superchunk(0), quarn_exception);
+        EXPECT_EQ(use_registered(w.gwin()), 0);
+        EXPECT_EQ(Usecode_script::get_count(), 0);
+        EXPECT_FALSE(map->is_superchunk_read(0));
+        for (auto c : {std::make_pair(0, 0), std::make_pair(1, 1)}) {
+            EXPECT_TRUE(map->get_chunk(c.first, c.second)->get_objects().is_empty());
+            EXPECT_EQ(map->get_chunk(c.first, c.second)->get_terrain(), nullptr);
+        }
+    }
+    // Repaired, the superchunk is read once, with nothing twice.
+    Bytes repaired = stream(Bytes{1});
+    write_file(gamedat("j4ireg00"), std::string(repaired.begin(), repaired.end()));
+    map->read_superchunk(0);
+    EXPECT_EQ(use_registered(w.gwin()), 4);
+    size_t walls = 0, rocks = 0;
+    Object_iterator next(map->get_chunk(0, 0)->get_objects());
+    while (Game_object *o = next.get_next()) {
+        walls += o->get_shapenum() == sh_wall;
+        rocks += o->get_shapenum() == sh_rock;
+    }
+    EXPECT_EQ(walls, 1u);
+    EXPECT_EQ(rocks, 256u);
+    EXPECT_EQ(movables(0, 0).size(), 2u);
+    EXPECT_EQ(movables(1, 1).size(), 1u);
+}
+
 TEST_F(Gamemap, LocateShapeWalksChunksAndContainers) {
     builder.set_ireg(
         0, superchunk_stream({{0, W::plain(0, 0, 1, 1, sh_item, 0, 0, 1)},

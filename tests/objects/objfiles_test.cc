@@ -566,6 +566,26 @@ TEST_F(Objfiles, DamagedStreamsReadSafely) {
     }
 }
 
+// An inventory list that fails part-way: the caller's container, the world,
+// the body list and the scripts are left as they were.
+TEST_F(Objfiles, AListThatFailsPartWayChangesNothing) {
+    auto *bag = new Container_game_object(sh_chest, 0, 0, 0, 0);
+    map->get_chunk(0, 0)->add(bag);
+    Bytes script = {255, 1, 12, 0, 0, 0, 3, 0, 2, 0, 1, 0, 0xe8, 0x03, 0, 0};
+    Bytes deep;
+    for (int i = 0; i < 200; i++)
+        W::append(deep, W::container(15, 15, 0, 0, sh_chest, 0, 0, sh_chest, 0, 0, 0, 0));
+    Bytes in = cat({W::plain(15, 15, 0, 0, sh_plain, 0, 0, 1), script,
+                    W::egg(1, 0, 2, 2, sh_egg, 0, 0, 1, 100, 0, 0),
+                    W::container(15, 15, 0, 0, sh_body, 0, 0, 0, 1, 128 + 7, 0, 0), deep});
+    EXPECT_THROW(read(in, bag), quarn_exception);
+    EXPECT_TRUE(bag->get_objects().is_empty());
+    EXPECT_EQ(objects_at(0, 0).size(), 1u);
+    EXPECT_TRUE(objects_at(1, 0).empty());
+    EXPECT_EQ(w.gwin()->get_body(7), nullptr);
+    EXPECT_EQ(Usecode_script::get_count(), 0);
+}
+
 TEST_F(Objfiles, ReadingFromAFileTakesTheLastByte) {
     // A file source only reports its end after a read past it, so a final
     // entry without the closing zeros is still read.
