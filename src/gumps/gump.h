@@ -3,10 +3,11 @@
 #pragma once
 
 #include "shapes/shapeid.h"
+#include "singles.h"
 
 class Container_game_object;
 
-class Gump : public ShapeID {
+class Gump : public ShapeID, public Game_singletons {
 public:
     explicit Gump(Container_game_object *cont = nullptr) : container(cont) {}
     Container_game_object *get_container() const { return container; }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "shapes/shapeid.h"
+#include "singles.h"
 
 class Image_buffer8;
 

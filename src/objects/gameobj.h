@@ -7,6 +7,7 @@
 
 #include "rect.h"
 #include "shapes/shapeid.h"
+#include "singles.h"
 #include "tiles.h"
 
 class Actor;
@@ -47,7 +48,9 @@ struct Paint_order_record {
     Paint_order_record(Game_object *obj, const Rectangle &area);
 };
 
-class Game_object : public ShapeID {
+// The shared objects are reached from the world layer, not from the shape
+// identifier below it.
+class Game_object : public ShapeID, public Game_singletons {
 public:
     Game_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft = 0);
     Game_object(const Game_object &) = delete;

@@ -3,8 +3,6 @@
 // from it.
 #pragma once
 
-#include "singles.h"
-
 class Image_buffer8;
 class Shape_frame;
 class Shape_info;
@@ -28,7 +26,7 @@ enum ShapeFile {
 // window. Null until then; painting into a null buffer draws nothing.
 extern Image_buffer8 *shape_paint_buffer;
 
-class ShapeID : public Game_singletons {
+class ShapeID {
 public:
     // Translucency flag values.
     enum {
