@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "files/databuf.h"
+#include "files/exceptions.h"
 #include "shapes/shapeinf_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         try {
             Shape_info_reader::read_file(static_cast<Shape_info_reader::File_kind>(k), info,
                                          num_shapes, src, first_part);
-        } catch (const autoarray<Shape_info>::range_error &) {
+        } catch (const quarn_exception &) {
             // A record for a shape outside the table: the documented answer.
         }
     }

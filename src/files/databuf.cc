@@ -1,6 +1,5 @@
 #include "files/databuf.h"
 
-#include <cassert>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -55,7 +54,7 @@ void DataSource::write_u32be(uint32_t val) {
 
 BufferDataSource::BufferDataSource(const void *data, uint32_t len)
     : buf(static_cast<unsigned char *>(const_cast<void *>(data))), buf_ptr(buf), size_(len) {
-    assert(data != 0 || len == 0);
+    // A length without a block comes from a failed read: nothing is there.
     if (!buf)
         size_ = 0;
 }

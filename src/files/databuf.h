@@ -41,7 +41,7 @@ public:
 // seek and skip stop at the ends of the block.
 class BufferDataSource : public DataSource {
 public:
-    // A null data pointer is allowed only with length 0.
+    // A null data pointer gives an empty source, whatever the length.
     BufferDataSource(const void *data, uint32_t len);
 
     uint32_t peek_u8() override;

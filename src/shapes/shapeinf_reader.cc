@@ -24,11 +24,21 @@ const int first_shpdims_shape = 150;
 // wihh.dat covers at most this many shapes.
 const int max_wihh_shapes = 1024;
 
+// The entry of a shape a data file names; a number outside the table is
+// damage in that file, not a programming error.
+Shape_info &entry(Table &info, int shapenum, const char *file) {
+    if (shapenum < 0 || shapenum >= info.size())
+        throw quarn_exception(std::string("Shape data file ") + file + " names shape " +
+                              std::to_string(shapenum) + ", outside the table of " +
+                              std::to_string(info.size()));
+    return info[shapenum];
+}
+
 void read_shpdims(Table &info, int num_shapes, DataSource &in) {
     for (int i = first_shpdims_shape; i < num_shapes && bytes_left(in) >= 2; i++) {
         unsigned char b[2];
         read_record_block(in, b, 2);
-        info[i].set_shpdims(b[0], b[1]);
+        entry(info, i, names[Shape_info_reader::shpdims]).set_shpdims(b[0], b[1]);
     }
 }
 
@@ -36,7 +46,7 @@ void read_wgtvol(Table &info, int num_shapes, DataSource &in) {
     for (int i = 0; i < num_shapes && bytes_left(in) >= 2; i++) {
         unsigned char b[2];
         read_record_block(in, b, 2);
-        info[i].set_weight_volume(b[0], b[1]);
+        entry(info, i, names[Shape_info_reader::wgtvol]).set_weight_volume(b[0], b[1]);
     }
 }
 
@@ -44,7 +54,7 @@ void read_tfa(Table &info, int num_shapes, DataSource &in) {
     for (int i = 0; i < num_shapes && bytes_left(in) >= 3; i++) {
         unsigned char b[3];
         read_record_block(in, b, 3);
-        info[i].set_tfa(b);
+        entry(info, i, names[Shape_info_reader::tfa]).set_tfa(b);
     }
 }
 
@@ -60,19 +70,19 @@ void read_ready(Table &info, DataSource &in) {
     for (unsigned i = 0; i < cnt && bytes_left(in) >= 3; i++) {
         unsigned char b[9];
         read_record_block(in, b, sizeof(b));
-        info[get_u16(b)].set_ready_type(b[2]);
+        entry(info, get_u16(b), names[Shape_info_reader::ready]).set_ready_type(b[2]);
     }
 }
 
 template <typename Rec, typename Read, typename Attach>
-void read_records(Table &info, DataSource &in, Read read, Attach attach) {
+void read_records(Table &info, DataSource &in, const char *file, Read read, Attach attach) {
     const unsigned cnt = read_count(in);
     for (unsigned i = 0; i < cnt && bytes_left(in) > 0; i++) {
         std::unique_ptr<Rec> rec(new Rec());
         const int shapenum = read(*rec);
         if (shapenum < 0)
             break;
-        attach(info[shapenum], std::move(rec));
+        attach(entry(info, shapenum, file), std::move(rec));
     }
 }
 
@@ -91,7 +101,8 @@ void read_wihh(Table &info, int num_shapes, DataSource &in) {
         const std::size_t off = offsets[i];
         if (off == 0 || off >= total) {
             // Nothing there to read.
-            info[i].set_weapon_offsets(nullptr);
+            entry(info, static_cast<int>(i), names[Shape_info_reader::wihh])
+                .set_weapon_offsets(nullptr);
             continue;
         }
         in.seek(off);
@@ -103,7 +114,8 @@ void read_wihh(Table &info, int num_shapes, DataSource &in) {
         // Pairs cut off by the end of the file show no weapon.
         for (std::size_t p = got; p < static_cast<std::size_t>(table_size); p++)
             table[p] = Shape_info::no_weapon;
-        info[i].set_weapon_offsets(std::move(table));
+        entry(info, static_cast<int>(i), names[Shape_info_reader::wihh])
+            .set_weapon_offsets(std::move(table));
     }
 }
 
@@ -113,7 +125,8 @@ void read_occlude(Table &info, DataSource &in) {
     for (std::size_t i = 0; i < got; i++)
         for (int j = 0; j < 8; j++)
             if (bits[i] & (1 << j))
-                info[static_cast<int>(8 * i + j)].set_occludes(true);
+                entry(info, static_cast<int>(8 * i + j), names[Shape_info_reader::occlude])
+                    .set_occludes(true);
 }
 
 // The whole file, from the patch directory when it is there; null when it
@@ -150,21 +163,21 @@ void Shape_info_reader::read_file(File_kind kind, Table &info, int num_shapes, D
             break;
         case armor:
             read_records<Armor_data>(
-                info, in, [&](Armor_data &r) { return r.read(in); },
+                info, in, names[armor], [&](Armor_data &r) { return r.read(in); },
                 [](Shape_info &s, std::unique_ptr<Armor_data> r) {
                     s.attach_armor_info(std::move(r));
                 });
             break;
         case weapons:
             read_records<Weapon_data>(
-                info, in, [&](Weapon_data &r) { return r.read(in, first_part); },
+                info, in, names[weapons], [&](Weapon_data &r) { return r.read(in, first_part); },
                 [](Shape_info &s, std::unique_ptr<Weapon_data> r) {
                     s.attach_weapon_info(std::move(r));
                 });
             break;
         case ammo:
             read_records<Ammo_data>(
-                info, in, [&](Ammo_data &r) { return r.read(in); },
+                info, in, names[ammo], [&](Ammo_data &r) { return r.read(in); },
                 [](Shape_info &s, std::unique_ptr<Ammo_data> r) {
                     s.attach_ammo_info(std::move(r));
                 });
@@ -174,7 +187,7 @@ void Shape_info_reader::read_file(File_kind kind, Table &info, int num_shapes, D
             break;
         case monsters:
             read_records<Monster_data>(
-                info, in, [&](Monster_data &r) { return r.read(in); },
+                info, in, names[monsters], [&](Monster_data &r) { return r.read(in); },
                 [](Shape_info &s, std::unique_ptr<Monster_data> r) {
                     s.attach_monster_info(std::move(r));
                 });

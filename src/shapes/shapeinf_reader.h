@@ -7,7 +7,7 @@ class DataSource;
 
 // Fills a shape-information table from the eleven shape data files.
 // Every reader stops at the end of its bytes; a shape number outside the
-// table raises the table's range_error.
+// table is a quarn_exception naming the file.
 class Shape_info_reader {
 public:
     using Table = autoarray<Shape_info>;

@@ -267,23 +267,27 @@ void Shape::write_to_datasource(DataSource *ds) const {
 }
 
 void Shape::write(std::ostream &out) const {
-    {
-        Shape_frame *const *frames = this->frames.empty() ? nullptr : this->frames.data();
-        assert(frames != 0 && *frames != 0);
-        if (!frames || !*frames)
-            return;
+    // Checked before anything is written: the kind is that of the first
+    // frame there is, and every frame must be of it.
+    const Shape_frame *first = nullptr;
+    for (int i = 0; i < num_frames && !first; ++i)
+        first = frames[i];
+    if (!first)
+        throw quarn_exception("Shape has no frames to write");
+    const bool flat = !first->is_rle();
+    for (int i = 0; i < num_frames; ++i) {
+        const Shape_frame *frame = frames[i];
+        if (flat && (!frame || frame->is_rle()))
+            throw quarn_exception("Flat shape with a missing or run-length frame");
+        if (!flat && frame && !frame->is_rle())
+            throw quarn_exception("Run-length shape with a flat frame");
     }
-    const bool flat = !frames[0]->is_rle();
     const std::streampos start = out.tellp();
     if (!flat)
         for (int i = 0; i <= num_frames; ++i)
             put_u32(out, 0);
     for (int i = 0; i < num_frames; ++i) {
         const Shape_frame *frame = frames[i];
-        assert(frame != 0);
-        assert(flat == !frame->is_rle());
-        if (!frame || flat != !frame->is_rle())
-            continue;
         if (flat) {
             out.write(reinterpret_cast<const char *>(frame->get_data()), frame->get_size());
             continue;
@@ -292,18 +296,21 @@ void Shape::write(std::ostream &out) const {
         out.seekp(start + std::streamoff(4 + 4 * i));
         put_u32(out, static_cast<uint32_t>(pos - start));
         out.seekp(pos);
-        put_u16(out, frame->get_xright());
-        put_u16(out, frame->get_xleft());
-        put_u16(out, frame->get_yabove());
-        put_u16(out, frame->get_ybelow());
-        out.write(reinterpret_cast<const char *>(frame->get_data()), frame->get_size());
+        // A frame that did not decode is written empty, as the sink writer
+        // does.
+        put_u16(out, frame ? frame->get_xright() : 0);
+        put_u16(out, frame ? frame->get_xleft() : 0);
+        put_u16(out, frame ? frame->get_yabove() : 0);
+        put_u16(out, frame ? frame->get_ybelow() : 0);
+        if (frame && frame->get_size())
+            out.write(reinterpret_cast<const char *>(frame->get_data()), frame->get_size());
     }
-    if (!flat) {
-        const std::streampos end = out.tellp();
-        out.seekp(start);
-        put_u32(out, static_cast<uint32_t>(end - start));
-        out.seekp(end);
-    }
+    if (flat)
+        return;
+    const std::streampos end = out.tellp();
+    out.seekp(start);
+    put_u32(out, static_cast<uint32_t>(end - start));
+    out.seekp(end);
 }
 
 Shape_file::Shape_file(const char *nm) {

@@ -144,7 +144,10 @@ unsigned char Shape_frame::read(DataSource *shapes, uint32_t shapeoff, uint32_t 
         // Flat tiles: 64 bytes each.
         xleft = yabove = tile_side;
         xright = ybelow = -1;
-        const unsigned char count = static_cast<unsigned char>(shapelen / tile_bytes);
+        // The count is a byte: an entry of 256 tiles or more must not
+        // wrap round to an empty shape.
+        const unsigned char count =
+            static_cast<unsigned char>(std::min<uint32_t>(shapelen / tile_bytes, 255));
         const uint32_t tile = static_cast<uint32_t>(frnum % 32);
         if ((tile + 1) * tile_bytes > shapelen)
             return count;

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <iostream>
+#include <string>
 
+#include "files/exceptions.h"
 #include "video/pcx.h"
 #include "video/videosys.h"
 
@@ -65,9 +66,11 @@ void Image_window::set_video_mode(int w, int h) {
         surface = draw_surface = video.set_video_mode(w, h, depth, flags);
         scale = 1;
         if (!surface) {
-            std::cout << "Couldn't set video mode (" << w << ", " << h << ") at " << depth
-                      << " bpp depth: " << video.get_error() << std::endl;
-            std::exit(-1);
+            // The caller decides what becomes of the program.
+            const char *err = video.get_error();
+            throw quarn_exception("Couldn't set video mode (" + std::to_string(w) + ", " +
+                                  std::to_string(h) + ") at " + std::to_string(depth) +
+                                  " bpp depth: " + (err ? err : ""));
         }
     }
     ibuf->set_bits(static_cast<unsigned char *>(draw_surface->pixels),

@@ -40,7 +40,8 @@ public:
     virtual void fill_translucent8(unsigned char val, int srcw, int srch, int destx, int desty,
                                    const Xform_palette &xform);
 
-    // Makes the display for a w x h buffer at the current scale and scaler.
+    // Makes the display for a w x h buffer at the current scale and scaler;
+    // throws quarn_exception when not even the unscaled mode can be set.
     void set_video_mode(int w, int h);
     // Makes a scaled mode when scale and scaler call for one.
     bool create_scaled_surface(int w, int h, Uint32 flags);

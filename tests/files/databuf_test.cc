@@ -151,12 +151,18 @@ TEST(BufferDataSource, WriteThenReadBack) {
     EXPECT_EQ(ds.read_u32le(), 0xA1B2C3D4u);
 }
 
-TEST(BufferDataSource, NullAndEmptyIsValid) {
-    BufferDataSource ds(nullptr, 0);
-    EXPECT_EQ(ds.size(), 0u);
-    EXPECT_TRUE(ds.at_end());
-    EXPECT_EQ(ds.read_u32le(), 0u);
-    EXPECT_EQ(ds.position(), 0u);
+TEST(BufferDataSource, NullIsEmptyWhateverTheLength) {
+    // A length with no block (a failed read whose stated size was kept) is
+    // taken as empty in every build.
+    for (uint32_t len : {0u, 1u, 100u}) {
+        BufferDataSource ds(nullptr, len);
+        EXPECT_EQ(ds.size(), 0u) << len;
+        EXPECT_TRUE(ds.at_end());
+        EXPECT_EQ(ds.read_u32le(), 0u);
+        ds.write_u8(1);
+        ds.skip(5);
+        EXPECT_EQ(ds.position(), 0u);
+    }
 }
 
 // Misbehaving callers cannot walk the source out of its block.

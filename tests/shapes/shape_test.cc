@@ -144,3 +144,36 @@ TEST(Shape, EditingKeepsTheTableInOrder) {
     EXPECT_EQ(0, s.get_num_frames());
     EXPECT_EQ(nullptr, s.get_frame(0));
 }
+
+// A shape read from a damaged entry lacks the frames that did not decode;
+// both writers give them back as empty frames, in every build.
+TEST(Shape, FramesThatDidNotDecodeAreWrittenEmpty) {
+    const Bytes good = {0x04, 0, 0, 0, 0, 0, 1, 2, 0, 0};
+    const Bytes bad = {0x7F, 0, 0, 0, 0, 0, 1}; // a line longer than the frame
+    const Bytes entry = Shape_builder::entry_of({Shape_builder::frame_record(1, 0, 0, 0, good),
+                                                 Shape_builder::frame_record(1, 0, 0, 0, bad),
+                                                 Shape_builder::frame_record(1, 0, 0, 0, good)});
+    auto shape = read_shape(entry);
+    ASSERT_EQ(3, shape->get_num_frames());
+    ASSERT_EQ(nullptr, shape->get_frame(1));
+    const Bytes written = write_stream(*shape);
+    EXPECT_EQ(write_sink(*shape), written);
+    auto back = read_shape(written);
+    ASSERT_EQ(3, back->get_num_frames());
+    ASSERT_NE(nullptr, back->get_frame(1));
+    EXPECT_TRUE(back->get_frame(1)->is_blank());
+    EXPECT_EQ(good, Bytes(back->get_frame(2)->get_data(),
+                          back->get_frame(2)->get_data() + back->get_frame(2)->get_size()));
+}
+
+TEST(Shape, WriteRefusesShapesItCannotLayOut) {
+    Shape none;
+    std::ostringstream out(std::ios::binary);
+    EXPECT_THROW(none.write(out), quarn_exception);
+    Shape mixed;
+    Bytes t0(64, 1);
+    mixed.add_frame(new Shape_frame(t0.data(), 8, 8, 8, 8, false), 0);
+    mixed.add_frame(new Shape_frame(t0.data(), 8, 8, 4, 4, true), 1);
+    EXPECT_THROW(mixed.write(out), quarn_exception);
+    EXPECT_EQ(0, out.tellp()); // nothing written
+}

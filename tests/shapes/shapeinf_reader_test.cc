@@ -161,7 +161,7 @@ TEST(ShapeInfoReader, RecordsAttachToTheirShapes) {
     }
 }
 
-TEST(ShapeInfoReader, ShapeOutsideTheTableIsARangeError) {
+TEST(ShapeInfoReader, ShapeOutsideTheTableIsAnEngineError) {
     struct Case {
         Reader::File_kind kind;
         Bytes bytes;
@@ -182,8 +182,14 @@ TEST(ShapeInfoReader, ShapeOutsideTheTableIsARangeError) {
     };
     for (const Case &c : cases) {
         Table t(16);
-        EXPECT_THROW(t.read(c.kind, c.bytes), autoarray<Shape_info>::range_error)
-            << Reader::file_name(c.kind);
+        // Damage in a file, reported as such and naming the file.
+        try {
+            t.read(c.kind, c.bytes);
+            ADD_FAILURE() << Reader::file_name(c.kind) << " read without an error";
+        } catch (const quarn_exception &e) {
+            EXPECT_NE(std::string(e.what()).find(Reader::file_name(c.kind)), std::string::npos)
+                << e.what();
+        }
     }
 }
 

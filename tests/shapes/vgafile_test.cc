@@ -252,3 +252,22 @@ TEST_F(VgaFileTest, WorldShapesOpenThroughPathKeys) {
     clear_path_key("<PATCH>");
     clear_path_key("<STATIC>");
 }
+
+// A frame count is a byte: a ground shape of 256 or more tiles is still a
+// shape with frames, not an empty one.
+TEST_F(VgaFileTest, FlatShapesOfManyTilesKeepTheirFrames) {
+    for (int tiles : {255, 256, 300, 512}) {
+        SCOPED_TRACE(tiles);
+        Bytes entry;
+        for (int t = 0; t < tiles; ++t)
+            entry.insert(entry.end(), 64, static_cast<unsigned char>(t));
+        Shape_builder::write_flex(path("flat.vga"), {entry});
+        Vga_file vga(path("flat.vga").c_str());
+        EXPECT_EQ(255, vga.get_num_frames(0));
+        for (int f : {0, 5, 31, 40}) {
+            Shape_frame *fr = vga.get_shape(0, f);
+            ASSERT_NE(nullptr, fr) << f;
+            EXPECT_EQ(f % 32, fr->get_data()[0]);
+        }
+    }
+}

@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "files/exceptions.h"
 #include "video/video_fakes.h"
 
 namespace {
@@ -153,17 +152,21 @@ TEST(ImageWindow, RefusedScaledSurfacesFallBackToUnscaled) {
     }
 }
 
-TEST(ImageWindowDeathTest, NoVideoModeAtAllEndsTheProgram) {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
-    EXPECT_EXIT(
-        {
-            dup2(STDERR_FILENO, STDOUT_FILENO); // the message goes to the standard output
-            Fake_video_system video;
-            video.refuse_modes = true;
-            Image_window8 win(40, 30, 1, false, 0);
-        },
-        testing::ExitedWithCode(255),
-        "Couldn't set video mode \\(40, 30\\) at 8 bpp depth: no display here");
+TEST(ImageWindow, NoVideoModeAtAllIsAnError) {
+    Fake_video_system video;
+    video.refuse_modes = true;
+    try {
+        Image_window8 win(40, 30, 1, false, 0);
+        FAIL() << "a window without a display";
+    } catch (const quarn_exception &e) {
+        EXPECT_STREQ("Couldn't set video mode (40, 30) at 8 bpp depth: no display here", e.what());
+    }
+    // A window that loses its display on a resize says so the same way.
+    video.refuse_modes = false;
+    Image_window8 win(40, 30, 1, false, 0);
+    video.refuse_modes = true;
+    EXPECT_THROW(win.change_size(50, 30, 1, 0), quarn_exception);
+    win.show(); // nothing to show, nothing drawn
 }
 
 TEST(ImageWindow, ScalerNames) {
