@@ -43,7 +43,9 @@ void Removed_objects::flush(uint32_t now) {
         // that list again; deleting it would leave the list dangling.
         if (e.first->in_world() || e.first->get_owner())
             continue;
-        if (e.second >= now)
+        // Compared as a difference, so a due time past the wrap of the tick
+        // count is still in the future.
+        if (static_cast<int32_t>(e.second - now) >= 0)
             kept.push_back(e);
         else
             delete e.first;

@@ -8,6 +8,7 @@
 class Egg_object;
 class Game_object;
 class Map_chunk;
+class Tile_position;
 
 class Chunk_blocking_cache {
 public:
@@ -44,6 +45,8 @@ public:
     void add_door(Game_object *door) { doors.push_back(door); }
     void remove_door(Game_object *door);
     const std::vector<Game_object *> &get_doors() const { return doors; }
+    // The first door whose solid volume holds the tile, or null.
+    Game_object *find_door(const Tile_position &tile) const;
 
 private:
     Map_chunk *owner = nullptr;

@@ -59,6 +59,9 @@ public:
     // covers; a solid area whole, any other only its border.
     static void update_egg_area(Chunk_blocking_cache *blocked, Map_chunk *chunk, Egg_object *egg,
                                 bool add);
+    // The door whose solid volume holds the tile, from the cache of the
+    // tile's chunk (built when missing); null when none.
+    static Game_object *find_door(const Tile_position &tile);
     // The chunk's cache, built from its objects when it has none.
     Chunk_blocking_cache *need_cache();
     // Lowest blocked lift at or above lift + 4 at a tile, 31 when none (a

@@ -29,6 +29,8 @@ public:
         objects.remove(obj);
         obj->set_invalid();
     }
+    // The object in a ready spot; plain containers have none.
+    virtual Game_object *get_readied(int spot) const { return nullptr; }
     // Each object's record in list order, then the end byte 1; nothing
     // when empty.
     virtual void write_contents(DataSource *out);

@@ -115,10 +115,6 @@ void Game_object::activate(int event) {
         ucmachine->call_usecode(usefun, this, event);
 }
 
-std::string Game_object::get_name() {
-    throw quarn_exception("Object names are not built yet");
-}
-
 Game_object *Game_object::attacked(Game_object *, int, int) {
     throw quarn_exception("Hits on objects are not built yet");
 }

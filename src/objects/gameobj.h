@@ -22,6 +22,14 @@ class Shape_info;
 class Terrain_game_object;
 
 using Object_vector = std::vector<Game_object *>;
+using Egg_vector = std::vector<Egg_object *>;
+using Actor_vector = std::vector<Actor *>;
+
+// A stored name "article/stem/singular/plural" in the singular, appended to
+// output; a name without its three slashes gives "?".
+void make_singular_name(const char *name, std::string &output);
+// The same name counted: "3 loaves"; "?" without the slashes.
+void make_plural_name(const char *name, int quantity, std::string &output);
 
 // Object and actor flag numbers used by the world.
 enum Object_flag {
@@ -33,6 +41,16 @@ enum Object_flag {
     okay_to_take_flag = 11,
     tremor_flag = 12,
     is_temporary_flag = 18
+};
+
+// Orders objects nearest first by wrapped tile distance to a tile.
+class Object_distance_less {
+public:
+    explicit Object_distance_less(const Tile_position &p) : pos(p) {}
+    bool operator()(Game_object *a, Game_object *b) const;
+
+private:
+    Tile_position pos;
 };
 
 // What the paint-order comparison knows of an object.
@@ -148,6 +166,18 @@ public:
     // Footprint in world tiles, wrapped into the world.
     Rectangle get_footprint();
     int get_facing_direction() const;
+    // Direction 0-7 (0 north, clockwise) toward another object or a tile,
+    // on the unwrapped tile coordinates.
+    int get_direction(Game_object *o2) const;
+    int get_direction_to_tile(const Tile_position &t2) const;
+    // Whether the object's solid volume holds the tile (no wrap at the
+    // world's edge).
+    bool blocks_tile(const Tile_position &tile) const;
+    // The first object of the tile's chunk that blocks the tile, or null.
+    static Game_object *find_blocking(const Tile_position &tile);
+    // Exchanges the tiles of two objects of equal extents; false (and
+    // nothing moves) when the extents differ.
+    static bool swap_positions(Game_object *obj1, Game_object *obj2);
     // Stores a frame, marking the old and new screen areas dirty.
     void change_frame(int frnum);
 
@@ -162,6 +192,39 @@ public:
     static bool shape_has_quantity(int shapenum);
     static bool shape_has_quality(int shapenum);
     static int get_shape_weight(int shapenum, int quantity);
+
+    // --- Searches (never inside containers). ---
+    static bool check_search_mask(Game_object *obj, int mask);
+    // The objects within distance tiles of a tile (negative: 24), the
+    // square cut at the world's edges; appended to vec in chunk order.
+    // A negative shape means any; -359 any quality or frame. Answers how
+    // many were appended.
+    static int find_nearby_at(Object_vector &vec, const Tile_position &pos, int shapenum, int delta,
+                              int mask, int qual = -359, int framenum = -359);
+    static int find_nearby_eggs_at(Egg_vector &vec, const Tile_position &pos, int shapenum,
+                                   int delta, int mask, int qual = -359, int framenum = -359);
+    static int find_nearby_actors_at(Actor_vector &vec, const Tile_position &pos, int shapenum,
+                                     int delta, int mask, int qual = -359, int framenum = -359);
+    int find_nearby(Object_vector &vec, int shapenum, int delta, int mask, int qual = -359,
+                    int framenum = -359);
+    int find_nearby_eggs(Egg_vector &vec, int shapenum, int delta, int qual = -359,
+                         int framenum = -359);
+    int find_nearby_actors(Actor_vector &vec, int shapenum, int delta);
+    // The nearest object of any of the shapes; the first found wins a tie.
+    Game_object *find_closest(const int *shapenums, int num_shapes, int dist = 24);
+    // Appends the objects of the shapes and sorts the whole vector nearest
+    // first; answers its first entry, null when it stays empty.
+    Game_object *find_closest_list(Object_vector &vec, const int *shapenums, int num_shapes,
+                                   int dist = 24);
+
+    // --- Speech and damage. ---
+    // Shows the text over the object, unless it already shows one.
+    void say(const char *text);
+    // Says one item text of first..last, drawn at random.
+    void say_from_range(int first, int last);
+    // Hit points of a blow at target; runs the weapon's effects.
+    static int get_attack_damage(Game_object *target, Game_object *attacker, int weapon_shape,
+                                 int ammo_shape);
 
     // --- Paint order. ---
     int compare_render_order(const Paint_order_record &r1, Game_object *obj2);

@@ -275,6 +275,51 @@ TEST_F(Objects, DeferredDeletionKeepsObjectsForThreeMinutes) {
     EXPECT_FALSE(monster.in_world());
 }
 
+TEST_F(Objects, DeferredDeletionTimesOnTheVirtualClock) {
+    Removed_objects &removed = w.gwin()->get_removed();
+    w.gwin()->flush_removed_objects(); // empty: nothing happens
+    EXPECT_EQ(removed.size(), 0u);
+    struct Case {
+        uint32_t filed, flushed;
+        bool kept;
+    } cases[] = {
+        {1000, 1000 + 180000, true},
+        {1000, 1000 + 180001, false},
+        {1000, 1000 + 179999, true},
+        // Filed shortly before the tick count wraps: still due in the future.
+        {0xffffffffu - 1000, 0xffffffffu - 500, true},
+        {0xffffffffu - 1000, 180000 - 1001, true},
+        {0xffffffffu - 1000, 180000 - 1000, false},
+    };
+    for (const Case &c : cases) {
+        Ticks::set(c.filed);
+        auto *obj = new Ireg_game_object(plain, 0, 0, 0);
+        obj->move(5, 5, 0);
+        obj->remove_this();
+        EXPECT_EQ(removed.due_time(obj), c.filed + 180000u);
+        Ticks::set(c.flushed);
+        w.gwin()->flush_removed_objects();
+        EXPECT_EQ(removed.contains(obj), c.kept) << c.filed << " " << c.flushed;
+        if (c.kept) { // out of the list for the next case
+            Ticks::set(c.filed + 180001u);
+            w.gwin()->flush_removed_objects();
+        }
+        EXPECT_EQ(removed.size(), 0u);
+    }
+    // Many entries still due are all kept.
+    Ticks::set(5000);
+    std::vector<Game_object *> many;
+    for (int i = 0; i < 150; i++) {
+        many.push_back(new Ireg_game_object(plain, 0, 0, 0));
+        w.gwin()->file_for_deletion(many.back());
+    }
+    Ticks::advance(1000);
+    w.gwin()->flush_removed_objects();
+    EXPECT_EQ(removed.size(), 150u);
+    for (Game_object *obj : many)
+        EXPECT_TRUE(removed.contains(obj));
+}
+
 TEST_F(Objects, RotatedFramesAndFacing) {
     Ireg_game_object chair(292, 3, 0, 0), other(plain, 10, 0, 0);
     EXPECT_EQ(chair.get_rotated_frame(1), 0);

@@ -1,0 +1,153 @@
+// Searches for objects around a tile: by shape, quality, frame and a mask
+// of the kinds of object that may be found.
+#include <algorithm>
+
+#include "actors.h"
+#include "gamemap.h"
+#include "objects/chunks.h"
+#include "objects/egg.h"
+#include "objects/gameobj.h"
+#include "shapes/shapeinf.h"
+
+namespace {
+
+// Calls take(obj) for each object of the search square that passes the
+// filters; the square is cut at the world's edges.
+template <class Take>
+void search_square(const Tile_position &pos, int shapenum, int delta, int mask, int qual,
+                   int framenum, Take take) {
+    if (delta < 0)
+        delta = 24;
+    int x0 = std::max(0, pos.tx - delta), x1 = std::min(c_num_tiles, pos.tx + delta + 1);
+    int y0 = std::max(0, pos.ty - delta), y1 = std::min(c_num_tiles, pos.ty + delta + 1);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    // A shape search asking for characters takes any kind of that shape.
+    if (shapenum > 0 && mask == 4)
+        mask = 0;
+    for (int cy = y0 / c_tiles_per_chunk; cy <= (y1 - 1) / c_tiles_per_chunk; cy++) {
+        for (int cx = x0 / c_tiles_per_chunk; cx <= (x1 - 1) / c_tiles_per_chunk; cx++) {
+            Map_chunk *chunk = Game_singletons::gmap->get_chunk(cx, cy);
+            Object_iterator next(chunk->get_objects());
+            while (Game_object *obj = next.get_next()) {
+                if (shapenum >= 0 && obj->get_shapenum() != shapenum)
+                    continue;
+                if (qual != -359 && obj->get_raw_quality() != qual)
+                    continue;
+                if (framenum != -359 && obj->get_framenum() != framenum)
+                    continue;
+                if (!Game_object::check_search_mask(obj, mask))
+                    continue;
+                Tile_position t = obj->get_tile();
+                if (t.tx >= x0 && t.tx < x1 && t.ty >= y0 && t.ty < y1)
+                    take(obj);
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool Game_object::check_search_mask(Game_object *obj, int mask) {
+    Shape_info &info = obj->get_info();
+    int cls = info.get_shape_class();
+    if ((mask & (4 | 8)) && cls != 12 && cls != 13)
+        return false;
+    if ((cls == 7 || cls == 9) && !(mask & 0x10))
+        return false;
+    if ((info.get_tfa(1) & 0x80) && !(mask & 0x80))
+        return false;
+    if (obj->get_flag(invisible_flag)) {
+        if (mask & (4 | 0x10))
+            return true;
+        if (mask & 0x40)
+            return obj->get_flag(in_party_flag);
+        return false;
+    }
+    return true;
+}
+
+int Game_object::find_nearby_at(Object_vector &vec, const Tile_position &pos, int shapenum,
+                                int delta, int mask, int qual, int framenum) {
+    size_t before = vec.size();
+    search_square(pos, shapenum, delta, mask, qual, framenum,
+                  [&vec](Game_object *obj) { vec.push_back(obj); });
+    return static_cast<int>(vec.size() - before);
+}
+
+int Game_object::find_nearby_eggs_at(Egg_vector &vec, const Tile_position &pos, int shapenum,
+                                     int delta, int mask, int qual, int framenum) {
+    size_t before = vec.size();
+    search_square(pos, shapenum, delta, mask, qual, framenum, [&vec](Game_object *obj) {
+        if (Egg_object *egg = obj->as_egg())
+            vec.push_back(egg);
+    });
+    return static_cast<int>(vec.size() - before);
+}
+
+int Game_object::find_nearby_actors_at(Actor_vector &vec, const Tile_position &pos, int shapenum,
+                                       int delta, int mask, int qual, int framenum) {
+    size_t before = vec.size();
+    search_square(pos, shapenum, delta, mask, qual, framenum, [&vec](Game_object *obj) {
+        if (Actor *actor = obj->as_actor())
+            vec.push_back(actor);
+    });
+    return static_cast<int>(vec.size() - before);
+}
+
+int Game_object::find_nearby(Object_vector &vec, int shapenum, int delta, int mask, int qual,
+                             int framenum) {
+    return find_nearby_at(vec, get_tile(), shapenum, delta, mask, qual, framenum);
+}
+
+int Game_object::find_nearby_eggs(Egg_vector &vec, int shapenum, int delta, int qual,
+                                  int framenum) {
+    return find_nearby_eggs_at(vec, get_tile(), shapenum, delta, 0x10, qual, framenum);
+}
+
+int Game_object::find_nearby_actors(Actor_vector &vec, int shapenum, int delta) {
+    return find_nearby_actors_at(vec, get_tile(), shapenum, delta, 8, -359, -359);
+}
+
+bool Object_distance_less::operator()(Game_object *a, Game_object *b) const {
+    return a->get_tile().distance(pos) < b->get_tile().distance(pos);
+}
+
+Game_object *Game_object::find_closest(const int *shapenums, int num_shapes, int dist) {
+    Object_vector vec;
+    for (int i = 0; i < num_shapes; i++)
+        find_nearby(vec, shapenums[i], dist, 0xb0, -359, -359);
+    Tile_position pos = get_tile();
+    Game_object *closest = nullptr;
+    int best = 10000;
+    for (Game_object *obj : vec) {
+        int d = obj->get_tile().distance(pos);
+        if (d < best) {
+            best = d;
+            closest = obj;
+        }
+    }
+    return closest;
+}
+
+Game_object *Game_object::find_closest_list(Object_vector &vec, const int *shapenums,
+                                            int num_shapes, int dist) {
+    for (int i = 0; i < num_shapes; i++)
+        find_nearby(vec, shapenums[i], dist, 0xb0, -359, -359);
+    if (vec.empty())
+        return nullptr;
+    if (vec.size() > 1)
+        std::sort(vec.begin(), vec.end(), Object_distance_less(get_tile()));
+    return vec[0];
+}
+
+Game_object *Game_object::find_blocking(const Tile_position &tile) {
+    if (tile.tx < 0 || tile.tx >= c_num_tiles || tile.ty < 0 || tile.ty >= c_num_tiles)
+        return nullptr;
+    Map_chunk *chunk = gmap->get_chunk(tile.tx / c_tiles_per_chunk, tile.ty / c_tiles_per_chunk);
+    Object_iterator next(chunk->get_objects());
+    while (Game_object *obj = next.get_next())
+        if (obj->blocks_tile(tile))
+            return obj;
+    return nullptr;
+}
