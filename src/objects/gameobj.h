@@ -200,15 +200,15 @@ public:
     // A negative shape means any; -359 any quality or frame. Answers how
     // many were appended.
     static int find_nearby_at(Object_vector &vec, const Tile_position &pos, int shapenum, int delta,
-                              int mask, int qual = -359, int framenum = -359);
+                              int mask, int qual = c_any, int framenum = c_any);
     static int find_nearby_eggs_at(Egg_vector &vec, const Tile_position &pos, int shapenum,
-                                   int delta, int mask, int qual = -359, int framenum = -359);
+                                   int delta, int mask, int qual = c_any, int framenum = c_any);
     static int find_nearby_actors_at(Actor_vector &vec, const Tile_position &pos, int shapenum,
-                                     int delta, int mask, int qual = -359, int framenum = -359);
-    int find_nearby(Object_vector &vec, int shapenum, int delta, int mask, int qual = -359,
-                    int framenum = -359);
-    int find_nearby_eggs(Egg_vector &vec, int shapenum, int delta, int qual = -359,
-                         int framenum = -359);
+                                     int delta, int mask, int qual = c_any, int framenum = c_any);
+    int find_nearby(Object_vector &vec, int shapenum, int delta, int mask, int qual = c_any,
+                    int framenum = c_any);
+    int find_nearby_eggs(Egg_vector &vec, int shapenum, int delta, int qual = c_any,
+                         int framenum = c_any);
     int find_nearby_actors(Actor_vector &vec, int shapenum, int delta);
     // The nearest object of any of the shapes; the first found wins a tie.
     Game_object *find_closest(const int *shapenums, int num_shapes, int dist = 24);

@@ -8,6 +8,7 @@
 #include "gamewin.h"
 #include "objects/gameobj.h"
 #include "shapes/items.h"
+#include "shapes/shapenums.h"
 
 namespace {
 
@@ -315,7 +316,7 @@ bool second_part_composed(int sh, int f, int q, std::string &name) {
         case 997:
             name = num_item_names < 1625 ? std::string() : compose(1624, 1606 + f);
             return true;
-        case 914: {
+        case c_shape_npc_token: {
             if (f < 0 || f > 1 || q <= 0 || !Game_singletons::gwin ||
                 q >= Game_singletons::gwin->get_num_npcs())
                 return false;

@@ -32,9 +32,9 @@ void search_square(const Tile_position &pos, int shapenum, int delta, int mask, 
             while (Game_object *obj = next.get_next()) {
                 if (shapenum >= 0 && obj->get_shapenum() != shapenum)
                     continue;
-                if (qual != -359 && obj->get_raw_quality() != qual)
+                if (qual != c_any && obj->get_raw_quality() != qual)
                     continue;
-                if (framenum != -359 && obj->get_framenum() != framenum)
+                if (framenum != c_any && obj->get_framenum() != framenum)
                     continue;
                 if (!Game_object::check_search_mask(obj, mask))
                     continue;
@@ -51,11 +51,11 @@ void search_square(const Tile_position &pos, int shapenum, int delta, int mask, 
 bool Game_object::check_search_mask(Game_object *obj, int mask) {
     Shape_info &info = obj->get_info();
     int cls = info.get_shape_class();
-    if ((mask & (4 | 8)) && cls != 12 && cls != 13)
+    if ((mask & (4 | 8)) && cls != Shape_info::monster_class && cls != Shape_info::human_class)
         return false;
-    if ((cls == 7 || cls == 9) && !(mask & 0x10))
+    if ((info.is_egg_class() || info.is_barge_class()) && !(mask & 0x10))
         return false;
-    if ((info.get_tfa(1) & 0x80) && !(mask & 0x80))
+    if (info.is_hidden_from_search() && !(mask & 0x80))
         return false;
     if (obj->get_flag(invisible_flag)) {
         if (mask & (4 | 0x10))
@@ -106,7 +106,7 @@ int Game_object::find_nearby_eggs(Egg_vector &vec, int shapenum, int delta, int 
 }
 
 int Game_object::find_nearby_actors(Actor_vector &vec, int shapenum, int delta) {
-    return find_nearby_actors_at(vec, get_tile(), shapenum, delta, 8, -359, -359);
+    return find_nearby_actors_at(vec, get_tile(), shapenum, delta, 8, c_any, c_any);
 }
 
 bool Object_distance_less::operator()(Game_object *a, Game_object *b) const {
@@ -116,7 +116,7 @@ bool Object_distance_less::operator()(Game_object *a, Game_object *b) const {
 Game_object *Game_object::find_closest(const int *shapenums, int num_shapes, int dist) {
     Object_vector vec;
     for (int i = 0; i < num_shapes; i++)
-        find_nearby(vec, shapenums[i], dist, 0xb0, -359, -359);
+        find_nearby(vec, shapenums[i], dist, 0xb0, c_any, c_any);
     Tile_position pos = get_tile();
     Game_object *closest = nullptr;
     int best = 10000;
@@ -133,7 +133,7 @@ Game_object *Game_object::find_closest(const int *shapenums, int num_shapes, int
 Game_object *Game_object::find_closest_list(Object_vector &vec, const int *shapenums,
                                             int num_shapes, int dist) {
     for (int i = 0; i < num_shapes; i++)
-        find_nearby(vec, shapenums[i], dist, 0xb0, -359, -359);
+        find_nearby(vec, shapenums[i], dist, 0xb0, c_any, c_any);
     if (vec.empty())
         return nullptr;
     if (vec.size() > 1)
