@@ -44,7 +44,7 @@ char *superchunk_file_name(const char *base, int schunk, char *buf) {
 }
 
 Game_map::Game_map()
-    : terrain_numbers(new int16_t[c_num_chunks * c_num_chunks]()),
+    : terrain_numbers(new Terrain_num[c_num_chunks * c_num_chunks]()),
       chunk_grid(new std::unique_ptr<Map_chunk>[c_num_chunks * c_num_chunks]),
       map_patches(new Map_patch_collection()) {
     for (int s = 0; s < c_num_superchunks; s++)
@@ -123,7 +123,7 @@ void Game_map::init() {
                     int n = p[0] | (p[1] << 8);
                     // Checked here, so that reading a chunk later never
                     // indexes past the terrain list.
-                    if (static_cast<size_t>(n) >= num_terrains)
+                    if (!is_terrain_num(n))
                         throw quarn_exception("Terrain " + std::to_string(n) + " of chunk (" +
                                               std::to_string(scx + x) + ", " +
                                               std::to_string(scy + y) + ") in " + mname +
@@ -155,14 +155,24 @@ Shape_info &Game_map::record_info(int shnum) {
     }
 }
 
+void Game_map::refuse_chunk(int cx, int cy) {
+    throw quarn_exception("Chunk (" + std::to_string(cx) + ", " + std::to_string(cy) +
+                          ") is outside the world");
+}
+
 Map_chunk *Game_map::create_chunk(int cx, int cy) {
+    if (!is_chunk_in_world(cx, cy))
+        refuse_chunk(cx, cy);
     auto &slot = chunk_grid[cx * c_num_chunks + cy];
     slot.reset(new Map_chunk(cx, cy));
     return slot.get();
 }
 
 Chunk_terrain *Game_map::read_terrain(int chunk_num) {
-    assert(chunk_num >= 0 && static_cast<size_t>(chunk_num) < chunk_terrains.size());
+    if (!is_terrain_num(chunk_num))
+        throw quarn_exception("Terrain " + std::to_string(chunk_num) +
+                              " is past the last terrain (" +
+                              std::to_string(chunk_terrains.size()) + ")");
     unsigned char buf[Chunk_terrain::record_size];
     if (!terrain_stream)
         throw quarn_exception("No terrain file is open");
@@ -179,7 +189,7 @@ Chunk_terrain *Game_map::read_terrain(int chunk_num) {
 
 Chunk_terrain *Game_map::chunk_terrain_of(int cx, int cy) {
     int n = get_terrain_num(cx, cy);
-    if (n < 0 || static_cast<size_t>(n) >= chunk_terrains.size())
+    if (!is_terrain_num(n))
         throw quarn_exception("Terrain " + std::to_string(n) + " of chunk (" + std::to_string(cx) +
                               ", " + std::to_string(cy) + ") is past the last terrain");
     Chunk_terrain *ter = chunk_terrains[n];

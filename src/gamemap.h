@@ -2,7 +2,6 @@
 // state of the 144 superchunks and the kept records of released ones.
 #pragma once
 
-#include <cassert>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -89,13 +88,21 @@ public:
     const unsigned char *get_kept_ireg_data(int s) const { return kept_ireg_data[s].get(); }
     int get_kept_ireg_size(int s) const { return kept_ireg_size[s]; }
 
+    static bool is_chunk_in_world(int cx, int cy) {
+        return static_cast<unsigned>(cx) < c_num_chunks && static_cast<unsigned>(cy) < c_num_chunks;
+    }
+    // The chunk, created when missing. Coordinates outside the world (an
+    // off-map object's 255, 255) throw quarn_exception in every build.
     Map_chunk *get_chunk(int cx, int cy) {
-        assert((cx >= 0) && (cx < c_num_chunks) && (cy >= 0) && (cy < c_num_chunks));
+        if (!is_chunk_in_world(cx, cy))
+            refuse_chunk(cx, cy);
         Map_chunk *chunk = chunk_grid[cx * c_num_chunks + cy].get();
         return chunk ? chunk : create_chunk(cx, cy);
     }
-    // The chunk when it exists, else null.
-    Map_chunk *peek_chunk(int cx, int cy) const { return chunk_grid[cx * c_num_chunks + cy].get(); }
+    // The chunk when it exists, else null (also outside the world).
+    Map_chunk *peek_chunk(int cx, int cy) const {
+        return is_chunk_in_world(cx, cy) ? chunk_grid[cx * c_num_chunks + cy].get() : nullptr;
+    }
     // Wraps the coordinates into the world first.
     Map_chunk *get_chunk_safely(int cx, int cy) {
         cx = ((cx % c_num_chunks) + c_num_chunks) % c_num_chunks;
@@ -116,9 +123,14 @@ public:
         map_changed = true;
     }
     std::vector<Chunk_terrain *> &get_chunk_terrains() { return chunk_terrains; }
+    // Terrain numbers are the map file's unsigned 16 bits; whether one names
+    // a terrain is checked where it is used, by is_terrain_num.
     int get_terrain_num(int cx, int cy) const { return terrain_numbers[cx * c_num_chunks + cy]; }
     void set_terrain_num(int cx, int cy, int n) {
-        terrain_numbers[cx * c_num_chunks + cy] = static_cast<int16_t>(n);
+        terrain_numbers[cx * c_num_chunks + cy] = static_cast<Terrain_num>(n);
+    }
+    bool is_terrain_num(int n) const {
+        return n >= 0 && static_cast<size_t>(n) < chunk_terrains.size();
     }
 
     // New objects chosen by shape; they are off the map until placed.
@@ -148,6 +160,7 @@ private:
     void place(Pending &p);
     // The terrain of the chunk's number, read when first needed.
     Chunk_terrain *chunk_terrain_of(int cx, int cy);
+    [[noreturn]] static void refuse_chunk(int cx, int cy);
     // After a superchunk's movable objects are placed: the second part's
     // correction and the kept records used up.
     void finish_ireg_objects(int schunk, bool from_kept);
@@ -158,7 +171,8 @@ private:
     std::vector<Chunk_terrain *> chunk_terrains; // owned; null until read
     bool all_terrains_read = false;
     bool map_changed = false;
-    std::unique_ptr<int16_t[]> terrain_numbers;               // [cx][cy]
+    using Terrain_num = uint16_t;
+    std::unique_ptr<Terrain_num[]> terrain_numbers;           // [cx][cy]
     std::unique_ptr<std::unique_ptr<Map_chunk>[]> chunk_grid; // [cx][cy]
     bool superchunk_read[c_num_superchunks] = {};
     bool fixed_changed[c_num_superchunks] = {};

@@ -35,7 +35,7 @@ bool Game_object::set_quality(int q) {
 }
 
 Map_chunk *Game_object::get_chunk() const {
-    return gmap->get_chunk(cx, cy);
+    return in_world() ? gmap->get_chunk(cx, cy) : nullptr;
 }
 
 Game_object *Game_object::get_outermost() {

@@ -161,6 +161,7 @@ public:
         return Tile_position(cx * c_tiles_per_chunk + get_tx(), cy * c_tiles_per_chunk + get_ty(),
                              lift);
     }
+    // The chunk it lies in; null when it is off the map.
     Map_chunk *get_chunk() const;
     Game_object *get_outermost();
     // Footprint in world tiles, wrapped into the world.

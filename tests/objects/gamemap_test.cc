@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -148,6 +149,41 @@ TEST_F(Gamemap, InitReadsTheTerrainCountAndTheMap) {
     EXPECT_EQ(map->get_terrain_num(17, 33), rocky);
     EXPECT_EQ(map->get_terrain_num(16, 33), 0);
     EXPECT_FALSE(map->is_map_changed());
+}
+
+// Terrain numbers are the map file's unsigned 16 bits, checked once: a
+// number past 32767 that names a terrain reads like any other.
+TEST_F(Gamemap, TerrainNumbersAboveThe16BitSignedRangeAreTerrainsLikeAnyOther) {
+    const int high = 40000;
+    builder.set_terrain(1, 0, high);
+    builder.write(dir.path());
+    // A sparse terrain file of high + 1 records; the last ones read as zeros.
+    ASSERT_EQ(truncate(static_file("j4chunks").c_str(), (high + 1) * 512), 0);
+    map->init();
+    EXPECT_EQ(map->get_terrain_num(1, 0), high);
+    map->read_superchunk(0);
+    EXPECT_EQ(map->get_chunk(1, 0)->get_terrain(), map->get_chunk_terrains()[high]);
+    // One past the last is refused where a chunk asks for it.
+    map->set_terrain_num(2, 0, high + 1);
+    EXPECT_THROW(map->attach_chunk_terrain(2, 0), quarn_exception);
+    EXPECT_THROW(map->read_terrain(high + 1), quarn_exception);
+    EXPECT_THROW(map->read_terrain(-1), quarn_exception);
+}
+
+// Chunk coordinates outside the world are refused in every build; an
+// object off the map has no chunk.
+TEST_F(Gamemap, ChunksOutsideTheWorldAreRefused) {
+    write_tree();
+    const std::pair<int, int> outside[] = {{-1, 0}, {0, -1}, {192, 0}, {0, 192}, {255, 255}};
+    for (const auto &c : outside) {
+        SCOPED_TRACE(testing::Message() << c.first << ", " << c.second);
+        EXPECT_THROW(map->get_chunk(c.first, c.second), quarn_exception);
+        EXPECT_EQ(map->peek_chunk(c.first, c.second), nullptr);
+    }
+    EXPECT_EQ(map->get_chunk_safely(192, -1), map->get_chunk(0, 191));
+    Ireg_game_object off_map(sh_item, 0, 0, 0);
+    EXPECT_FALSE(off_map.in_world());
+    EXPECT_EQ(off_map.get_chunk(), nullptr);
 }
 
 TEST_F(Gamemap, DamagedMapFilesAreDataErrors) {
