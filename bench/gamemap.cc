@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -34,7 +35,7 @@ std::string shape_entry(bool rle) {
         pixels[i] = static_cast<unsigned char>(i + 16);
     // An 8 x 8 tile, anchored at its bottom-right pixel when run-length
     // coded as world objects are.
-    shape.add_frame(new Shape_frame(pixels, 8, 8, rle ? 7 : 0, rle ? 7 : 0, rle), 0);
+    shape.add_frame(std::make_unique<Shape_frame>(pixels, 8, 8, rle ? 7 : 0, rle ? 7 : 0, rle), 0);
     std::ostringstream out(std::ios::binary);
     shape.write(out);
     return out.str();

@@ -105,7 +105,8 @@ void BM_CopyBlockBaseline(benchmark::State &state) {
 
 void BM_DecodeFrame(benchmark::State &state) {
     Shape shape;
-    shape.add_frame(new Shape_frame(pixels().data(), side, side, side / 2, side / 2, true), 0);
+    shape.add_frame(
+        std::make_unique<Shape_frame>(pixels().data(), side, side, side / 2, side / 2, true), 0);
     std::ostringstream out(std::ios::binary);
     shape.write(out);
     const std::string entry = out.str();

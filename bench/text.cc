@@ -27,7 +27,7 @@ std::vector<unsigned char> font_entry() {
                 for (int x = 0; x < w; x++)
                     if (y == 0 || y == h - 1 || x == 0 || x == (y * w) / h)
                         px[y * w + x] = static_cast<unsigned char>(16 + c % 64);
-        shape.add_frame(new Shape_frame(px.data(), w, h, 0, 6, true), c);
+        shape.add_frame(std::make_unique<Shape_frame>(px.data(), w, h, 0, 6, true), c);
     }
     std::vector<unsigned char> out(static_cast<size_t>(shape.get_size()));
     BufferDataSource ds(out.data(), static_cast<uint32_t>(out.size()));

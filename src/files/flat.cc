@@ -7,6 +7,6 @@ Flat::Flat(const std::string &name) : J4file(name) {
     File_handle file(open_game_file(name, "rb"));
 }
 
-unsigned char *Flat::retrieve(uint32_t, std::size_t &len) {
-    return read_game_file(filename, len).release();
+std::unique_ptr<unsigned char[]> Flat::retrieve(uint32_t, std::size_t &len) {
+    return read_game_file(filename, len);
 }

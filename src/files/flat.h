@@ -1,6 +1,8 @@
 // Any file that opens, seen as one object: the whole file.
 #pragma once
 
+#include <memory>
+
 #include <string>
 
 #include "files/j4file.h"
@@ -12,6 +14,6 @@ public:
 
     uint32_t object_count() const override { return 1; }
     // The whole file, whatever the number.
-    unsigned char *retrieve(uint32_t objnum, std::size_t &len) override;
+    std::unique_ptr<unsigned char[]> retrieve(uint32_t objnum, std::size_t &len) override;
     const char *type_name() const override { return "FLAT"; }
 };

@@ -37,14 +37,14 @@ Flex::Flex(const std::string &name) : J4file(name) {
         throw file_read_exception(name);
 }
 
-unsigned char *Flex::retrieve(uint32_t objnum, std::size_t &len) {
+std::unique_ptr<unsigned char[]> Flex::retrieve(uint32_t objnum, std::size_t &len) {
     if (objnum >= entries.size())
         throw quarn_exception("objnum too large in Flex::retrieve()");
     const Entry &e = entries[objnum];
     // Checked against the file as it is now, which may have changed on disk.
     std::unique_ptr<unsigned char[]> bytes = read_game_file_range(filename, e.offset, e.length);
     len = e.length;
-    return bytes.release();
+    return bytes;
 }
 
 bool Flex::is_flex(DataSource *in) {
@@ -136,7 +136,7 @@ Stream_flex_reader::Stream_flex_reader(const std::string &name) : filename(name)
         throw file_read_exception(filename);
 }
 
-unsigned char *Stream_flex_reader::read_object(int objnum, std::size_t &len) {
+std::unique_ptr<unsigned char[]> Stream_flex_reader::read_object(int objnum, std::size_t &len) {
     if (objnum < 0 || static_cast<uint32_t>(objnum) >= count)
         throw quarn_exception("objnum too large in read_object()");
     const uint64_t entry_pos = Flex::header_size + 8ull * static_cast<uint32_t>(objnum);
@@ -155,5 +155,5 @@ unsigned char *Stream_flex_reader::read_object(int objnum, std::size_t &len) {
     if (in.fail())
         throw file_read_exception(filename);
     len = length;
-    return bytes.release();
+    return bytes;
 }

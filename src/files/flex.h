@@ -32,7 +32,7 @@ public:
     uint32_t object_count() const override { return static_cast<uint32_t>(entries.size()); }
     // Throws quarn_exception for a number out of range and
     // file_read_exception for an object that reaches past the end of the file.
-    unsigned char *retrieve(uint32_t objnum, std::size_t &len) override;
+    std::unique_ptr<unsigned char[]> retrieve(uint32_t objnum, std::size_t &len) override;
     const char *type_name() const override { return "FLEX"; }
 
     // True when the source holds a Flex header; its position is kept.
@@ -91,7 +91,7 @@ public:
     uint32_t number_of_objects() const { return count; }
     // Throws quarn_exception for a number out of range, file_read_exception
     // for an empty object or one that does not fit the file.
-    unsigned char *read_object(int objnum, std::size_t &len);
+    std::unique_ptr<unsigned char[]> read_object(int objnum, std::size_t &len);
 
 private:
     std::string filename;

@@ -49,11 +49,11 @@ IFF::IFF(const std::string &name) : J4file(name) {
         throw file_read_exception(name);
 }
 
-unsigned char *IFF::retrieve(uint32_t objnum, std::size_t &len) {
+std::unique_ptr<unsigned char[]> IFF::retrieve(uint32_t objnum, std::size_t &len) {
     if (objnum >= entries.size())
         throw quarn_exception("objnum too large in IFF::retrieve()");
     const Entry &e = entries[objnum];
     std::unique_ptr<unsigned char[]> bytes = read_game_file_range(filename, e.offset, e.length);
     len = e.length;
-    return bytes.release();
+    return bytes;
 }

@@ -3,6 +3,8 @@
 // one object.
 #pragma once
 
+#include <memory>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +24,7 @@ public:
     explicit IFF(const std::string &name);
 
     uint32_t object_count() const override { return static_cast<uint32_t>(entries.size()); }
-    unsigned char *retrieve(uint32_t objnum, std::size_t &len) override;
+    std::unique_ptr<unsigned char[]> retrieve(uint32_t objnum, std::size_t &len) override;
     const char *type_name() const override { return "IFF"; }
 
     const Entry &get_entry(uint32_t n) const { return entries.at(n); }

@@ -1,5 +1,8 @@
 #include "files/j4file.h"
 
+#include <cstdint>
+#include <utility>
+
 #include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/flat.h"
@@ -10,7 +13,7 @@
 
 // ---- J4object ----
 
-unsigned char *J4object::retrieve(std::size_t &len) {
+std::unique_ptr<unsigned char[]> J4object::retrieve(std::size_t &len) {
     return J4FileManager::get_ptr()->file_object(filename)->retrieve(
         static_cast<uint32_t>(objnumber), len);
 }
@@ -21,7 +24,7 @@ uint32_t J4object::object_count() const {
 
 bool J4object::save_to_file(const std::string &dest) {
     std::size_t len = 0;
-    std::unique_ptr<unsigned char[]> bytes(retrieve(len));
+    std::unique_ptr<unsigned char[]> bytes = retrieve(len);
     if (!bytes || len == 0)
         return false;
     try {
@@ -36,15 +39,15 @@ bool J4object::save_to_file(const std::string &dest) {
 
 namespace {
 
-std::pair<unsigned char *, std::size_t> fetch_object(const std::string &name, int num) {
+Quarn_object_bytes fetch_object(const std::string &name, int num) {
     J4object obj(name, num);
-    std::size_t len = 0;
-    unsigned char *bytes = obj.retrieve(len);
-    if (len > UINT32_MAX) {
-        delete[] bytes;
+    Quarn_object_bytes got;
+    got.bytes = obj.retrieve(got.len);
+    if (got.len > UINT32_MAX)
         throw file_read_exception(name);
-    }
-    return {bytes, bytes ? len : 0};
+    if (!got.bytes)
+        got.len = 0;
+    return got;
 }
 
 } // namespace
@@ -52,12 +55,9 @@ std::pair<unsigned char *, std::size_t> fetch_object(const std::string &name, in
 QuarnDataSource::QuarnDataSource(const std::string &name, int num)
     : QuarnDataSource(fetch_object(name, num)) {}
 
-QuarnDataSource::QuarnDataSource(std::pair<unsigned char *, std::size_t> obj)
-    : BufferDataSource(obj.first, static_cast<uint32_t>(obj.second)) {}
-
-QuarnDataSource::~QuarnDataSource() {
-    delete[] buf;
-}
+QuarnDataSource::QuarnDataSource(Quarn_object_bytes obj)
+    : Quarn_object_bytes(std::move(obj)),
+      BufferDataSource(bytes.get(), static_cast<uint32_t>(len)) {}
 
 // ---- J4FileManager ----
 

@@ -1,6 +1,6 @@
 // Archive files behind one interface, and the cache that opens each named
-// archive once. Objects are numbered from 0 and handed out as new byte
-// arrays that the caller frees with delete[].
+// archive once. Objects are numbered from 0 and handed out as byte arrays
+// the caller owns.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +20,8 @@ public:
     J4file &operator=(const J4file &) = delete;
 
     virtual uint32_t object_count() const = 0;
-    // A new array owned by the caller; len receives its length.
-    virtual unsigned char *retrieve(uint32_t objnum, std::size_t &len) = 0;
+    // The object's bytes; len receives their number.
+    virtual std::unique_ptr<unsigned char[]> retrieve(uint32_t objnum, std::size_t &len) = 0;
     virtual const char *type_name() const = 0;
 
     const std::string &get_filename() const { return filename; }
@@ -37,7 +37,7 @@ public:
     J4object(const std::string &name, int num) : filename(name), objnumber(num) {}
     virtual ~J4object() = default;
 
-    virtual unsigned char *retrieve(std::size_t &len);
+    virtual std::unique_ptr<unsigned char[]> retrieve(std::size_t &len);
     uint32_t object_count() const;
     // Writes the object's bytes to dest (a game path) through Atomic_file.
     // False when the object is empty or the write failed; dest is then
@@ -53,16 +53,22 @@ protected:
     int objnumber;
 };
 
-// A memory source over one archive object; it owns the bytes.
-class QuarnDataSource : public BufferDataSource {
+// The bytes of one archive object, kept by the source built over them.
+struct Quarn_object_bytes {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t len = 0;
+};
+
+// A memory source over one archive object; it owns the bytes (held in a
+// base made before the buffer source that reads them).
+class QuarnDataSource : private Quarn_object_bytes, public BufferDataSource {
 public:
     QuarnDataSource(const std::string &name, int num);
-    ~QuarnDataSource() override;
     QuarnDataSource(const QuarnDataSource &) = delete;
     QuarnDataSource &operator=(const QuarnDataSource &) = delete;
 
 private:
-    explicit QuarnDataSource(std::pair<unsigned char *, std::size_t> obj);
+    explicit QuarnDataSource(Quarn_object_bytes obj);
 };
 
 // The one cache of opened archives, keyed by the name exactly as asked.

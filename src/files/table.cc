@@ -29,6 +29,6 @@ Table::Table(const std::string &name) : J4file(name) {
         throw file_read_exception(name);
 }
 
-unsigned char *Table::retrieve(uint32_t, std::size_t &) {
+std::unique_ptr<unsigned char[]> Table::retrieve(uint32_t, std::size_t &) {
     throw quarn_exception("Illegal call to Table::retrieve()");
 }

@@ -2,6 +2,8 @@
 // a length of 0xFFFF. They can be identified and counted, not read.
 #pragma once
 
+#include <memory>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +24,7 @@ public:
 
     uint32_t object_count() const override { return static_cast<uint32_t>(entries.size()); }
     // Always throws quarn_exception "Illegal call to Table::retrieve()".
-    unsigned char *retrieve(uint32_t objnum, std::size_t &len) override;
+    std::unique_ptr<unsigned char[]> retrieve(uint32_t objnum, std::size_t &len) override;
     const char *type_name() const override { return "TABLE"; }
 
     const Entry &get_entry(uint32_t n) const { return entries.at(n); }

@@ -37,37 +37,30 @@ void put_u32(std::ostream &out, uint32_t v) {
 
 } // namespace
 
-Shape::Shape(Shape_frame *fr) {
+Shape::Shape(std::unique_ptr<Shape_frame> fr) {
     frames_size = num_frames = 1;
-    frames.assign(1, fr);
+    frames.push_back(std::move(fr));
 }
 
 Shape::Shape(int n) {
     create_frames_list(n);
 }
 
-Shape::~Shape() {
-    reset();
-}
-
 bool Shape::is_rle() const {
-    for (Shape_frame *f : frames)
+    for (const auto &f : frames)
         if (f)
             return f->is_rle();
     return true;
 }
 
 void Shape::create_frames_list(int nframes) {
-    for (Shape_frame *f : frames)
-        delete f;
     nframes = std::max(0, std::min(nframes, 255));
-    frames.assign(nframes, nullptr);
+    frames.clear();
+    frames.resize(nframes);
     frames_size = num_frames = static_cast<unsigned char>(nframes);
 }
 
 void Shape::reset() {
-    for (Shape_frame *f : frames)
-        delete f;
     frames.clear();
     frames_size = num_frames = 0;
     entry_empty = false;
@@ -84,21 +77,15 @@ void Shape::take(Shape *sh2) {
     sh2->frames_size = sh2->num_frames = 0;
 }
 
-Shape_frame *Shape::store_frame(Shape_frame *frame, int framenum) {
+Shape_frame *Shape::store_frame(std::unique_ptr<Shape_frame> frame, int framenum) {
     if (framenum < 0 || framenum >= frames_size) {
-        delete frame;
         std::cerr << "Shape::store_frame:  framenum >= frames_size" << std::endl;
         return nullptr;
     }
-    if (frames.size() < frames_size)
-        frames.resize(frames_size, nullptr);
-    if (frames[framenum]) {
-        // Keep the frame callers may already hold.
-        delete frame;
-        return frames[framenum];
-    }
-    frames[framenum] = frame;
-    return frame;
+    // Keep the frame callers may already hold.
+    if (!frames[framenum])
+        frames[framenum] = std::move(frame);
+    return frames[framenum].get();
 }
 
 Shape_frame *Shape::load_frame(DataSource *shapes, int shapenum, int framenum, DataSource *shapes2,
@@ -125,7 +112,7 @@ Shape_frame *Shape::load_frame(DataSource *shapes, int shapenum, int framenum, D
         entry_empty = true;
         return nullptr;
     }
-    std::unique_ptr<Shape_frame> frame(new Shape_frame());
+    auto frame = std::make_unique<Shape_frame>();
     const int n = frame->read(src, shapeoff, shapelen, framenum);
     if (!n)
         entry_empty = true;
@@ -144,7 +131,7 @@ Shape_frame *Shape::load_frame(DataSource *shapes, int shapenum, int framenum, D
             std::cerr << "Shape::store_frame:  framenum >= frames_size" << std::endl;
         return nullptr;
     }
-    return store_frame(frame.release(), framenum);
+    return store_frame(std::move(frame), framenum);
 }
 
 Shape_frame *Shape::load_reflected(DataSource *shapes, int shapenum, int framenum) {
@@ -155,13 +142,13 @@ Shape_frame *Shape::load_reflected(DataSource *shapes, int shapenum, int framenu
         orig = load_frame(shapes, shapenum, framenum, nullptr, -1, -1);
     if (!orig)
         return nullptr;
-    Shape_frame *reflected = orig->reflect();
+    std::unique_ptr<Shape_frame> reflected = orig->reflect();
     if (!reflected)
         return nullptr;
     const int target = framenum + 32;
     if (target >= frames_size)
         enlarge(target + 1);
-    return store_frame(reflected, target);
+    return store_frame(std::move(reflected), target);
 }
 
 void Shape::load(DataSource *shape_source) {
@@ -175,38 +162,33 @@ void Shape::load(DataSource *shape_source) {
     const uint32_t shapelen = shape_source->read_u32le();
     if (shapelen > total)
         throw quarn_exception("Shape data ends before its stated length");
-    std::unique_ptr<Shape_frame> first(new Shape_frame());
+    auto first = std::make_unique<Shape_frame>();
     const int n = first->read(shape_source, 0, shapelen, 0);
     create_frames_list(n);
     if (!n)
         return;
     if (!first->is_empty())
-        store_frame(first.release(), 0);
+        store_frame(std::move(first), 0);
     for (int i = 1; i < n; ++i) {
-        std::unique_ptr<Shape_frame> fr(new Shape_frame());
+        auto fr = std::make_unique<Shape_frame>();
         fr->read(shape_source, 0, shapelen, i);
         if (!fr->is_empty())
-            store_frame(fr.release(), i);
+            store_frame(std::move(fr), i);
     }
 }
 
-void Shape::set_frame(Shape_frame *free, int framenum) {
+void Shape::set_frame(std::unique_ptr<Shape_frame> frame, int framenum) {
     assert(framenum < num_frames);
-    if (framenum < 0 || framenum >= num_frames) {
-        delete free;
+    if (framenum < 0 || framenum >= num_frames)
         return;
-    }
-    delete frames[framenum];
-    frames[framenum] = free;
+    frames[framenum] = std::move(frame);
 }
 
-void Shape::add_frame(Shape_frame *free, int framenum) {
+void Shape::add_frame(std::unique_ptr<Shape_frame> frame, int framenum) {
     assert(framenum <= num_frames);
-    if (framenum < 0 || framenum > num_frames || frames_size == 255) {
-        delete free;
+    if (framenum < 0 || framenum > num_frames || frames_size == 255)
         return;
-    }
-    frames.insert(frames.begin() + framenum, free);
+    frames.insert(frames.begin() + framenum, std::move(frame));
     ++frames_size;
     ++num_frames;
 }
@@ -215,17 +197,14 @@ void Shape::del_frame(int framenum) {
     assert(framenum < num_frames);
     if (framenum < 0 || framenum >= num_frames)
         return;
-    delete frames[framenum];
     frames.erase(frames.begin() + framenum);
-    frames.push_back(nullptr);
+    frames.emplace_back();
     --num_frames;
 }
 
 void Shape::resize(int newsize) {
     newsize = std::max(0, std::min(newsize, 255));
-    for (size_t i = newsize; i < frames.size(); ++i)
-        delete frames[i];
-    frames.resize(newsize, nullptr);
+    frames.resize(newsize);
     frames_size = num_frames = static_cast<unsigned char>(newsize);
 }
 
@@ -233,7 +212,7 @@ void Shape::enlarge(int newsize) {
     newsize = std::min(newsize, 255);
     if (newsize <= frames_size)
         return;
-    frames.resize(newsize, nullptr);
+    frames.resize(newsize);
     frames_size = static_cast<unsigned char>(newsize);
 }
 
@@ -256,7 +235,7 @@ void Shape::write_to_datasource(DataSource *ds) const {
         off += (frames[i] ? frames[i]->get_size() : 0) + 8;
     }
     for (int i = 0; i < num_frames; ++i) {
-        const Shape_frame *f = frames[i];
+        const Shape_frame *f = frames[i].get();
         ds->write_u16le(f ? f->get_xright() : 0);
         ds->write_u16le(f ? f->get_xleft() : 0);
         ds->write_u16le(f ? f->get_yabove() : 0);
@@ -271,12 +250,12 @@ void Shape::write(std::ostream &out) const {
     // frame there is, and every frame must be of it.
     const Shape_frame *first = nullptr;
     for (int i = 0; i < num_frames && !first; ++i)
-        first = frames[i];
+        first = frames[i].get();
     if (!first)
         throw quarn_exception("Shape has no frames to write");
     const bool flat = !first->is_rle();
     for (int i = 0; i < num_frames; ++i) {
-        const Shape_frame *frame = frames[i];
+        const Shape_frame *frame = frames[i].get();
         if (flat && (!frame || frame->is_rle()))
             throw quarn_exception("Flat shape with a missing or run-length frame");
         if (!flat && frame && !frame->is_rle())
@@ -287,7 +266,7 @@ void Shape::write(std::ostream &out) const {
         for (int i = 0; i <= num_frames; ++i)
             put_u32(out, 0);
     for (int i = 0; i < num_frames; ++i) {
-        const Shape_frame *frame = frames[i];
+        const Shape_frame *frame = frames[i].get();
         if (flat) {
             out.write(reinterpret_cast<const char *>(frame->get_data()), frame->get_size());
             continue;

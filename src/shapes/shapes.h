@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <vector>
 
 #include "video/ibuf.h"
@@ -25,7 +26,7 @@ public:
     // run-length frame is encoded (colour 255 transparent); a flat one needs
     // an 8 x 8 block.
     Shape_frame(const unsigned char *pixels, int w, int h, int xoff, int yoff, bool setrle);
-    virtual ~Shape_frame();
+    virtual ~Shape_frame() = default;
     Shape_frame(const Shape_frame &) = delete;
     Shape_frame &operator=(const Shape_frame &) = delete;
 
@@ -40,9 +41,9 @@ public:
     bool read_rle(DataSource *shapes, uint32_t framepos, uint32_t len);
 
     // The run-length data for a w x h block with its origin at (xoff, yoff);
-    // sets datalen to its length. Freed by the caller as an array.
-    static unsigned char *encode_rle(const unsigned char *pixels, int w, int h, int xoff, int yoff,
-                                     int &datalen);
+    // sets datalen to its length.
+    static std::unique_ptr<unsigned char[]> encode_rle(const unsigned char *pixels, int w, int h,
+                                                       int xoff, int yoff, int &datalen);
     // Replaces the data by the encoding of a w x h block whose origin is at
     // (xleft, yabove); the extents are kept.
     void encode_from_pixels(const unsigned char *pixels, int w, int h);
@@ -67,7 +68,7 @@ public:
     // Hit test, (x, y) relative to the origin.
     bool contains_point(int x, int y) const;
     // A new run-length frame mirrored across the diagonal; null without data.
-    Shape_frame *reflect();
+    std::unique_ptr<Shape_frame> reflect() const;
     // Moves the origin inside a run-length frame.
     void set_offset(int new_xright, int new_ybelow);
 
@@ -78,7 +79,7 @@ public:
     // the end word (run-length data always holds at least that word). A flat
     // tile always has its 64 pixels, whatever their colours.
     bool is_blank() const { return !data || (rle && !data[0] && !data[1]); }
-    const unsigned char *get_data() const { return data; }
+    const unsigned char *get_data() const { return data.get(); }
     uint32_t get_size() const { return datalen; }
     int get_width() const { return xleft + xright + 1; }
     int get_height() const { return yabove + ybelow + 1; }
@@ -90,10 +91,10 @@ public:
 private:
     // Whether the frame's box can be skipped for this buffer.
     bool outside(Image_buffer8 *win, int x, int y) const;
-    void set_data(unsigned char *d, uint32_t len);
+    void set_data(std::unique_ptr<unsigned char[]> d, uint32_t len);
 
     bool rle = false;
-    unsigned char *data = nullptr; // owned
+    std::unique_ptr<unsigned char[]> data;
     uint32_t datalen = 0;
     short xleft = 0;
     short xright = 0;
@@ -104,17 +105,17 @@ private:
 class Shape {
 public:
     Shape() = default;
-    // A shape holding exactly this frame (owned from now on).
-    explicit Shape(Shape_frame *fr);
+    // A shape holding exactly this frame.
+    explicit Shape(std::unique_ptr<Shape_frame> fr);
     // n empty frame entries.
     explicit Shape(int n);
-    virtual ~Shape();
+    virtual ~Shape() = default;
     Shape(const Shape &) = delete;
     Shape &operator=(const Shape &) = delete;
 
     // The cached frame, or null.
     Shape_frame *get_frame(int framenum) const {
-        return (framenum >= 0 && framenum < frames_size) ? frames[framenum] : nullptr;
+        return (framenum >= 0 && framenum < frames_size) ? frames[framenum].get() : nullptr;
     }
     int get_num_frames() const { return num_frames; }
     int get_frames_size() const { return frames_size; }
@@ -127,9 +128,9 @@ public:
                             DataSource *shapes2 = nullptr, int count1 = -1, int count2 = -1);
     // Makes frame framenum + 32, the reflection of frame framenum.
     Shape_frame *load_reflected(DataSource *shapes, int shapenum, int framenum);
-    // Puts a frame into the table; null (and the frame deleted) when it does
-    // not fit.
-    Shape_frame *store_frame(Shape_frame *frame, int framenum);
+    // Puts a frame into the table and answers the frame stored there; null
+    // (and the frame dropped) when it does not fit.
+    Shape_frame *store_frame(std::unique_ptr<Shape_frame> frame, int framenum);
     // Reads every frame of a source holding one shape entry at offset 0.
     // Throws quarn_exception when the entry does not fit the source.
     void load(DataSource *shape_source);
@@ -138,8 +139,8 @@ public:
     void take(Shape *sh2);
 
     // Editing.
-    void set_frame(Shape_frame *free, int framenum);
-    void add_frame(Shape_frame *free, int framenum);
+    void set_frame(std::unique_ptr<Shape_frame> frame, int framenum);
+    void add_frame(std::unique_ptr<Shape_frame> frame, int framenum);
     void del_frame(int framenum);
     void resize(int newsize);
     void enlarge(int newsize);
@@ -152,7 +153,7 @@ public:
 protected:
     void create_frames_list(int nframes);
 
-    std::vector<Shape_frame *> frames; // owned entries, frames_size of them
+    std::vector<std::unique_ptr<Shape_frame>> frames; // frames_size entries
     unsigned char frames_size = 0;
     unsigned char num_frames = 0;
     // The file's entry was read and held no frames: asking again would only

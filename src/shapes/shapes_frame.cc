@@ -24,8 +24,8 @@ void put_u16(std::vector<unsigned char> &out, int v) {
 
 // The encoder, with transparency given by `opaque` (one flag per pixel) so
 // that a reflection can keep colour 255 where it was drawn.
-unsigned char *encode(const unsigned char *pixels, const unsigned char *opaque, int w, int h,
-                      int xoff, int yoff, int &datalen) {
+std::unique_ptr<unsigned char[]> encode(const unsigned char *pixels, const unsigned char *opaque,
+                                        int w, int h, int xoff, int yoff, int &datalen) {
     std::vector<unsigned char> out;
     auto solid = [&](int r, int c) {
         size_t i = static_cast<size_t>(r) * w + c;
@@ -93,8 +93,8 @@ unsigned char *encode(const unsigned char *pixels, const unsigned char *opaque, 
     }
     put_u16(out, 0);
     datalen = static_cast<int>(out.size());
-    unsigned char *result = new unsigned char[out.size()];
-    std::memcpy(result, out.data(), out.size());
+    std::unique_ptr<unsigned char[]> result(new unsigned char[out.size()]);
+    std::memcpy(result.get(), out.data(), out.size());
     return result;
 }
 
@@ -112,19 +112,14 @@ Shape_frame::Shape_frame(const unsigned char *pixels, int w, int h, int xoff, in
         // Without assertions a smaller block must still not be read past.
         if (w != tile_side || h != tile_side || !pixels)
             return;
-        data = new unsigned char[tile_bytes];
-        std::memcpy(data, pixels, tile_bytes);
+        data.reset(new unsigned char[tile_bytes]);
+        std::memcpy(data.get(), pixels, tile_bytes);
         datalen = tile_bytes;
     }
 }
 
-Shape_frame::~Shape_frame() {
-    delete[] data;
-}
-
-void Shape_frame::set_data(unsigned char *d, uint32_t len) {
-    delete[] data;
-    data = d;
+void Shape_frame::set_data(std::unique_ptr<unsigned char[]> d, uint32_t len) {
+    data = std::move(d);
     datalen = len;
 }
 
@@ -151,10 +146,10 @@ unsigned char Shape_frame::read(DataSource *shapes, uint32_t shapeoff, uint32_t 
         const uint32_t tile = static_cast<uint32_t>(frnum % 32);
         if ((tile + 1) * tile_bytes > shapelen)
             return count;
-        unsigned char *tilebuf = new unsigned char[tile_bytes];
+        std::unique_ptr<unsigned char[]> tilebuf(new unsigned char[tile_bytes]);
         shapes->seek(shapeoff + tile * tile_bytes);
-        shapes->read_bytes(reinterpret_cast<char *>(tilebuf), tile_bytes);
-        set_data(tilebuf, tile_bytes);
+        shapes->read_bytes(reinterpret_cast<char *>(tilebuf.get()), tile_bytes);
+        set_data(std::move(tilebuf), tile_bytes);
         return count;
     }
     rle = true;
@@ -203,7 +198,7 @@ bool Shape_frame::read_rle(DataSource *shapes, uint32_t framepos, uint32_t len) 
         return false;
     // datalen counts only the stored bytes, so writing the frame back gives
     // the length it was read with.
-    set_data(buf.release(), stored);
+    set_data(std::move(buf), stored);
     return true;
 }
 
@@ -243,15 +238,15 @@ bool Shape_frame::valid_rle(const unsigned char *d, size_t len) {
     }
 }
 
-unsigned char *Shape_frame::encode_rle(const unsigned char *pixels, int w, int h, int xoff,
-                                       int yoff, int &datalen) {
+std::unique_ptr<unsigned char[]> Shape_frame::encode_rle(const unsigned char *pixels, int w, int h,
+                                                         int xoff, int yoff, int &datalen) {
     return encode(pixels, nullptr, w, h, xoff, yoff, datalen);
 }
 
 void Shape_frame::encode_from_pixels(const unsigned char *pixels, int w, int h) {
     int len = 0;
-    unsigned char *d = encode_rle(pixels, w, h, xleft, yabove, len);
-    set_data(d, static_cast<uint32_t>(len));
+    std::unique_ptr<unsigned char[]> d = encode_rle(pixels, w, h, xleft, yabove, len);
+    set_data(std::move(d), static_cast<uint32_t>(len));
     rle = true;
 }
 
@@ -261,24 +256,25 @@ bool Shape_frame::contains_point(int x, int y) const {
     if (!rle)
         return x >= -xleft && x <= xright && y >= -yabove && y <= ybelow;
     bool hit = false;
-    rle_walk::lines(data, [&](int lx, int ly, int n, bool encoded, const unsigned char *body) {
-        if (ly == y && x >= lx - 1 && x <= lx + n)
-            hit = true;
-        // Once hit, jump to the end word.
-        static const unsigned char end[2] = {0, 0};
-        return hit ? end : rle_walk::skip(body, n, encoded);
-    });
+    rle_walk::lines(data.get(),
+                    [&](int lx, int ly, int n, bool encoded, const unsigned char *body) {
+                        if (ly == y && x >= lx - 1 && x <= lx + n)
+                            hit = true;
+                        // Once hit, jump to the end word.
+                        static const unsigned char end[2] = {0, 0};
+                        return hit ? end : rle_walk::skip(body, n, encoded);
+                    });
     return hit;
 }
 
-Shape_frame *Shape_frame::reflect() {
+std::unique_ptr<Shape_frame> Shape_frame::reflect() const {
     if (!data || !rle)
         return nullptr;
     const int w = get_width(), h = get_height();
     const int side = std::max(w, h);
     if (w <= 0 || h <= 0 || side > max_reflect_side)
         return nullptr;
-    std::unique_ptr<Shape_frame> result(new Shape_frame());
+    auto result = std::make_unique<Shape_frame>();
     result->rle = true;
     result->xleft = yabove;
     result->xright = ybelow;
@@ -289,7 +285,8 @@ Shape_frame *Shape_frame::reflect() {
     Image_buffer8 pix(side, side, true), mask(side, side, true);
     pix.fill_all(255);
     mask.fill_all(0);
-    rle_walk::lines(data, [&](int lx, int ly, int n, bool encoded, const unsigned char *body) {
+    rle_walk::lines(data.get(), [&](int lx, int ly, int n, bool encoded,
+                                    const unsigned char *body) {
         const int col = result->xleft + ly;
         const int row = result->yabove + lx;
         if (!encoded) {
@@ -306,10 +303,10 @@ Shape_frame *Shape_frame::reflect() {
         });
     });
     int len = 0;
-    unsigned char *d =
-        encode(pix.get_bits(), mask.get_bits(), side, side, result->xleft, result->yabove, len);
-    result->set_data(d, static_cast<uint32_t>(len));
-    return result.release();
+    result->set_data(
+        encode(pix.get_bits(), mask.get_bits(), side, side, result->xleft, result->yabove, len),
+        static_cast<uint32_t>(len));
+    return result;
 }
 
 void Shape_frame::set_offset(int new_xright, int new_ybelow) {
@@ -326,8 +323,9 @@ void Shape_frame::set_offset(int new_xright, int new_ybelow) {
     yabove = static_cast<short>(h - new_ybelow - 1);
     xright = static_cast<short>(new_xright);
     ybelow = static_cast<short>(new_ybelow);
-    rle_walk::lines(data, [&](int lx, int ly, int n, bool encoded, const unsigned char *body) {
-        unsigned char *p = data + (body - data) - 4;
+    unsigned char *d = data.get();
+    rle_walk::lines(d, [&](int lx, int ly, int n, bool encoded, const unsigned char *body) {
+        unsigned char *p = d + (body - d) - 4;
         const int nx = lx + dx, ny = ly + dy;
         p[0] = static_cast<unsigned char>(nx & 0xff);
         p[1] = static_cast<unsigned char>((nx >> 8) & 0xff);

@@ -18,7 +18,7 @@ void Shape_frame::paint(Image_buffer8 *win, int x, int y) {
     if (rle)
         paint_rle(win, x, y);
     else
-        win->copy8(data, tile_side, tile_side, x - tile_side, y - tile_side);
+        win->copy8(data.get(), tile_side, tile_side, x - tile_side, y - tile_side);
 }
 
 void Shape_frame::paint_rle(Image_buffer8 *win, int x, int y) {
@@ -30,7 +30,7 @@ void Shape_frame::paint_rle(Image_buffer8 *win, int x, int y) {
     }
     if (outside(win, x, y))
         return;
-    win->paint_rle(x, y, data);
+    win->paint_rle(x, y, data.get());
 }
 
 void Shape_frame::paint_rle_transformed(Image_buffer8 *win, int x, int y,
@@ -43,16 +43,17 @@ void Shape_frame::paint_rle_transformed(Image_buffer8 *win, int x, int y,
     }
     if (outside(win, x, y))
         return;
-    rle_walk::lines(data, [&](int lx, int ly, int n, bool encoded, const unsigned char *body) {
-        const int sx = x + lx, sy = y + ly;
-        if (!encoded) {
-            win->fill_line_translucent8(0, n, sx, sy, xform);
-            return body + n;
-        }
-        return rle_walk::runs(body, n, [&](int off, int k, bool, const unsigned char *) {
-            win->fill_line_translucent8(0, k, sx + off, sy, xform);
+    rle_walk::lines(
+        data.get(), [&](int lx, int ly, int n, bool encoded, const unsigned char *body) {
+            const int sx = x + lx, sy = y + ly;
+            if (!encoded) {
+                win->fill_line_translucent8(0, n, sx, sy, xform);
+                return body + n;
+            }
+            return rle_walk::runs(body, n, [&](int off, int k, bool, const unsigned char *) {
+                win->fill_line_translucent8(0, k, sx + off, sy, xform);
+            });
         });
-    });
 }
 
 void Shape_frame::paint_rle_translucent(Image_buffer8 *win, int x, int y,
@@ -63,13 +64,14 @@ void Shape_frame::paint_rle_translucent(Image_buffer8 *win, int x, int y,
     const int first = 255 - xfcnt;
     if (!rle) {
         for (int r = 0; r < tile_side; ++r)
-            win->copy_line_translucent8(data + r * tile_side, tile_side, x - tile_side,
+            win->copy_line_translucent8(data.get() + r * tile_side, tile_side, x - tile_side,
                                         y - tile_side + r, first, 254, xforms);
         return;
     }
     if (outside(win, x, y))
         return;
-    rle_walk::lines(data, [&](int lx, int ly, int n, bool encoded, const unsigned char *body) {
+    rle_walk::lines(data.get(), [&](int lx, int ly, int n, bool encoded,
+                                    const unsigned char *body) {
         const int sx = x + lx, sy = y + ly;
         if (!encoded) {
             win->copy_line_translucent8(body, n, sx, sy, first, 254, xforms);
@@ -98,19 +100,20 @@ void Shape_frame::paint_rle_outline(Image_buffer8 *win, int x, int y, unsigned c
     bool first_line = true;
     int top = 0, bottom = 0;
     const int h = get_height();
-    rle_walk::lines(data, [&](int lx, int ly, int n, bool encoded, const unsigned char *body) {
-        const int sx = x + lx, sy = y + ly;
-        if (first_line) {
-            top = sy;
-            bottom = top + h - 1;
-            first_line = false;
-        }
-        if (sy == top || sy == bottom) {
-            win->fill_line8(color, n, sx, sy);
-        } else if (n > 0) {
-            win->fill_line8(color, 1, sx, sy);
-            win->fill_line8(color, 1, sx + n - 1, sy);
-        }
-        return rle_walk::skip(body, n, encoded);
-    });
+    rle_walk::lines(data.get(),
+                    [&](int lx, int ly, int n, bool encoded, const unsigned char *body) {
+                        const int sx = x + lx, sy = y + ly;
+                        if (first_line) {
+                            top = sy;
+                            bottom = top + h - 1;
+                            first_line = false;
+                        }
+                        if (sy == top || sy == bottom) {
+                            win->fill_line8(color, n, sx, sy);
+                        } else if (n > 0) {
+                            win->fill_line8(color, 1, sx, sy);
+                            win->fill_line8(color, 1, sx + n - 1, sy);
+                        }
+                        return rle_walk::skip(body, n, encoded);
+                    });
 }

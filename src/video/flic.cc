@@ -132,7 +132,8 @@ void Flic_player::make_frame_image(Image_window8 *win) {
     if (frame_image)
         return;
     if (win)
-        frame_image.reset(static_cast<Image_buffer8 *>(win->create_buffer(width, height)));
+        frame_image.reset(
+            static_cast<Image_buffer8 *>(win->create_buffer(width, height).release()));
     else
         frame_image.reset(new Image_buffer8(width, height, true));
     // Delta frames build on what is there, so the first starts from black.

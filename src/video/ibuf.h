@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // One translucency table: entry d is the result of blending colour d with
 // the table's colour; r, g, b, a are that colour (8 bits each). Tables are
@@ -82,7 +83,7 @@ public:
     virtual void copy_transparent8(const unsigned char *src_pixels, int srcw, int srch, int destx,
                                    int desty) = 0;
     // A new buffer of the same kind owning w x h pixels.
-    virtual Image_buffer *create_another(int w, int h) = 0;
+    virtual std::unique_ptr<Image_buffer> create_another(int w, int h) = 0;
     // Moves a block inside the buffer; overlap is safe.
     virtual void move_block(int srcx, int srcy, int srcw, int srch, int destx, int desty) = 0;
     // Reads the block under dest's size at (srcx, srcy) into dest.

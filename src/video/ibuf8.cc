@@ -111,8 +111,8 @@ void Image_buffer8::copy_transparent8(const unsigned char *src_pixels, int srcw,
                 to[i] = from[i];
 }
 
-Image_buffer *Image_buffer8::create_another(int w, int h) {
-    return new Image_buffer8(w, h, true);
+std::unique_ptr<Image_buffer> Image_buffer8::create_another(int w, int h) {
+    return std::unique_ptr<Image_buffer>(new Image_buffer8(w, h, true));
 }
 
 void Image_buffer8::move_block(int srcx, int srcy, int srcw, int srch, int destx, int desty) {

@@ -36,7 +36,7 @@ public:
                            const Xform_palette &xform) override;
     void copy_transparent8(const unsigned char *src_pixels, int srcw, int srch, int destx,
                            int desty) override;
-    Image_buffer *create_another(int w, int h) override;
+    std::unique_ptr<Image_buffer> create_another(int w, int h) override;
     void move_block(int srcx, int srcy, int srcw, int srch, int destx, int desty) override;
     void get_block(Image_buffer *dest, int srcx, int srcy) override;
     void put_buffer(Image_buffer *src, int destx, int desty) override;

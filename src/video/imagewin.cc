@@ -208,7 +208,7 @@ void Image_window::show_rect(int x, int y, int w, int h) {
         Video_system::get().update_rect(surface, x, y, w, h);
 }
 
-Image_buffer *Image_window::create_buffer(int w, int h) {
+std::unique_ptr<Image_buffer> Image_window::create_buffer(int w, int h) {
     return ibuf->create_another(w, h);
 }
 

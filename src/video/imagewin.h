@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <string>
 
 #include "video/gamma.h"
@@ -51,8 +52,8 @@ public:
     void show();
     void show_rect(int x, int y, int w, int h);
 
-    // A new buffer of the screen's kind, owned by the caller.
-    Image_buffer *create_buffer(int w, int h);
+    // A new buffer of the screen's kind.
+    std::unique_ptr<Image_buffer> create_buffer(int w, int h);
     // Writes the unscaled picture as PCX to `dst` and closes it; false when
     // there is no display.
     bool screenshot(SDL_RWops *dst);
@@ -151,9 +152,9 @@ public:
     static void set_gamma(float r, float g, float b);
 
     // A new 96 x 60 block of palette indices, the centre of the buffer
-    // shrunk by three (freed by the caller as an array); null without a
+    // shrunk by three; null without a
     // display or when the buffer is smaller than the 288 x 180 it samples.
-    unsigned char *thumbnail_screenshot();
+    std::unique_ptr<unsigned char[]> thumbnail_screenshot();
 
     static const int thumb_w = 96;
     static const int thumb_h = 60;

@@ -93,7 +93,7 @@ void Image_window8::send_colours() {
         video.set_colors(draw_surface, cols, 0, 256);
 }
 
-unsigned char *Image_window8::thumbnail_screenshot() {
+std::unique_ptr<unsigned char[]> Image_window8::thumbnail_screenshot() {
     if (!surface || !ibuf8->get_bits())
         return nullptr;
     const int area_w = 3 * thumb_w;
@@ -107,7 +107,7 @@ unsigned char *Image_window8::thumbnail_screenshot() {
     const int top = (height - area_h) / 2;
     const int line = ibuf8->get_line_width();
     const unsigned char *pixels = ibuf8->get_bits();
-    unsigned char *thumb = new unsigned char[thumb_w * thumb_h];
+    std::unique_ptr<unsigned char[]> thumb(new unsigned char[thumb_w * thumb_h]);
     for (int r = 0; r < thumb_h; ++r) {
         for (int c = 0; c < thumb_w; ++c) {
             unsigned sum[3] = {0, 0, 0};

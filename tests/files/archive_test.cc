@@ -295,10 +295,10 @@ TEST_F(Archives, CorruptInputsFailCleanly) {
         std::size_t len = 0;
         if (c.first_object == kOpens) {
             std::unique_ptr<unsigned char[]> bytes;
-            EXPECT_NO_THROW(bytes.reset(f->retrieve(0, len)));
+            EXPECT_NO_THROW(bytes = f->retrieve(0, len));
             EXPECT_LE(len, c.bytes.size());
         } else {
-            EXPECT_THROW(delete[] f->retrieve(0, len), quarn_exception);
+            EXPECT_THROW(f->retrieve(0, len), quarn_exception);
         }
     }
 }

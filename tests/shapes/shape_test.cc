@@ -70,8 +70,8 @@ TEST(Shape, StreamRoundTripsOfEncodedAndFlatShapes) {
     // A flat shape is its tiles back to back.
     Shape flat;
     Bytes t0(64, 1), t1(64, 2);
-    flat.add_frame(new Shape_frame(t0.data(), 8, 8, 8, 8, false), 0);
-    flat.add_frame(new Shape_frame(t1.data(), 8, 8, 8, 8, false), 1);
+    flat.add_frame(std::make_unique<Shape_frame>(t0.data(), 8, 8, 8, 8, false), 0);
+    flat.add_frame(std::make_unique<Shape_frame>(t1.data(), 8, 8, 8, 8, false), 1);
     Bytes both = t0;
     both.insert(both.end(), t1.begin(), t1.end());
     EXPECT_EQ(both, write_stream(flat));
@@ -101,18 +101,19 @@ TEST(Shape, LoadRejectsAnEntryLongerThanItsSource) {
 TEST(Shape, StoreFrameRefusesNumbersBeyondTheTable) {
     Shape s(2);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(nullptr, s.store_frame(new Shape_frame(), 2));
+    EXPECT_EQ(nullptr, s.store_frame(std::make_unique<Shape_frame>(), 2));
     EXPECT_EQ("Shape::store_frame:  framenum >= frames_size\n",
               testing::internal::GetCapturedStderr());
-    Shape_frame *f = new Shape_frame();
-    EXPECT_EQ(f, s.store_frame(f, 1));
+    auto owned = std::make_unique<Shape_frame>();
+    Shape_frame *f = owned.get();
+    EXPECT_EQ(f, s.store_frame(std::move(owned), 1));
     EXPECT_EQ(f, s.get_frame(1));
 }
 
 TEST(Shape, EditingKeepsTheTableInOrder) {
     auto solid = [](int c) {
         Block b = Block::solid(1, 1, static_cast<unsigned char>(c));
-        return new Shape_frame(b.pixels.data(), 1, 1, 0, 0, true);
+        return std::make_unique<Shape_frame>(b.pixels.data(), 1, 1, 0, 0, true);
     };
     auto colour = [](Shape &s, int n) { return s.get_frame(n)->get_data()[6]; };
     Shape s;
@@ -172,8 +173,8 @@ TEST(Shape, WriteRefusesShapesItCannotLayOut) {
     EXPECT_THROW(none.write(out), quarn_exception);
     Shape mixed;
     Bytes t0(64, 1);
-    mixed.add_frame(new Shape_frame(t0.data(), 8, 8, 8, 8, false), 0);
-    mixed.add_frame(new Shape_frame(t0.data(), 8, 8, 4, 4, true), 1);
+    mixed.add_frame(std::make_unique<Shape_frame>(t0.data(), 8, 8, 8, 8, false), 0);
+    mixed.add_frame(std::make_unique<Shape_frame>(t0.data(), 8, 8, 4, 4, true), 1);
     EXPECT_THROW(mixed.write(out), quarn_exception);
     EXPECT_EQ(0, out.tellp()); // nothing written
 }

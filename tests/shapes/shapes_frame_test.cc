@@ -15,8 +15,8 @@ namespace {
 
 Bytes encode(const Block &b) {
     int len = 0;
-    std::unique_ptr<unsigned char[]> d(
-        Shape_frame::encode_rle(b.pixels.data(), b.w, b.h, b.xoff, b.yoff, len));
+    std::unique_ptr<unsigned char[]> d =
+        Shape_frame::encode_rle(b.pixels.data(), b.w, b.h, b.xoff, b.yoff, len);
     return Bytes(d.get(), d.get() + len);
 }
 

@@ -63,8 +63,9 @@ Shape_builder::Bytes Shape_builder::entry() const {
     Shape shape;
     for (const Frame &f : frames) {
         const Block &b = f.block;
-        shape.add_frame(new Shape_frame(b.pixels.data(), b.w, b.h, b.xoff, b.yoff, f.rle),
-                        shape.get_num_frames());
+        shape.add_frame(
+            std::make_unique<Shape_frame>(b.pixels.data(), b.w, b.h, b.xoff, b.yoff, f.rle),
+            shape.get_num_frames());
     }
     std::ostringstream out(std::ios::binary);
     shape.write(out);

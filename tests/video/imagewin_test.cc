@@ -499,7 +499,7 @@ TEST_F(WindowTest, ThumbnailSamplesTheCentre) {
     buf().fill8(0, 3, 3, 16 + 3 * 5, 10 + 3 * 2);
     buf().fill8(90, 1, 3, 16 + 3 * 5, 10 + 3 * 2); // (90 * 3 + 0 * 6) / 9 = 30
     buf().fill8(230, 3, 3, 16, 10);                // 230 is never chosen: 223
-    thumb.reset(win->thumbnail_screenshot());
+    thumb = win->thumbnail_screenshot();
     EXPECT_EQ(thumb[2 * 96 + 5], 30);
     EXPECT_EQ(thumb[0], 223);
     EXPECT_EQ(thumb[1], 40);
