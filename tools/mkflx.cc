@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -166,9 +167,9 @@ struct Framed {
 Bytes shape_bytes(const std::vector<Framed> &frames) {
     Shape shape;
     for (const Framed &f : frames)
-        shape.add_frame(
-            new Shape_frame(f.block.px.data(), f.block.w, f.block.h, f.xoff, f.yoff, true),
-            shape.get_num_frames());
+        shape.add_frame(std::make_unique<Shape_frame>(f.block.px.data(), f.block.w, f.block.h,
+                                                      f.xoff, f.yoff, true),
+                        shape.get_num_frames());
     std::ostringstream out(std::ios::binary);
     shape.write(out);
     const std::string s = out.str();
