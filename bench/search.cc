@@ -1,0 +1,163 @@
+// Object searches over the square a full view needs (24 tiles around the
+// view's centre: 49 x 49 tiles over 4 x 4 chunks) with 20 or 50 objects in
+// every chunk. Reports objects examined per second, beside a plain walk of
+// the same chunk lists as the baseline.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "files/flex.h"
+#include "gamemap.h"
+#include "gamewin.h"
+#include "objects/chunks.h"
+#include "objects/iregobj.h"
+#include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
+#include "shapes/shapes.h"
+#include "shapes/vgafile.h"
+#include "ticks.h"
+
+namespace {
+
+const int num_shapes = 1024;
+const int first_item = 100, num_items = 10;
+const int centre = 1000, distance = 24;
+
+std::string shape_entry() {
+    Shape shape;
+    unsigned char pixels[64];
+    for (int i = 0; i < 64; i++)
+        pixels[i] = static_cast<unsigned char>(i + 16);
+    shape.add_frame(new Shape_frame(pixels, 8, 8, 7, 7, true), 0);
+    std::ostringstream out(std::ios::binary);
+    shape.write(out);
+    return out.str();
+}
+
+// Ten item shapes (one of them an egg class, one hidden from searches)
+// spread over the chunks around the centre; one in eight invisible.
+class World {
+public:
+    explicit World(int per_chunk) {
+        char pattern[] = "/tmp/quarn_bench_search_XXXXXX";
+        dir = mkdtemp(pattern);
+        {
+            std::ofstream out(dir + "/shapes.vga", std::ios::binary);
+            Flex_writer w(out, "shapes", num_shapes);
+            std::string e = shape_entry();
+            for (int s = 0; s < num_shapes; s++) {
+                if (s >= first_item && s < first_item + num_items)
+                    out.write(e.data(), static_cast<std::streamsize>(e.size()));
+                w.end_object();
+            }
+            w.close();
+        }
+        sman = new Shape_manager();
+        Shapes_vga_file &vga = sman->get_shapes();
+        vga.load((dir + "/shapes.vga").c_str());
+        vga.get_info_table().set_size(num_shapes);
+        for (int s = first_item; s < first_item + num_items; s++) {
+            unsigned char tfa[3] = {0, 0, 0};
+            if (s == first_item + 1)
+                tfa[1] = Shape_info::egg_class;
+            if (s == first_item + 2)
+                tfa[1] = 0x80;
+            vga.get_info(s).set_tfa(tfa);
+            vga.get_info(s).set_3d(1, 1, 1);
+        }
+        Ticks::use_virtual(1000);
+        gwin = new Game_window(320, 200);
+        std::srand(5);
+        int c0 = (centre - distance) / c_tiles_per_chunk,
+            c1 = (centre + distance) / c_tiles_per_chunk;
+        for (int cy = c0; cy <= c1; cy++)
+            for (int cx = c0; cx <= c1; cx++)
+                for (int i = 0; i < per_chunk; i++) {
+                    auto *obj = new Ireg_game_object(first_item + std::rand() % num_items, 0, 0, 0);
+                    if (std::rand() % 8 == 0)
+                        obj->set_flag(invisible_flag);
+                    obj->move(cx * c_tiles_per_chunk + std::rand() % 16,
+                              cy * c_tiles_per_chunk + std::rand() % 16, std::rand() % 5);
+                    examined++;
+                }
+    }
+    ~World() {
+        delete gwin;
+        delete sman;
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string dir;
+    Shape_manager *sman = nullptr;
+    Game_window *gwin = nullptr;
+    int64_t examined = 0; // objects in the chunks a search walks
+};
+
+void report(benchmark::State &state, const World &world) {
+    state.SetItemsProcessed(state.iterations() * world.examined);
+}
+
+void BM_walk_lists(benchmark::State &state) {
+    World world(static_cast<int>(state.range(0)));
+    int c0 = (centre - distance) / c_tiles_per_chunk, c1 = (centre + distance) / c_tiles_per_chunk;
+    for (auto _ : state) {
+        int n = 0;
+        for (int cy = c0; cy <= c1; cy++)
+            for (int cx = c0; cx <= c1; cx++) {
+                Object_iterator next(world.gwin->get_map()->get_chunk(cx, cy)->get_objects());
+                while (Game_object *obj = next.get_next())
+                    n += obj->get_shapenum() & 1;
+            }
+        benchmark::DoNotOptimize(n);
+    }
+    report(state, world);
+}
+
+void BM_find_nearby_any(benchmark::State &state) {
+    World world(static_cast<int>(state.range(0)));
+    Object_vector vec;
+    for (auto _ : state) {
+        vec.clear();
+        Game_object::find_nearby_at(vec, Tile_position(centre, centre, 0), c_any, distance, 0);
+        benchmark::DoNotOptimize(vec.data());
+    }
+    report(state, world);
+    state.counters["found"] = static_cast<double>(vec.size());
+}
+
+void BM_find_nearby_shape(benchmark::State &state) {
+    World world(static_cast<int>(state.range(0)));
+    Object_vector vec;
+    for (auto _ : state) {
+        vec.clear();
+        Game_object::find_nearby_at(vec, Tile_position(centre, centre, 0), first_item + 5, distance,
+                                    0xb0);
+        benchmark::DoNotOptimize(vec.data());
+    }
+    report(state, world);
+    state.counters["found"] = static_cast<double>(vec.size());
+}
+
+void BM_find_closest(benchmark::State &state) {
+    World world(static_cast<int>(state.range(0)));
+    Ireg_game_object *me = new Ireg_game_object(first_item, 0, 0, 0);
+    me->move(centre, centre, 0);
+    int shapes[] = {first_item + 3, first_item + 7};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(me->find_closest(shapes, 2, distance));
+    // Two searches over the square.
+    state.SetItemsProcessed(state.iterations() * 2 * (world.examined + 1));
+}
+
+} // namespace
+
+BENCHMARK(BM_walk_lists)->Arg(20)->Arg(50);
+BENCHMARK(BM_find_nearby_any)->Arg(20)->Arg(50);
+BENCHMARK(BM_find_nearby_shape)->Arg(20)->Arg(50);
+BENCHMARK(BM_find_closest)->Arg(20)->Arg(50);
+BENCHMARK_MAIN();
