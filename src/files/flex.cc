@@ -9,7 +9,7 @@
 
 // ---- Flex ----
 
-Flex::Flex(const std::string &name) : J4file(name) {
+Flex::Flex(const std::string &name) : Indexed_file(name, "Flex") {
     File_handle file(open_game_file(name, "rb"));
     const uint64_t file_size = file.size();
     FileDataSource in(file.get());
@@ -35,16 +35,6 @@ Flex::Flex(const std::string &name) : J4file(name) {
     }
     if (std::ferror(file.get()))
         throw file_read_exception(name);
-}
-
-std::unique_ptr<unsigned char[]> Flex::retrieve(uint32_t objnum, std::size_t &len) {
-    if (objnum >= entries.size())
-        throw quarn_exception("objnum too large in Flex::retrieve()");
-    const Entry &e = entries[objnum];
-    // Checked against the file as it is now, which may have changed on disk.
-    std::unique_ptr<unsigned char[]> bytes = read_game_file_range(filename, e.offset, e.length);
-    len = e.length;
-    return bytes;
 }
 
 bool Flex::is_flex(DataSource *in) {

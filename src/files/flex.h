@@ -13,26 +13,17 @@
 
 class DataSource;
 
-class Flex : public J4file {
+class Flex : public Indexed_file {
 public:
     static constexpr uint32_t magic_value = 0xFFFF1A00u;
     static constexpr uint32_t header_size = 128;
     static constexpr uint32_t version_value = 0xCC;
-
-    struct Entry {
-        uint32_t offset;
-        uint32_t length;
-    };
 
     // Reads the header and the table. Throws file_open_exception when the
     // file cannot be opened, wrong_file_type_exception ("FLEX") for a wrong
     // magic and file_read_exception when the table does not fit the file.
     explicit Flex(const std::string &name);
 
-    uint32_t object_count() const override { return static_cast<uint32_t>(entries.size()); }
-    // Throws quarn_exception for a number out of range and
-    // file_read_exception for an object that reaches past the end of the file.
-    std::unique_ptr<unsigned char[]> retrieve(uint32_t objnum, std::size_t &len) override;
     const char *type_name() const override { return "FLEX"; }
 
     // True when the source holds a Flex header; its position is kept.
@@ -45,7 +36,6 @@ public:
 
     const char *get_title() const { return title; }
     uint32_t get_version() const { return version; }
-    const Entry &get_entry(uint32_t n) const { return entries.at(n); }
 
 private:
     char title[81]; // one more than stored, so it always ends in a zero
@@ -53,7 +43,6 @@ private:
     uint32_t count;
     uint32_t version;
     uint32_t reserved[9];
-    std::vector<Entry> entries;
 };
 
 // Writes a Flex object by object: the caller writes each object's bytes

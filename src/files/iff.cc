@@ -8,7 +8,7 @@
 #include "files/file_handle.h"
 #include "files/utils.h"
 
-IFF::IFF(const std::string &name) : J4file(name) {
+IFF::IFF(const std::string &name) : Indexed_file(name, "IFF") {
     File_handle file(open_game_file(name, "rb"));
     const uint64_t file_size = file.size();
     FileDataSource in(file.get());
@@ -47,13 +47,4 @@ IFF::IFF(const std::string &name) : J4file(name) {
     }
     if (std::ferror(file.get()))
         throw file_read_exception(name);
-}
-
-std::unique_ptr<unsigned char[]> IFF::retrieve(uint32_t objnum, std::size_t &len) {
-    if (objnum >= entries.size())
-        throw quarn_exception("objnum too large in IFF::retrieve()");
-    const Entry &e = entries[objnum];
-    std::unique_ptr<unsigned char[]> bytes = read_game_file_range(filename, e.offset, e.length);
-    len = e.length;
-    return bytes;
 }

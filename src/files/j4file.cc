@@ -11,6 +11,17 @@
 #include "files/table.h"
 #include "files/utils.h"
 
+// ---- Indexed_file ----
+
+std::unique_ptr<unsigned char[]> Indexed_file::retrieve(uint32_t objnum, std::size_t &len) {
+    if (objnum >= entries.size())
+        throw quarn_exception(std::string("objnum too large in ") + kind_ + "::retrieve()");
+    const Entry &e = entries[objnum];
+    std::unique_ptr<unsigned char[]> bytes = read_game_file_range(filename, e.offset, e.length);
+    len = e.length;
+    return bytes;
+}
+
 // ---- J4object ----
 
 std::unique_ptr<unsigned char[]> J4object::retrieve(std::size_t &len) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "files/databuf.h"
 
@@ -29,6 +30,32 @@ public:
 protected:
     // As the caller passed it, path key included; every read reopens it.
     std::string filename;
+};
+
+// An archive whose objects are ranges of the file, listed in an index read
+// by the constructor (Flex, IFF). Each retrieval reads its range from the
+// file as it is on disk then.
+class Indexed_file : public J4file {
+public:
+    struct Entry {
+        uint32_t offset; // of the object's bytes from the start of the file
+        uint32_t length;
+    };
+
+    uint32_t object_count() const override { return static_cast<uint32_t>(entries.size()); }
+    // Throws quarn_exception "objnum too large in <kind>::retrieve()" for a
+    // number out of range and file_read_exception for an object that
+    // reaches past the end of the file.
+    std::unique_ptr<unsigned char[]> retrieve(uint32_t objnum, std::size_t &len) override;
+    const Entry &get_entry(uint32_t n) const { return entries.at(n); }
+
+protected:
+    // kind names the class in the out-of-range message.
+    Indexed_file(const std::string &name, const char *kind) : J4file(name), kind_(kind) {}
+    std::vector<Entry> entries;
+
+private:
+    const char *kind_;
 };
 
 // One object of a named archive.
