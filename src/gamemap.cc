@@ -100,22 +100,16 @@ void Game_map::init() {
     all_terrains_read = false;
 
     std::string mname = patch_or_static(map_file);
-    std::ifstream mapin;
-    bool have_map = true;
+    const int rec_size = 512;
+    std::unique_ptr<unsigned char[]> data;
     try {
-        open_game_istream(mapin, mname);
-    } catch (const file_exception &) {
+        data = read_game_file_range(mname, 0, c_num_superchunks * rec_size);
+    } catch (const file_open_exception &) {
         if (!Game::is_editing())
             throw;
-        have_map = false;
     }
-    const int rec_size = 512;
-    if (have_map) {
-        std::string data(static_cast<size_t>(c_num_superchunks) * rec_size, '\0');
-        mapin.read(&data[0], static_cast<std::streamsize>(data.size()));
-        if (mapin.gcount() != static_cast<std::streamsize>(data.size()))
-            throw file_read_exception(mname);
-        const unsigned char *p = reinterpret_cast<const unsigned char *>(data.data());
+    if (data) {
+        const unsigned char *p = data.get();
         for (int s = 0; s < c_num_superchunks; s++) {
             const auto [scx, scy] = schunk_origin(s);
             for (int y = 0; y < c_chunks_per_schunk; y++)
