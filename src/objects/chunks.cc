@@ -115,12 +115,8 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
             }
         vec.push_back(o);
     };
-    Object_iterator next(objects);
-    Game_object *obj;
-    // Skip the flats ahead of the first non-flat object.
-    while ((obj = next.get_next()) && obj != first_nonflat)
-        ;
-    for (; obj; obj = next.get_next()) {
+    Object_iterator next(objects, first_nonflat);
+    while (Game_object *obj = next.get_next()) {
         if (obj == newobj)
             continue;
         int cmp = newobj->compare_render_order(rec, obj);
@@ -137,12 +133,12 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
 void Map_chunk::add(Game_object *newobj) {
     newobj->cx = cx;
     newobj->cy = cy;
-    Paint_order_record rec(newobj, gwin->get_shape_rect(newobj));
+    const Paint_order_record &rec = newobj->get_order_record();
     if (first_nonflat)
         objects.insert_before(newobj, first_nonflat);
     else
         objects.append(newobj);
-    if (!is_flat(newobj)) {
+    if (rec.tz != 0 || rec.zs != 0) {
         add_dependencies(newobj, rec);
         if (from_below)
             gmap->get_chunk(cx, (cy + 1) % c_num_chunks)->add_dependencies(newobj, rec);
@@ -300,20 +296,16 @@ void Map_chunk::create_terrain_objects(Chunk_terrain *ter) {
     }
     terrain = ter;
     terrain->add_client();
-    for (int ty = 0; ty < c_tiles_per_chunk; ty++) {
-        for (int tx = 0; tx < c_tiles_per_chunk; tx++) {
-            ShapeID &flat = terrain->get_flat_ref(tx, ty);
-            Shape_frame *frame = flat.fetch_frame();
-            if (!frame || !frame->is_rle())
-                continue;
-            int shnum = flat.get_shapenum(), frnum = flat.get_framenum();
-            Game_object *obj;
-            if (flat.get_info().is_animated())
-                obj = new Animated_object(shnum, frnum, tx, ty, 0);
-            else
-                obj = new Terrain_game_object(shnum, frnum, tx, ty, 0);
-            add(obj);
-        }
+    for (int index : terrain->get_rle_tiles()) {
+        int tx = index % c_tiles_per_chunk, ty = index / c_tiles_per_chunk;
+        ShapeID &flat = terrain->get_flat_ref(tx, ty);
+        int shnum = flat.get_shapenum(), frnum = flat.get_framenum();
+        Game_object *obj;
+        if (flat.get_info().is_animated())
+            obj = new Animated_object(shnum, frnum, tx, ty, 0);
+        else
+            obj = new Terrain_game_object(shnum, frnum, tx, ty, 0);
+        add(obj);
     }
 }
 

@@ -36,6 +36,20 @@ void Chunk_terrain::set_flat(int tx, int ty, const ShapeID &flat) {
     }
     flats[16 * ty + tx] = flat;
     modified = true;
+    rle_tiles_known = false;
+}
+
+const std::vector<uint8_t> &Chunk_terrain::get_rle_tiles() {
+    if (!rle_tiles_known) {
+        rle_tiles.clear();
+        for (int i = 0; i < 256; i++) {
+            Shape_frame *frame = flats[i].fetch_frame();
+            if (frame && frame->is_rle())
+                rle_tiles.push_back(static_cast<uint8_t>(i));
+        }
+        rle_tiles_known = true;
+    }
+    return rle_tiles;
 }
 
 void Chunk_terrain::undo_edits() {
@@ -44,6 +58,7 @@ void Chunk_terrain::undo_edits() {
     for (int i = 0; i < 256; i++)
         flats[i] = undo_flats[i];
     undo_flats.reset();
+    rle_tiles_known = false;
 }
 
 bool Chunk_terrain::commit_edits() {

@@ -2,7 +2,9 @@
 // with a pre-rendered image of its plain tiles.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "shapes/shapeid.h"
 #include "singles.h"
@@ -33,6 +35,9 @@ public:
     // The cached frame slot of one flat (fetched on first use).
     ShapeID &get_flat_ref(int tx, int ty) { return flats[16 * ty + tx]; }
     void set_flat(int tx, int ty, const ShapeID &flat);
+    // Indexes (ty * 16 + tx) of the tiles whose flat is a run-length frame,
+    // which chunks turn into objects; found once per terrain.
+    const std::vector<uint8_t> &get_rle_tiles();
     void undo_edits();
     bool commit_edits();
     void write_flats(unsigned char *chunk_data) const;
@@ -56,6 +61,8 @@ public:
 private:
     ShapeID flats[256];
     std::unique_ptr<ShapeID[]> undo_flats; // copy taken before the first edit
+    std::vector<uint8_t> rle_tiles;
+    bool rle_tiles_known = false;
     int num_clients = 0;
     bool modified = false;
     std::unique_ptr<Image_buffer8> rendered_flats;

@@ -64,6 +64,11 @@ void Game_object::move(int newtx, int newty, int newlift) {
     move_in_world(newtx, newty, newlift);
 }
 
+void Game_object::add_dirty() {
+    if (gwin)
+        gwin->add_dirty(this);
+}
+
 void Game_object::remove_from_chunk() {
     if (in_world())
         gmap->get_chunk(cx, cy)->remove(this);
@@ -253,8 +258,18 @@ void Game_object::change_frame(int frnum) {
 
 // --- Paint order ---
 
-Paint_order_record::Paint_order_record(Game_object *obj, const Rectangle &a)
-    : area(a), info(&obj->get_info()) {
+Rectangle Game_object::get_world_shape_rect() {
+    Shape_frame *s = get_shape();
+    if (!s)
+        return Rectangle(0, 0, 0, 0);
+    Tile_position t = get_tile();
+    int x = (t.tx + 1) * c_tilesize - t.tz * 4 - 1, y = (t.ty + 1) * c_tilesize - t.tz * 4 - 1;
+    return Rectangle(x - s->get_xleft(), y - s->get_yabove(), s->get_xleft() + s->get_xright() + 1,
+                     s->get_yabove() + s->get_ybelow() + 1);
+}
+
+Paint_order_record::Paint_order_record(Game_object *obj)
+    : area(obj->get_world_shape_rect()), info(&obj->get_info()) {
     Tile_position t = obj->get_tile();
     tx = t.tx;
     ty = t.ty;
@@ -273,6 +288,11 @@ Paint_order_record::Paint_order_record(Game_object *obj, const Rectangle &a)
         zbot = tz;
         ztop = tz + zs - 1;
     }
+}
+
+void Game_object::refresh_order_record() {
+    order = Paint_order_record(this);
+    order_key = current_order_key();
 }
 
 namespace {
@@ -296,23 +316,36 @@ int compare_ranges(int from1, int to1, int from2, int to2, bool &overlap) {
     return 0;
 }
 
+// Moves a world coordinate next to a reference, the short way round the
+// world (of `world` units).
+int wrap_near(int v, int ref, int world) {
+    int d = v - ref;
+    if (d >= world / 2)
+        return v - world;
+    if (d < -world / 2)
+        return v + world;
+    return v;
+}
+
+int wrapped_near(int v, int ref) {
+    return wrap_near(v, ref, c_num_tiles);
+}
+
 } // namespace
 
-int Game_object::compare_render_order(const Paint_order_record &r1, Game_object *obj2) {
-    render_order_comparisons++;
-    Rectangle area2 = gwin->get_shape_rect(obj2);
-    if (!r1.area.intersects(area2))
-        return 0;
-    Paint_order_record r2(obj2, area2);
+int Game_object::compare_overlapping_areas(const Paint_order_record &r1,
+                                           const Paint_order_record &r2) {
+    // Tiles too are compared the short way round the world.
+    int wx = wrapped_near(r2.tx, r1.tx) - r2.tx, wy = wrapped_near(r2.ty, r1.ty) - r2.ty;
     bool xover, yover, zover;
-    int xcmp = compare_ranges(r1.xleft, r1.xright, r2.xleft, r2.xright, xover);
-    int ycmp = compare_ranges(r1.yfar, r1.ynear, r2.yfar, r2.ynear, yover);
+    int xcmp = compare_ranges(r1.xleft, r1.xright, r2.xleft + wx, r2.xright + wx, xover);
+    int ycmp = compare_ranges(r1.yfar, r1.ynear, r2.yfar + wy, r2.ynear + wy, yover);
     int zcmp = compare_ranges(r1.zbot, r1.ztop, r2.zbot, r2.ztop, zover);
     if (!xcmp && !ycmp && !zcmp) {
-        const Rectangle &a1 = r1.area;
-        if (a1.w < area2.w && a1.h < area2.h)
+        const Rectangle &a1 = r1.area, &a2 = r2.area;
+        if (a1.w < a2.w && a1.h < a2.h)
             return -1;
-        if (a1.w > area2.w && a1.h > area2.h)
+        if (a1.w > a2.w && a1.h > a2.h)
             return 1;
         return 0;
     }
@@ -353,8 +386,7 @@ int Game_object::compare_render_order(const Paint_order_record &r1, Game_object 
 }
 
 int Game_object::compare_screen_order(Game_object *a, Game_object *b) {
-    Paint_order_record ra(a, gwin->get_shape_rect(a));
-    switch (a->compare_render_order(ra, b)) {
+    switch (a->compare_render_order(a->get_order_record(), b)) {
         case -1:
             return 1;
         case 1:

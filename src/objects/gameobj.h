@@ -53,7 +53,10 @@ private:
     Tile_position pos;
 };
 
-// What the paint-order comparison knows of an object.
+// What the paint-order comparison knows of an object. The area is the
+// frame's screen rectangle as seen from the world's north-west corner, so
+// that it does not change when the view scrolls; comparisons take the
+// difference of two areas the short way round the world.
 struct Paint_order_record {
     Rectangle area;
     Shape_info *info = nullptr;
@@ -63,7 +66,26 @@ struct Paint_order_record {
     int yfar = 0, ynear = 0;   // y range
     int zbot = 0, ztop = 0;    // lift range
 
-    Paint_order_record(Game_object *obj, const Rectangle &area);
+    Paint_order_record() = default;
+    explicit Paint_order_record(Game_object *obj);
+
+    // Whether the two areas share a pixel, taken the short way round the
+    // world.
+    bool area_meets(const Paint_order_record &r2) const {
+        const int world = c_num_tiles * c_tilesize;
+        int x2 = r2.area.x, y2 = r2.area.y;
+        int dx = x2 - area.x, dy = y2 - area.y;
+        if (dx >= world / 2)
+            x2 -= world;
+        else if (dx < -world / 2)
+            x2 += world;
+        if (dy >= world / 2)
+            y2 -= world;
+        else if (dy < -world / 2)
+            y2 += world;
+        return area.x < x2 + r2.area.w && x2 < area.x + area.w && area.y < y2 + r2.area.h &&
+               y2 < area.y + area.h;
+    }
 };
 
 // The shared objects are reached from the world layer, not from the shape
@@ -228,7 +250,21 @@ public:
                                  int ammo_shape);
 
     // --- Paint order. ---
-    int compare_render_order(const Paint_order_record &r1, Game_object *obj2);
+    // The frame's screen rectangle with the view at the world's corner; all
+    // zero without a frame.
+    Rectangle get_world_shape_rect();
+    // The object's ordering record, rebuilt when its shape, frame or place
+    // changed since it was last made.
+    const Paint_order_record &get_order_record() {
+        if (order_key != current_order_key())
+            refresh_order_record();
+        return order;
+    }
+    int compare_render_order(const Paint_order_record &r1, Game_object *obj2) {
+        render_order_comparisons++;
+        const Paint_order_record &r2 = obj2->get_order_record();
+        return r1.area_meets(r2) ? compare_overlapping_areas(r1, r2) : 0;
+    }
     // Calls of compare_render_order so far (for measurements).
     static inline uint64_t render_order_comparisons = 0;
     // 1 when a is painted before b, 0 after, -1 when it does not matter.
@@ -248,18 +284,36 @@ protected:
     bool move_in_world(int newtx, int newty, int newlift);
     // Takes the object out of its chunk when it is in the world.
     void remove_from_chunk();
+    // Marks the current screen area for repainting.
+    void add_dirty();
 
 private:
     friend class Map_chunk;
     friend class Object_list;
+    uint64_t current_order_key() const {
+        return static_cast<uint16_t>(get_shapenum()) |
+               (static_cast<uint64_t>(static_cast<uint8_t>(get_framenum())) << 16) |
+               (static_cast<uint64_t>(tile_in_chunk) << 24) | (static_cast<uint64_t>(lift) << 32) |
+               (static_cast<uint64_t>(cx) << 40) | (static_cast<uint64_t>(cy) << 48) |
+               (static_cast<uint64_t>(1) << 56);
+    }
+    void refresh_order_record();
+    // The rules of compare_render_order for two objects whose areas meet.
+    static int compare_overlapping_areas(const Paint_order_record &r1,
+                                         const Paint_order_record &r2);
+    // What the paint-order walk reads of every object is kept together.
     uint8_t tile_in_chunk; // tx in bits 4-7, ty in bits 0-3
     uint8_t lift;
-    int16_t quality = 0;
-    Game_object *next = nullptr, *prev = nullptr;
-    Object_vector paint_before; // painted before this one
-    Object_vector paint_after;  // painted after this one
-    uint32_t paint_stamp = 0;
 
 protected:
     uint8_t cx = c_chunk_offscreen, cy = c_chunk_offscreen;
+
+private:
+    int16_t quality = 0;
+    uint64_t order_key = 0; // what `order` was built for; 0 never matches
+    Game_object *next = nullptr, *prev = nullptr;
+    Paint_order_record order;   // cached for the comparisons of Map_chunk::add
+    Object_vector paint_before; // painted before this one
+    Object_vector paint_after;  // painted after this one
+    uint32_t paint_stamp = 0;
 };

@@ -38,6 +38,8 @@ private:
 class Object_iterator {
 public:
     explicit Object_iterator(Object_list &l) : list(l), cur(l.first) { list.iter_count++; }
+    // From `start`, an object of the list (or null), to the end.
+    Object_iterator(Object_list &l, Game_object *start) : list(l), cur(start) { list.iter_count++; }
     ~Object_iterator() { list.iter_count--; }
     Object_iterator(const Object_iterator &) = delete;
     Object_iterator &operator=(const Object_iterator &) = delete;
