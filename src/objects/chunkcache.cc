@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "objects/chunks.h"
+#include "objects/chunkter.h"
 #include "objects/egg.h"
+#include "shapes/shapeinf.h"
 
 void Chunk_blocking_cache::set_blocked_area(int x0, int y0, int x1, int y1, int lift, int height,
                                             bool add) {
@@ -64,17 +66,86 @@ void Chunk_blocking_cache::release_egg(Egg_object *egg) {
 }
 
 void Chunk_blocking_cache::setup(Map_chunk *chunk) {
-    std::vector<Game_object *> objs;
-    {
-        Object_iterator next(chunk->get_objects());
-        while (Game_object *obj = next.get_next())
-            objs.push_back(obj);
-    }
-    for (Game_object *obj : objs) {
-        if (Egg_object *egg = obj->is_egg() ? obj->as_egg() : nullptr)
-            Map_chunk::update_egg_area(this, chunk, egg, true);
-        else
-            Map_chunk::set_blocked(this, chunk, obj, true);
-    }
+    // Everything that covers the chunk, not only its own objects, so that a
+    // cache built late equals one kept all along.
+    Map_chunk::enter_covering(this, chunk);
     owner = chunk;
+}
+
+bool Chunk_blocking_cache::is_blocked(int height, int lift, int tx, int ty, int &new_lift,
+                                      int move_flags, int max_drop, int max_rise) const {
+    if (move_flags & move_ethereal) {
+        new_lift = lift;
+        return false;
+    }
+    if (max_rise == -1)
+        max_rise = (move_flags & move_fly) ? max_drop : 1;
+    uint32_t word = blocked[ty * 16 + tx];
+    auto is_set = [word](int l) { return l >= 0 && l < 16 && ((word >> (2 * l)) & 3); };
+    // Room for the mover's height from l upward.
+    auto fits = [&](int l) {
+        int above = lowest_blocked(word, l);
+        return above < 0 || above >= l + height;
+    };
+    int top = std::min(lift + max_rise, 15);
+    int candidate = -1;
+    for (int l = lift; l <= top; l++)
+        if (!is_set(l) && fits(l)) {
+            candidate = l;
+            break;
+        }
+    if (candidate < 0) {
+        int l = 1 + highest_blocked(word, lift);
+        if (l >= lift || !fits(l))
+            return true;
+        candidate = l;
+    }
+    if (candidate <= lift) {
+        // Falling: down to what lies below, within the allowed drop.
+        int l = (move_flags & move_keep_lift) ? lift : 1 + highest_blocked(word, lift);
+        if (lift - l > max_drop) {
+            if (!(move_flags & move_edit))
+                return true;
+            l = lift - max_drop;
+        }
+        if (!fits(l))
+            return true;
+        candidate = l;
+    }
+    new_lift = candidate;
+    if (candidate != 0)
+        return !(move_flags & (move_fly | move_walk));
+    if (move_flags & move_edit)
+        return false;
+    Chunk_terrain *ter = owner ? owner->get_terrain() : nullptr;
+    if (!ter)
+        return false;
+    const Shape_info &flat = ter->get_flat_ref(tx, ty).get_info();
+    if (flat.is_water())
+        return !(move_flags & (move_fly | move_swim));
+    if (flat.is_solid())
+        return !(move_flags & move_fly);
+    return !(move_flags & (move_fly | move_walk));
+}
+
+bool Chunk_blocking_cache::try_egg(size_t slot, Game_object *obj, Map_chunk *chunk, int tx, int ty,
+                                   int tz, int from_tx, int from_ty, bool now) {
+    Egg_object *egg = slot < eggs.size() ? eggs[slot] : nullptr;
+    if (!egg || !egg->is_active(obj, tx, ty, tz, from_tx, from_ty))
+        return false;
+    egg->hatch(obj, now);
+    return chunk->get_cache() != this;
+}
+
+void Chunk_blocking_cache::activate_eggs(Game_object *obj, Map_chunk *chunk, int tx, int ty, int tz,
+                                         int from_tx, int from_ty, unsigned eggbits, bool now) {
+    // Slots are read again after each hatch: a hatch may add or take out
+    // eggs.
+    for (size_t i = 0; i < 15; i++)
+        if ((eggbits & (1u << i)) && try_egg(i, obj, chunk, tx, ty, tz, from_tx, from_ty, now))
+            return;
+    if (eggbits & (1u << 15))
+        for (size_t i = 15; i < eggs.size(); i++)
+            if (try_egg(i, obj, chunk, tx, ty, tz, from_tx, from_ty, now))
+                return;
 }

@@ -2,6 +2,7 @@
 // covering each tile and of the chunk's doors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,16 @@ class Egg_object;
 class Game_object;
 class Map_chunk;
 class Tile_position;
+
+// How a mover may move; an actor's type-flag word is its move-flag word.
+enum Move_flags {
+    move_keep_lift = 0x08, // never falls
+    move_fly = 0x10,       // any ground; may rise as far as it may drop
+    move_walk = 0x20,      // ordinary ground and objects
+    move_swim = 0x40,      // water
+    move_ethereal = 0x80,  // never blocked
+    move_edit = 0x100      // falls cut to the allowed depth; the ground never blocks
+};
 
 class Chunk_blocking_cache {
 public:
@@ -36,12 +47,21 @@ public:
     Map_chunk *get_owner() const { return owner; }
     // Lowest blocked lift at or above `lift` (up to 15), -1 when none.
     int get_lowest_blocked(int lift, int tx, int ty) const {
-        uint32_t word = blocked[ty * 16 + tx];
-        for (int l = lift < 0 ? 0 : lift; l < 16; l++)
-            if ((word >> (2 * l)) & 3)
-                return l;
-        return -1;
+        return lowest_blocked(blocked[ty * 16 + tx], lift);
     }
+    // Highest blocked lift below `lift`, -1 when none.
+    int get_highest_blocked(int lift, int tx, int ty) const {
+        return highest_blocked(blocked[ty * 16 + tx], lift);
+    }
+    // Whether a mover of a height may stand at a tile of the chunk when it
+    // comes at a lift; new_lift is where it ends up (after stepping up or
+    // falling). A maximum rise of -1 is the default for the flags.
+    bool is_blocked(int height, int lift, int tx, int ty, int &new_lift, int move_flags,
+                    int max_drop, int max_rise = -1) const;
+    // Hatches the active eggs among those of the egg bits of the tile an
+    // object entered; stops when a hatch replaced the chunk's cache.
+    void activate_eggs(Game_object *obj, Map_chunk *chunk, int tx, int ty, int tz, int from_tx,
+                       int from_ty, unsigned eggbits, bool now);
     void add_door(Game_object *door) { doors.push_back(door); }
     void remove_door(Game_object *door);
     const std::vector<Game_object *> &get_doors() const { return doors; }
@@ -49,6 +69,23 @@ public:
     Game_object *find_door(const Tile_position &tile) const;
 
 private:
+    static int lowest_blocked(uint32_t word, int lift) {
+        for (int l = lift < 0 ? 0 : lift; l < 16; l++)
+            if ((word >> (2 * l)) & 3)
+                return l;
+        return -1;
+    }
+    static int highest_blocked(uint32_t word, int lift) {
+        for (int l = (lift > 16 ? 16 : lift) - 1; l >= 0; l--)
+            if ((word >> (2 * l)) & 3)
+                return l;
+        return -1;
+    }
+    // Whether an egg slot's egg is active for the move, and its hatch; true
+    // when the cache was replaced meanwhile.
+    bool try_egg(size_t slot, Game_object *obj, Map_chunk *chunk, int tx, int ty, int tz,
+                 int from_tx, int from_ty, bool now);
+
     Map_chunk *owner = nullptr;
     uint32_t blocked[256] = {}; // two-bit counters, lift L in bits 2L, 2L+1
     std::vector<Egg_object *> eggs;

@@ -1,8 +1,11 @@
 #include "objects/chunks.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
+#include "actors.h"
+#include "dir.h"
 #include "game.h"
 #include "gamemap.h"
 #include "gamewin.h"
@@ -12,6 +15,7 @@
 #include "objects/egg.h"
 #include "objects/terrobj.h"
 #include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
 #include "shapes/shapenums.h"
 #include "shapes/shapes.h"
 
@@ -166,16 +170,16 @@ void Map_chunk::add(Game_object *newobj) {
         }
         first_nonflat = newobj;
     }
-    if (cache)
-        set_blocked(cache.get(), this, newobj, true);
+    // Neighbours' caches take the parts of a footprint reaching into them
+    // even while this chunk has no cache.
+    set_blocked(cache.get(), this, newobj, true);
     count_roof(newobj, 1);
     if (newobj->get_lift() > 4 && newobj->get_info().is_building_class())
         class14 = 1;
 }
 
 Game_object *Map_chunk::remove(Game_object *remove) {
-    if (cache)
-        set_blocked(cache.get(), this, remove, false);
+    set_blocked(cache.get(), this, remove, false);
     remove->clear_dependencies();
     if (!is_flat(remove)) {
         Shape_info &info = remove->get_info();
@@ -198,15 +202,23 @@ Game_object *Map_chunk::remove(Game_object *remove) {
     return follower == remove ? nullptr : follower;
 }
 
-void Map_chunk::set_blocked(Chunk_blocking_cache *blocked, Map_chunk *chunk, Game_object *obj,
-                            bool add) {
+namespace {
+
+// The cache of a chunk other than `home`, when it exists: parts of areas in
+// chunks without one are entered when that cache is built.
+Chunk_blocking_cache *existing_cache(Map_chunk *home, Chunk_blocking_cache *home_cache, int ccx,
+                                     int ccy) {
+    if (ccx == home->get_cx() && ccy == home->get_cy())
+        return home_cache;
+    Map_chunk *c = Game_singletons::gmap->peek_chunk(ccx, ccy);
+    return c ? c->get_cache() : nullptr;
+}
+
+// Calls fn with each part of an object's solid volume: chunk, tile bounds
+// within it, lift and height.
+template <typename Fn>
+void for_each_blocked_part(Game_object *obj, Fn fn) {
     Shape_info &info = obj->get_info();
-    if (info.is_door()) {
-        if (add)
-            blocked->add_door(obj);
-        else
-            blocked->remove_door(obj);
-    }
     int height = info.get_3d_height();
     if (!height || !info.is_solid())
         return;
@@ -214,16 +226,95 @@ void Map_chunk::set_blocked(Chunk_blocking_cache *blocked, Map_chunk *chunk, Gam
     int xs = info.get_3d_xtiles(frnum), ys = info.get_3d_ytiles(frnum);
     int lift = obj->get_lift();
     if (xs == 1 && ys == 1) {
-        blocked->set_blocked_area(obj->get_tx(), obj->get_ty(), obj->get_tx(), obj->get_ty(), lift,
-                                  height, add);
+        fn(obj->get_cx(), obj->get_cy(), Rectangle(obj->get_tx(), obj->get_ty(), 1, 1), lift,
+           height);
         return;
     }
     for_each_chunk_part(obj->get_footprint(), [&](int ccx, int ccy, const Rectangle &r) {
-        Chunk_blocking_cache *cc = (ccx == chunk->cx && ccy == chunk->cy)
-                                       ? blocked
-                                       : gmap->get_chunk(ccx, ccy)->need_cache();
-        cc->set_blocked_area(r.x, r.y, r.x + r.w - 1, r.y + r.h - 1, lift, height, add);
+        fn(ccx, ccy, r, lift, height);
     });
+}
+
+// The rectangles of an egg's area that the egg caches carry: a solid area
+// whole, any other only its border.
+std::vector<Rectangle> egg_area_parts(Egg_object *egg) {
+    const Rectangle &a = egg->get_area();
+    std::vector<Rectangle> parts;
+    if (a.w == 0)
+        return parts;
+    if (egg->is_solid_area()) {
+        parts.push_back(a);
+    } else {
+        parts.emplace_back(a.x, a.y, a.w, 1);
+        parts.emplace_back(a.x, a.y + a.h - 1, a.w, 1);
+        parts.emplace_back(a.x, a.y + 1, 1, a.h - 2);
+        parts.emplace_back(a.x + a.w - 1, a.y + 1, 1, a.h - 2);
+    }
+    return parts;
+}
+
+bool is_door(Game_object *obj) {
+    return obj->get_info().is_door();
+}
+
+} // namespace
+
+void Map_chunk::set_blocked(Chunk_blocking_cache *blocked, Map_chunk *chunk, Game_object *obj,
+                            bool add) {
+    if (blocked && is_door(obj)) {
+        if (add)
+            blocked->add_door(obj);
+        else
+            blocked->remove_door(obj);
+    }
+    for_each_blocked_part(obj, [&](int ccx, int ccy, const Rectangle &r, int lift, int height) {
+        if (Chunk_blocking_cache *cc = existing_cache(chunk, blocked, ccx, ccy))
+            cc->set_blocked_area(r.x, r.y, r.x + r.w - 1, r.y + r.h - 1, lift, height, add);
+    });
+}
+
+void Map_chunk::enter_covering(Chunk_blocking_cache *blocked, Map_chunk *chunk) {
+    const int n = c_num_chunks;
+    auto in_chunk = [chunk](int ccx, int ccy) { return ccx == chunk->cx && ccy == chunk->cy; };
+    // Own objects, then those of the chunks east, south and south-east,
+    // whose footprints may reach back into this one.
+    const int nbrs[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (const auto &d : nbrs) {
+        Map_chunk *c = gmap->peek_chunk((chunk->cx + d[0]) % n, (chunk->cy + d[1]) % n);
+        if (!c)
+            continue;
+        bool own = c == chunk;
+        Object_iterator next(c->objects, own ? c->objects.get_first() : c->first_nonflat);
+        while (Game_object *obj = next.get_next()) {
+            // Eggs too, as add enters them.
+            if (own && is_door(obj))
+                blocked->add_door(obj);
+            for_each_blocked_part(
+                obj, [&](int ccx, int ccy, const Rectangle &r, int lift, int height) {
+                    if (in_chunk(ccx, ccy))
+                        blocked->set_blocked_area(r.x, r.y, r.x + r.w - 1, r.y + r.h - 1, lift,
+                                                  height, true);
+                });
+        }
+    }
+    // Egg areas reach at most 32 tiles from their egg: two chunks round.
+    for (int dy = -2; dy <= 2; dy++)
+        for (int dx = -2; dx <= 2; dx++) {
+            Map_chunk *c = gmap->peek_chunk((chunk->cx + dx + n) % n, (chunk->cy + dy + n) % n);
+            if (!c)
+                continue;
+            Object_iterator next(c->objects);
+            while (Game_object *obj = next.get_next()) {
+                Egg_object *egg = obj->is_egg() ? obj->as_egg() : nullptr;
+                if (!egg)
+                    continue;
+                for (const Rectangle &part : egg_area_parts(egg))
+                    for_each_chunk_part(part, [&](int ccx, int ccy, const Rectangle &r) {
+                        if (in_chunk(ccx, ccy))
+                            blocked->update_egg(egg, r.x, r.y, r.x + r.w - 1, r.y + r.h - 1, true);
+                    });
+            }
+        }
 }
 
 Chunk_blocking_cache *Map_chunk::need_cache() {
@@ -241,24 +332,12 @@ int Map_chunk::get_lowest_blocked_above(int tx, int ty, int lift) {
 
 void Map_chunk::update_egg_area(Chunk_blocking_cache *blocked, Map_chunk *chunk, Egg_object *egg,
                                 bool add) {
-    const Rectangle &a = egg->get_area();
-    if (a.w == 0)
-        return;
-    std::vector<Rectangle> parts;
-    if (egg->is_solid_area()) {
-        parts.push_back(a);
-    } else {
-        parts.emplace_back(a.x, a.y, a.w, 1);
-        parts.emplace_back(a.x, a.y + a.h - 1, a.w, 1);
-        parts.emplace_back(a.x, a.y + 1, 1, a.h - 2);
-        parts.emplace_back(a.x + a.w - 1, a.y + 1, 1, a.h - 2);
-    }
     std::vector<Chunk_blocking_cache *> touched;
-    for (const Rectangle &part : parts)
+    for (const Rectangle &part : egg_area_parts(egg))
         for_each_chunk_part(part, [&](int ccx, int ccy, const Rectangle &r) {
-            Chunk_blocking_cache *cc = (ccx == chunk->cx && ccy == chunk->cy)
-                                           ? blocked
-                                           : gmap->get_chunk(ccx, ccy)->need_cache();
+            Chunk_blocking_cache *cc = existing_cache(chunk, blocked, ccx, ccy);
+            if (!cc)
+                return;
             cc->update_egg(egg, r.x, r.y, r.x + r.w - 1, r.y + r.h - 1, add);
             if (std::find(touched.begin(), touched.end(), cc) == touched.end())
                 touched.push_back(cc);
@@ -277,8 +356,8 @@ void Map_chunk::add_egg(Egg_object *egg) {
 
 void Map_chunk::remove_egg(Egg_object *egg) {
     remove(egg);
-    if (cache)
-        update_egg_area(cache.get(), this, egg, false);
+    // Neighbours' caches may carry the area even when this chunk has none.
+    update_egg_area(cache.get(), this, egg, false);
 }
 
 void Map_chunk::create_terrain_objects(Chunk_terrain *ter) {
@@ -395,4 +474,256 @@ int Map_chunk::get_ireg_objects(Object_vector &objs, std::vector<Game_object *> 
         }
     }
     return refused ? -1 : total;
+}
+
+// --- Blocked tests ---
+
+namespace {
+
+int wrap_tile(int t) {
+    return ((t % c_num_tiles) + c_num_tiles) % c_num_tiles;
+}
+
+// The single-tile test at a world tile (wrapped), building caches as needed.
+bool tile_blocked(int x, int y, int height, int lift, int &new_lift, int flags, int drop,
+                  int rise) {
+    x = wrap_tile(x);
+    y = wrap_tile(y);
+    Chunk_blocking_cache *cache =
+        Game_singletons::gmap->get_chunk(x / c_tiles_per_chunk, y / c_tiles_per_chunk)
+            ->need_cache();
+    return cache->is_blocked(height, lift, x % c_tiles_per_chunk, y % c_tiles_per_chunk, new_lift,
+                             flags, drop, rise);
+}
+
+// The signed step from a to b the short way round the world: east or south
+// for 0..1535 and below -1536, as movers count.
+int step_delta(int from, int to) {
+    int d = to - from;
+    if (d < -c_num_tiles / 2)
+        d += c_num_tiles;
+    else if (d >= c_num_tiles / 2)
+        d -= c_num_tiles;
+    return d;
+}
+
+} // namespace
+
+bool Map_chunk::is_blocked(Tile_position &tile, int height, int move_flags, int max_drop,
+                           int max_rise) {
+    if (tile.tx < 0 || tile.tx >= c_num_tiles || tile.ty < 0 || tile.ty >= c_num_tiles)
+        return false;
+    int new_lift;
+    if (tile_blocked(tile.tx, tile.ty, height, tile.tz, new_lift, move_flags, max_drop, max_rise))
+        return true;
+    tile.tz = static_cast<short>(new_lift);
+    return false;
+}
+
+bool Map_chunk::is_footprint_blocked(int xtiles, int ytiles, int height, Tile_position from,
+                                     Tile_position &to, int move_flags, int max_drop,
+                                     int max_rise) {
+    // Work in coordinates unwrapped around `from`; tests wrap them again.
+    int dx = step_delta(from.tx, to.tx), dy = step_delta(from.ty, to.ty);
+    int tox = from.tx + dx, toy = from.ty + dy;
+    int col0, col1, row0, row1;
+    int colrow0 = toy - ytiles + 1, colrow1 = toy;
+    if (dx >= 0) {
+        col0 = from.tx + 1;
+        col1 = tox;
+    } else {
+        col0 = tox - xtiles + 1;
+        col1 = from.tx - xtiles;
+    }
+    if (dy >= 0) {
+        row0 = from.ty + 1;
+        row1 = toy;
+        if (dy != 0)
+            colrow1 = toy - 1; // the new rows hold the bottom row
+    } else {
+        row0 = toy - ytiles + 1;
+        row1 = from.ty - ytiles;
+        colrow0 = toy - ytiles + 2; // the new rows hold the top row
+    }
+    int lift = from.tz, found_lift = -1, last_lift = from.tz;
+    auto test = [&](int x, int y) {
+        int nl;
+        if (tile_blocked(x, y, height, lift, nl, move_flags, max_drop, max_rise))
+            return true;
+        if (nl != lift) {
+            if (found_lift >= 0 && nl != found_lift)
+                return true;
+            found_lift = nl;
+        }
+        last_lift = nl;
+        return false;
+    };
+    for (int y = row0; y <= row1; y++)
+        for (int x = tox - xtiles + 1; x <= tox; x++)
+            if (test(x, y))
+                return true;
+    for (int x = col0; x <= col1; x++)
+        for (int y = colrow0; y <= colrow1; y++)
+            if (test(x, y))
+                return true;
+    to.tz = static_cast<short>(last_lift);
+    return false;
+}
+
+bool Map_chunk::is_volume_blocked(int height, int lift, int x, int y, int xtiles, int ytiles,
+                                  int &new_lift, int move_flags, int max_drop, int max_rise) {
+    new_lift = 0;
+    for (int ty = y; ty < y + ytiles; ty++)
+        for (int tx = x; tx < x + xtiles; tx++) {
+            int nl;
+            if (tile_blocked(tx, ty, height, lift, nl, move_flags, max_drop, max_rise))
+                return true;
+            new_lift = std::max(new_lift, nl);
+        }
+    return false;
+}
+
+void Map_chunk::try_eggs_around(Game_object *obj, int tx, int ty, int tz, int from_tx,
+                                int from_ty) {
+    static int busy = 0;
+    if (busy)
+        return;
+    busy++;
+    struct Guard {
+        int &count;
+        ~Guard() { count--; }
+    } guard{busy};
+    Tile_position t = obj->get_tile();
+    std::vector<Egg_object *> eggs;
+    // Wrapped like every other walk over chunks.
+    for_each_chunk_part(Rectangle(t.tx - 32, t.ty - 32, 64, 64),
+                        [&](int ccx, int ccy, const Rectangle &) {
+                            Map_chunk *c = gmap->get_chunk(ccx, ccy);
+                            Object_iterator next(c->objects);
+                            while (Game_object *o = next.get_next()) {
+                                Egg_object *egg = o->is_egg() ? o->as_egg() : nullptr;
+                                if (egg && egg->get_type() != Egg_object::jukebox &&
+                                    egg->get_type() != Egg_object::teleport &&
+                                    egg->is_active(obj, tx, ty, tz, from_tx, from_ty))
+                                    eggs.push_back(egg);
+                            }
+                        });
+    for (Egg_object *egg : eggs)
+        egg->hatch(obj, false);
+}
+
+// --- Free spots and falling ---
+
+namespace {
+
+// The volume test of a spot whose south-east corner is (x, y).
+bool spot_blocked(int x, int y, int lift, int xs, int ys, int zs, int max_drop, int &new_lift) {
+    return Map_chunk::is_volume_blocked(zs, lift, x - xs + 1, y - ys + 1, xs, ys, new_lift,
+                                        move_fly | move_walk, max_drop, -1);
+}
+
+bool roof_matches(int x, int y, int lift, int roof) {
+    if (roof == 0)
+        return true;
+    x = wrap_tile(x);
+    y = wrap_tile(y);
+    Map_chunk *c = Game_singletons::gmap->get_chunk(x / c_tiles_per_chunk, y / c_tiles_per_chunk);
+    bool under =
+        c->get_lowest_blocked_above(x % c_tiles_per_chunk, y % c_tiles_per_chunk, lift) < 31;
+    return roof == 1 ? under : !under;
+}
+
+} // namespace
+
+Tile_position Map_chunk::find_spot(Tile_position pos, int dist, int shapenum, int framenum,
+                                   int max_drop, int dir, int roof) {
+    Shape_info &info = sman->get_info(shapenum);
+    int xs = info.get_3d_xtiles(framenum), ys = info.get_3d_ytiles(framenum);
+    int zs = info.get_3d_height();
+    int new_lift;
+    if (!spot_blocked(pos.tx, pos.ty, pos.tz, xs, ys, zs, max_drop, new_lift))
+        return Tile_position(pos.tx, pos.ty, new_lift);
+    if (dir < 0)
+        dir = std::rand() % 8;
+    std::vector<std::pair<int, int>> ring;
+    for (int d = 1; d <= dist; d++) {
+        ring.clear();
+        int x = pos.tx - d, y = pos.ty - d;
+        ring.emplace_back(x, y);
+        for (int i = 0; i < 2 * d; i++)
+            ring.emplace_back(++x, y);
+        for (int i = 0; i < 2 * d; i++)
+            ring.emplace_back(x, ++y);
+        for (int i = 0; i < 2 * d; i++)
+            ring.emplace_back(--x, y);
+        for (int i = 0; i < 2 * d - 1; i++)
+            ring.emplace_back(x, --y);
+        int n = 8 * d;
+        int start = (((dir + 1) % 8) * d - d / 2 + n) % n;
+        for (int k = 0; k < n; k++) {
+            int tx = wrap_tile(ring[(start + k) % n].first);
+            int ty = wrap_tile(ring[(start + k) % n].second);
+            if (!spot_blocked(tx, ty, pos.tz, xs, ys, zs, max_drop, new_lift) &&
+                roof_matches(tx, ty, new_lift, roof))
+                return Tile_position(tx, ty, new_lift);
+        }
+    }
+    return Tile_position(-1, -1, -1);
+}
+
+Tile_position Map_chunk::find_spot_near_object(Tile_position pos, int dist, Game_object *obj,
+                                               int max_drop, int roof) {
+    Tile_position t = obj->get_tile();
+    int dir = direction_from_delta(pos.ty - t.ty, t.tx - pos.tx);
+    return find_spot(pos, dist, obj->get_shapenum(), obj->get_framenum(), max_drop, dir, roof);
+}
+
+namespace {
+
+// The volume test of an object's footprint one lift below it.
+bool falls(Game_object *obj, int max_drop, int &new_lift) {
+    int lift = obj->get_lift();
+    if (lift <= 0)
+        return false;
+    Rectangle fp = obj->get_footprint();
+    return !Map_chunk::is_volume_blocked(1, lift - 1, fp.x, fp.y, fp.w, fp.h, new_lift,
+                                         move_walk | move_swim, max_drop, -1) &&
+           new_lift < lift;
+}
+
+bool footprints_overlap(const Rectangle &a, const Rectangle &b) {
+    auto axis = [](int a0, int aw, int b0, int bw) {
+        int d = ((b0 - a0) % c_num_tiles + c_num_tiles) % c_num_tiles;
+        int e = ((a0 - b0) % c_num_tiles + c_num_tiles) % c_num_tiles;
+        return d < aw || e < bw;
+    };
+    return axis(a.x, a.w, b.x, b.w) && axis(a.y, a.h, b.y, b.h);
+}
+
+} // namespace
+
+void Map_chunk::drop_unsupported_objects(const Rectangle &area, int lift) {
+    Object_vector selected;
+    for_each_chunk_part(area, [&](int ccx, int ccy, const Rectangle &) {
+        Map_chunk *c = gmap->get_chunk(ccx, ccy);
+        Object_iterator next(c->objects);
+        while (Game_object *obj = next.get_next()) {
+            int cls = obj->get_info().get_shape_class();
+            if (!obj->is_draggable() && cls != 12 && cls != 13)
+                continue;
+            int nl;
+            if (obj->get_lift() >= lift && footprints_overlap(obj->get_footprint(), area) &&
+                falls(obj, 0, nl))
+                selected.push_back(obj);
+        }
+    });
+    for (Game_object *obj : selected) {
+        int nl;
+        if (!obj->in_world() || !falls(obj, 100, nl))
+            continue;
+        Rectangle fp = obj->get_footprint();
+        Tile_position t = obj->get_tile();
+        obj->move(t.tx, t.ty, nl);
+        drop_unsupported_objects(fp, nl + obj->get_info().get_3d_height());
+    }
 }

@@ -62,8 +62,43 @@ public:
     // The door whose solid volume holds the tile, from the cache of the
     // tile's chunk (built when missing); null when none.
     static Game_object *find_door(const Tile_position &tile);
+    // Enters into a new cache of the chunk everything that covers it: its
+    // own objects and eggs, the footprints of neighbours' objects reaching
+    // into it and the egg areas of nearby eggs.
+    static void enter_covering(Chunk_blocking_cache *blocked, Map_chunk *chunk);
     // The chunk's cache, built from its objects when it has none.
     Chunk_blocking_cache *need_cache();
+
+    // --- Blocked tests (move flags of Move_flags). ---
+    // The single-tile test; when not blocked the tile's lift becomes the
+    // new lift. A tile outside the world is never blocked.
+    static bool is_blocked(Tile_position &tile, int height, int move_flags, int max_drop = 1,
+                           int max_rise = -1);
+    // An object of that footprint stepping from `from` to `to`: only the
+    // tiles it newly enters are tested; to's lift becomes the new lift.
+    static bool is_footprint_blocked(int xtiles, int ytiles, int height, Tile_position from,
+                                     Tile_position &to, int move_flags, int max_drop = 1,
+                                     int max_rise = -1);
+    // Every tile of the rectangle (wrapping) must pass; new_lift is the
+    // highest new lift of them.
+    static bool is_volume_blocked(int height, int lift, int x, int y, int xtiles, int ytiles,
+                                  int &new_lift, int move_flags, int max_drop = 1,
+                                  int max_rise = -1);
+    // Hatches the active eggs in the 64 x 64 tiles around the object;
+    // does nothing when called from inside such a hatch.
+    static void try_eggs_around(Game_object *obj, int tx, int ty, int tz, int from_tx, int from_ty);
+
+    // --- Free spots and falling. ---
+    // A place for an object of the shape and frame at or near pos, within a
+    // distance; (-1, -1, -1) when there is none. Direction -1 is random;
+    // roof 0 any, 1 under a roof, else not under one.
+    static Tile_position find_spot(Tile_position pos, int dist, int shapenum, int framenum,
+                                   int max_drop = 0, int dir = -1, int roof = 0);
+    static Tile_position find_spot_near_object(Tile_position pos, int dist, Game_object *obj,
+                                               int max_drop = 0, int roof = 0);
+    // Lets the objects at or above a lift whose support in the area has
+    // gone fall, and those that rested on them after them.
+    static void drop_unsupported_objects(const Rectangle &area, int lift);
     // Lowest blocked lift at or above lift + 4 at a tile, 31 when none (a
     // roof over whoever stands there).
     int get_lowest_blocked_above(int tx, int ty, int lift);

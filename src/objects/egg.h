@@ -19,6 +19,10 @@ public:
         mirror_object = 132
     };
     enum {
+        jukebox = 2,
+        teleport = 7
+    };
+    enum {
         party_footpad = 4
     };
     // From a movable-object entry.
@@ -35,6 +39,11 @@ public:
           criteria(party_footpad), distance(0), nocturnal(0), once(0), hatched(0), auto_reset(1),
           data1(0), data2(0) {}
     Egg_object *as_egg() override { return this; }
+    // Whether an object that moved from (from_tx, from_ty) to the tile
+    // (tx, ty) at a lift sets the egg off, and the egg's action. Both come
+    // with the egg behaviour; until then they throw quarn_exception.
+    virtual bool is_active(Game_object *obj, int tx, int ty, int tz, int from_tx, int from_ty);
+    virtual void hatch(Game_object *obj, bool now = false);
     // The 12-byte egg entry.
     void write_ireg(DataSource *out) override;
     int get_ireg_size() override;

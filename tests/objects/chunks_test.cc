@@ -347,8 +347,9 @@ TEST_F(Chunks, CacheBuiltOnDemandCoversNeighboursFootprints) {
     auto *obj = place(solid2, 16, 5, 0);
     Chunk_blocking_cache *c1 = map->get_chunk(1, 0)->need_cache();
     EXPECT_EQ(c1->get_blocked_count(0, 5, 1), 1);
-    Chunk_blocking_cache *c0 = map->get_chunk(0, 0)->get_cache();
-    ASSERT_NE(c0, nullptr);
+    // Chunk 0's cache, built later, still counts the part reaching into it.
+    EXPECT_EQ(map->get_chunk(0, 0)->get_cache(), nullptr);
+    Chunk_blocking_cache *c0 = map->get_chunk(0, 0)->need_cache();
     EXPECT_EQ(c0->get_blocked_count(15, 4, 0), 1);
     EXPECT_EQ(map->get_chunk(1, 0)->get_lowest_blocked_above(0, 5, 0), 31);
     EXPECT_EQ(map->get_chunk(0, 0)->get_lowest_blocked_above(15, 5, -4), 0);
