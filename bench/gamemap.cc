@@ -1,7 +1,8 @@
 // Reading a dense superchunk (256 chunks of 5, 20 or 50 objects each) from
 // its movable-object file, and releasing it to its raw records and reading
 // it back from them, as the camera's moves do. Reports objects per second
-// and the paint-order comparisons that placing them costs.
+// and the paint-order comparisons that placing them costs. Also the chunk
+// cache's blocked-tile test over a whole superchunk, in tiles per second.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include "files/utils.h"
 #include "gamemap.h"
 #include "gamewin.h"
+#include "objects/chunkcache.h"
+#include "objects/chunks.h"
 #include "objects/gameobj.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
@@ -70,6 +73,9 @@ public:
         Shapes_vga_file &vga = sman->get_shapes();
         vga.load((dir + "/shapes.vga").c_str());
         vga.get_info_table().set_size(num_shapes);
+        // Solid, so that the chunk caches have something to count.
+        const unsigned char solid_tfa[3] = {1 << 3, 0, 0};
+        vga.get_info(sh_item).set_tfa(solid_tfa);
         vga.get_info(sh_item).set_3d(1, 1, 1);
 
         std::string terrain(512, '\0');
@@ -168,8 +174,33 @@ void BM_release_and_read_back(benchmark::State &state) {
         benchmark::Counter(static_cast<double>(compares) / state.iterations());
 }
 
+// The single-tile blocked test over every tile of a read superchunk, its
+// chunk caches built beforehand.
+void BM_blocked_tile(benchmark::State &state) {
+    World world(20);
+    Game_map *map = world.gwin->get_map();
+    map->read_superchunk(0);
+    for (int cy = 0; cy < c_chunks_per_schunk; cy++)
+        for (int cx = 0; cx < c_chunks_per_schunk; cx++)
+            map->get_chunk(cx, cy)->need_cache();
+    int blocked = 0;
+    for (auto _ : state) {
+        for (int ty = 0; ty < c_tiles_per_schunk; ty++)
+            for (int tx = 0; tx < c_tiles_per_schunk; tx++) {
+                Tile_position t(tx, ty, 0);
+                blocked += Map_chunk::is_blocked(t, 1, move_walk, 1, -1);
+            }
+        benchmark::DoNotOptimize(blocked);
+    }
+    state.SetItemsProcessed(state.iterations() * c_tiles_per_schunk * c_tiles_per_schunk);
+    state.counters["blocked_share"] = benchmark::Counter(
+        static_cast<double>(blocked) /
+        (static_cast<double>(state.iterations()) * c_tiles_per_schunk * c_tiles_per_schunk));
+}
+
 } // namespace
 
+BENCHMARK(BM_blocked_tile);
 BENCHMARK(BM_read_from_file)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_release_and_read_back)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -64,11 +64,6 @@ void Game_object::move(int newtx, int newty, int newlift) {
     move_in_world(newtx, newty, newlift);
 }
 
-void Game_object::add_dirty() {
-    if (gwin)
-        gwin->add_dirty(this);
-}
-
 void Game_object::remove_from_chunk() {
     if (in_world())
         gmap->get_chunk(cx, cy)->remove(this);

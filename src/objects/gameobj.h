@@ -284,8 +284,6 @@ protected:
     bool move_in_world(int newtx, int newty, int newlift);
     // Takes the object out of its chunk when it is in the world.
     void remove_from_chunk();
-    // Marks the current screen area for repainting.
-    void add_dirty();
 
 private:
     friend class Map_chunk;
