@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iostream>
 #include <istream>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "files/exceptions.h"
@@ -13,6 +15,10 @@ char **item_names = nullptr;
 int num_item_names = 0;
 
 namespace {
+
+// The texts, and the table of pointers into them that item_names shows.
+std::vector<std::unique_ptr<char[]>> item_texts;
+std::vector<char *> item_table;
 
 constexpr std::uint32_t flex_count_pos = 84;
 constexpr std::uint32_t flex_table_pos = 128;
@@ -43,11 +49,8 @@ std::uint64_t stream_size(std::istream &in) {
 } // namespace
 
 void free_item_text() {
-    if (item_names) {
-        for (int i = 0; i < num_item_names; i++)
-            delete[] item_names[i];
-        delete[] item_names;
-    }
+    item_texts.clear();
+    item_table.clear();
     item_names = nullptr;
     num_item_names = 0;
 }
@@ -89,30 +92,26 @@ void setup_item_text(std::istream &txtfile, std::istream &msgfile) {
             total = static_cast<int>(msglist.size());
     }
 
-    free_item_text();
-    char **names = new char *[total]();
-    try {
-        for (int i = 0; i < n; i++) {
-            if (!slots[i].offset)
-                continue;
-            std::uint32_t len = slots[i].length;
-            char *text = new char[len + 1];
-            names[i] = text;
-            txtfile.clear();
-            txtfile.seekg(static_cast<std::streamoff>(slots[i].offset));
-            if (!txtfile.read(text, len))
-                bad_text_file();
-            text[len] = 0; // ends at its first NUL, or after its last byte
-        }
-    } catch (...) {
-        for (int i = 0; i < total; i++)
-            delete[] names[i];
-        delete[] names;
-        throw;
+    // Built whole before the table in use is replaced.
+    std::vector<std::unique_ptr<char[]>> texts(total);
+    for (int i = 0; i < n; i++) {
+        if (!slots[i].offset)
+            continue;
+        std::uint32_t len = slots[i].length;
+        texts[i].reset(new char[len + 1]);
+        txtfile.clear();
+        txtfile.seekg(static_cast<std::streamoff>(slots[i].offset));
+        if (!txtfile.read(texts[i].get(), len))
+            bad_text_file();
+        texts[i][len] = 0; // ends at its first NUL, or after its last byte
     }
     for (int k = first_msg; k < total && k < static_cast<int>(msglist.size()); k++)
-        names[k] = msglist[k].release();
+        texts[k] = std::move(msglist[k]);
     // Messages numbered inside the item-name range are dropped with the list.
-    item_names = names;
+    free_item_text();
+    item_texts = std::move(texts);
+    for (const auto &t : item_texts)
+        item_table.push_back(t.get());
+    item_names = item_table.empty() ? nullptr : item_table.data();
     num_item_names = total;
 }

@@ -12,8 +12,9 @@ extern int num_item_names;
 
 // Builds item_names from a text.flx stream (binary) and a message-file
 // stream; a message stream that is not in a good state yields no messages.
-// A table built before is freed. Throws file_read_exception when text.flx
-// is shorter than its header or entry table say.
+// A table built before is replaced once the new one is complete. Throws
+// file_read_exception when text.flx is shorter than its header or entry
+// table say; the previous table then stays.
 void setup_item_text(std::istream &txtfile, std::istream &msgfile);
 
 // Frees the table (num_item_names becomes 0).
