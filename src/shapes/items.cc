@@ -108,10 +108,14 @@ void setup_item_text(std::istream &txtfile, std::istream &msgfile) {
     for (int k = first_msg; k < total && k < static_cast<int>(msglist.size()); k++)
         texts[k] = std::move(msglist[k]);
     // Messages numbered inside the item-name range are dropped with the list.
+    set_item_text(std::move(texts));
+}
+
+void set_item_text(std::vector<std::unique_ptr<char[]>> texts) {
     free_item_text();
     item_texts = std::move(texts);
     for (const auto &t : item_texts)
         item_table.push_back(t.get());
     item_names = item_table.empty() ? nullptr : item_table.data();
-    num_item_names = total;
+    num_item_names = static_cast<int>(item_table.size());
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
+#include <vector>
 
 // Entry i names shape i; entries after the item names are messages by
 // number. An entry may be null.
@@ -16,6 +18,9 @@ extern int num_item_names;
 // file_read_exception when text.flx is shorter than its header or entry
 // table say; the previous table then stays.
 void setup_item_text(std::istream &txtfile, std::istream &msgfile);
+
+// Replaces the table by these texts (null entries allowed).
+void set_item_text(std::vector<std::unique_ptr<char[]>> texts);
 
 // Frees the table (num_item_names becomes 0).
 void free_item_text();

@@ -3,7 +3,10 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shapes/items.h"
 
@@ -12,19 +15,16 @@ public:
     // count entries, "t<index>" unless given; null entries where the
     // given text is the null marker.
     Item_texts(int count, const std::map<int, std::string> &given = {}) {
-        free_item_text();
-        item_names = new char *[count];
-        num_item_names = count;
+        std::vector<std::unique_ptr<char[]>> texts(count);
         for (int i = 0; i < count; i++) {
             auto it = given.find(i);
             std::string text = it != given.end() ? it->second : "t" + std::to_string(i);
-            if (text == null_text) {
-                item_names[i] = nullptr;
+            if (text == null_text)
                 continue;
-            }
-            item_names[i] = new char[text.size() + 1];
-            std::memcpy(item_names[i], text.c_str(), text.size() + 1);
+            texts[i].reset(new char[text.size() + 1]);
+            std::memcpy(texts[i].get(), text.c_str(), text.size() + 1);
         }
+        set_item_text(std::move(texts));
     }
     ~Item_texts() { free_item_text(); }
     Item_texts(const Item_texts &) = delete;
