@@ -17,6 +17,7 @@
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/contain.h"
+#include "objects/objrecords.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "usecode/ucsched.h"
@@ -397,14 +398,9 @@ void Game_map::write_scheduled_scripts(DataSource *out, Game_object *obj, bool w
         if (len < 0) {
             std::cerr << "Error saving Usecode script" << std::endl;
         } else if (len > 0) {
-            out->write_u8(255);
-            out->write_u8(1);
-            out->write_u16le(static_cast<uint32_t>(len));
-            out->write_bytes(reinterpret_cast<const char *>(buf), static_cast<uint32_t>(len));
+            write_special_entry(out, special_script, buf, static_cast<uint32_t>(len));
         }
     }
-    if (write_mark) {
-        out->write_u8(255);
-        out->write_u8(2);
-    }
+    if (write_mark)
+        write_special_end(out);
 }

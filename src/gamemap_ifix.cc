@@ -17,6 +17,7 @@
 #include "objects/animated.h"
 #include "objects/chunks.h"
 #include "objects/ifixobj.h"
+#include "objects/objrecords.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 
@@ -76,24 +77,24 @@ void Game_map::stage_ifix_objects(int schunk, Pending &p) {
 void Game_map::stage_ifix_records(DataSource *in, uint32_t offset, uint32_t count, int cx, int cy,
                                   Pending &p) {
     uint32_t size = in->size();
-    if (offset > size || count > (size - offset) / 4)
+    if (offset > size || count > (size - offset) / Ifix_record::length)
         throw quarn_exception("Fixed-object records reach past the end of their data");
-    std::vector<unsigned char> recs(static_cast<size_t>(count) * 4);
+    std::vector<unsigned char> recs(static_cast<size_t>(count) * Ifix_record::length);
     in->seek(offset);
     if (count)
-        in->read_bytes(reinterpret_cast<char *>(recs.data()), count * 4);
+        in->read_bytes(reinterpret_cast<char *>(recs.data()), count * Ifix_record::length);
     Pending::Fixed_chunk chunk{cx, cy, {}};
     chunk.objects.reserve(count);
     for (uint32_t i = 0; i < count; i++) {
-        const unsigned char *r = &recs[i * 4];
-        int shnum = r[2] + 256 * (r[3] & 3);
-        int frnum = r[3] >> 2;
-        Shape_info &info = record_info(shnum);
+        Ifix_record r;
+        decode_record(&recs[i * Ifix_record::length], r);
+        Shape_info &info = record_info(r.shape);
+        const int lift = r.lift & 15;
         std::unique_ptr<Ifix_game_object> obj;
         if (info.needs_animator())
-            obj.reset(new Animated_ifix_object(shnum, frnum, r[0] >> 4, r[0] & 15, r[1] & 15));
+            obj.reset(new Animated_ifix_object(r.shape, r.frame, r.tx, r.ty, lift));
         else
-            obj.reset(new Ifix_game_object(shnum, frnum, r[0] >> 4, r[0] & 15, r[1] & 15));
+            obj.reset(new Ifix_game_object(r.shape, r.frame, r.tx, r.ty, lift));
         // The frame is fetched now, so that placing reads no shape data.
         obj->get_shape();
         chunk.objects.push_back(std::move(obj));

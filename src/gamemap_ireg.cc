@@ -22,6 +22,7 @@
 #include "objects/contain.h"
 #include "objects/egg.h"
 #include "objects/jawbone.h"
+#include "objects/objrecords.h"
 #include "objects/spellbook.h"
 #include "objects/virstone.h"
 #include "shapes/shapeinf.h"
@@ -38,28 +39,6 @@ const int max_ireg_depth = 64;
 
 int wrap_chunk(int c) {
     return ((c % c_num_chunks) + c_num_chunks) % c_num_chunks;
-}
-
-// A special entry after its leading 255.
-struct Special_entry {
-    unsigned type;
-    std::vector<unsigned char> data;
-    bool whole; // false when its length reached past the data
-};
-
-Special_entry read_special_entry(DataSource *in) {
-    Special_entry sp;
-    sp.type = in->read_u8();
-    uint32_t len = in->read_u16le();
-    uint32_t pos = in->position(), size = in->size();
-    uint32_t avail = size > pos ? size - pos : 0;
-    // A damaged length is held to the bytes that are there.
-    sp.whole = len <= avail;
-    sp.data.resize(sp.whole ? len : avail);
-    if (!sp.data.empty())
-        in->read_bytes(reinterpret_cast<char *>(sp.data.data()),
-                       static_cast<uint32_t>(sp.data.size()));
-    return sp;
 }
 
 // Restores a saved script for the object and starts it with its delay.
@@ -99,10 +78,9 @@ private:
     // One object entry after its length byte.
     struct Entry {
         unsigned len = 0;
-        unsigned char e[18] = {}; // bytes an entry does not have read as 0
-        int cx = 0, cy = 0;       // its chunk in the world
-        unsigned tx = 0, ty = 0;
-        int shnum = 0, frnum = 0;
+        unsigned char e[Spellbook_record::length] = {}; // bytes it does not have read as 0
+        Ireg_common c;
+        int cx = 0, cy = 0; // its chunk in the world
         Shape_info *info = nullptr;
     };
     enum class Step {
@@ -150,7 +128,7 @@ Game_map::Ireg_reader::Step Game_map::Ireg_reader::read_step(List &list) {
         list.ready_spot = v == 255 ? -1 : static_cast<signed char>(v);
         return Step::next;
     }
-    if (len == 255) {
+    if (len == special_entry_mark) {
         read_special(list.last);
         return Step::next;
     }
@@ -168,7 +146,8 @@ bool Game_map::Ireg_reader::read_entry(unsigned len, Entry &ent) {
     // make an object of nothing, and a seek there would leave some sources
     // stuck in a failed state, never at their end.
     const bool cut_short = pos > size || len > size - pos;
-    if (len != 6 && len != 10 && len != 12 && len != 18) {
+    if (len != Plain_record::short_length && len != Plain_record::length &&
+        len != Container_record::length && len != Spellbook_record::length) {
         std::cout << "Unknown entlen " << len << " at pos. " << pos << std::endl;
         if (cut_short)
             return false;
@@ -179,20 +158,16 @@ bool Game_map::Ireg_reader::read_entry(unsigned len, Entry &ent) {
         return false;
     ent.len = len;
     in.read_bytes(reinterpret_cast<char *>(ent.e), len);
-    ent.cx = wrap_chunk(scx + (ent.e[0] >> 4));
-    ent.cy = wrap_chunk(scy + (ent.e[1] >> 4));
-    ent.tx = ent.e[0] & 15;
-    ent.ty = ent.e[1] & 15;
-    ent.shnum = ent.e[2] + 256 * (ent.e[3] & 3);
-    ent.frnum = ent.e[3] >> 2;
-    ent.info = &map.record_info(ent.shnum);
+    Record_io io(Record_io::reading, ent.e, Spellbook_record::length);
+    layout(io, ent.c);
+    ent.cx = wrap_chunk(scx + ent.c.cx16);
+    ent.cy = wrap_chunk(scy + ent.c.cy16);
+    ent.info = &map.record_info(ent.c.shape);
     return true;
 }
 
 void Game_map::Ireg_reader::read_object(List &list, const Entry &ent) {
     unsigned long flags = list.flags & ~(1ul << is_temporary_flag);
-    if (ent.len == 10 && (ent.e[6] & 1))
-        flags |= 1ul << is_temporary_flag;
     if (ent.info->is_egg_class()) {
         // Eggs are never put into the container.
         std::unique_ptr<Game_object> egg(map.create_egg(ent.e, ent.info->needs_animator()));
@@ -204,9 +179,9 @@ void Game_map::Ireg_reader::read_object(List &list, const Entry &ent) {
     std::unique_ptr<Game_object> obj;
     int quality = 0;
     bool is_egg = false, moving = false;
-    if (ent.len == 6 || ent.len == 10)
+    if (ent.len == Plain_record::short_length || ent.len == Plain_record::length)
         obj = make_plain(ent, flags, quality, is_egg);
-    else if (ent.len == 12)
+    else if (ent.len == Container_record::length)
         obj = make_container_kind(ent, flags, quality, list.depth, moving);
     else
         obj = make_spellbook(ent);
@@ -220,21 +195,27 @@ void Game_map::Ireg_reader::read_object(List &list, const Entry &ent) {
 std::unique_ptr<Game_object> Game_map::Ireg_reader::make_plain(const Entry &ent,
                                                                unsigned long &flags, int &quality,
                                                                bool &is_egg) {
-    const unsigned char *e = ent.e;
+    Plain_record r;
+    r.kind = quality_kind(*ent.info);
+    decode_record(ent.e, r);
+    // Only the long form has the temporary bit.
+    if (ent.len == Plain_record::length && r.temporary)
+        flags |= 1ul << is_temporary_flag;
     std::unique_ptr<Game_object> obj(
-        map.create_ireg_object(*ent.info, ent.shnum, ent.frnum, ent.tx, ent.ty, e[4] >> 4));
+        map.create_ireg_object(*ent.info, r.c.shape, r.c.frame, r.c.tx, r.c.ty, r.lift));
     is_egg = obj->is_egg();
-    if (ent.info->has_quantity()) {
-        // Bit 7 is the okay-to-take flag and never part of the quantity.
-        quality = e[5] & 0x7f;
-        if (!(e[5] & 0x80))
-            flags &= ~(1ul << okay_to_take_flag);
-    } else if (ent.info->has_quality_flags()) {
-        flags =
-            ((e[5] & 1) ? 1ul << invisible_flag : 0) | ((e[5] & 8) ? 1ul << okay_to_take_flag : 0);
-        quality = 0;
-    } else {
-        quality = e[5];
+    quality = r.q.quality;
+    switch (r.kind) {
+        case Quality_kind::quantity:
+            if (!r.q.okay_to_take)
+                flags &= ~(1ul << okay_to_take_flag);
+            break;
+        case Quality_kind::flags:
+            flags = (r.q.invisible ? 1ul << invisible_flag : 0) |
+                    (r.q.okay_to_take ? 1ul << okay_to_take_flag : 0);
+            break;
+        case Quality_kind::plain:
+            break;
     }
     return obj;
 }
@@ -243,41 +224,44 @@ std::unique_ptr<Game_object> Game_map::Ireg_reader::make_container_kind(const En
                                                                         unsigned long &flags,
                                                                         int &quality, int depth,
                                                                         bool &moving) {
-    const unsigned char *e = ent.e;
+    Container_record r;
+    decode_record(ent.e, r);
     const bool second_part = Quarn_Game == SECOND_GAME_PART;
-    const int shnum = ent.shnum, frnum = ent.frnum;
-    const unsigned tx = ent.tx, ty = ent.ty, lift = e[9] >> 4;
-    unsigned marker = e[4] | (e[5] << 8);
+    const int shnum = r.c.shape, frnum = r.c.frame;
+    const unsigned tx = r.c.tx, ty = r.c.ty, lift = r.lift;
+    const auto resistance = static_cast<signed char>(r.resistance);
     flags =
-        ((e[11] & 1) ? 1ul << invisible_flag : 0) | ((e[11] & 8) ? 1ul << okay_to_take_flag : 0);
-    quality = e[7];
+        (r.invisible ? 1ul << invisible_flag : 0) | (r.okay_to_take ? 1ul << okay_to_take_flag : 0);
+    quality = r.quality;
     if (shnum == c_shape_virtue_stone) {
+        Virtue_stone_record v;
+        decode_record(ent.e, v);
         auto stone = std::make_unique<Virtue_stone_object>(shnum, frnum, tx, ty, lift);
-        stone->set_target_pos(e[4], e[5], e[6], e[7]);
+        stone->set_target_pos(v.x, v.y, v.schunk, v.tlift);
         return stone;
     }
     std::unique_ptr<Container_game_object> cont;
     int body_npc = -1;
     if (shnum == c_shape_barge) {
-        cont = std::make_unique<Barge_object>(shnum, frnum, tx, ty, lift, e[4], e[5],
-                                              (quality >> 1) & 3);
-        moving = (quality & 8) != 0;
+        Barge_record b;
+        decode_record(ent.e, b);
+        cont =
+            std::make_unique<Barge_object>(shnum, frnum, tx, ty, lift, b.xtiles, b.ytiles, b.dir);
+        moving = b.moving;
     } else if (second_part && shnum == c_shape_jawbone) {
-        cont = std::make_unique<Jawbone_object>(shnum, frnum, tx, ty, lift,
-                                                static_cast<signed char>(e[10]));
+        cont = std::make_unique<Jawbone_object>(shnum, frnum, tx, ty, lift, resistance);
     } else if (second_part && shnum == c_shape_body && frnum == 8 && quality == 1) {
         body_npc = 149;
         cont = std::make_unique<Dead_body>(shnum, frnum, tx, ty, lift, body_npc);
-    } else if (quality == 1 && ((e[8] & 0x80) || second_part)) {
-        body_npc = (e[8] - 128) & 0xff;
+    } else if (quality == 1 && ((r.body & 0x80) || second_part)) {
+        body_npc = body_npc_of(r.body);
         cont = std::make_unique<Dead_body>(shnum, frnum, tx, ty, lift, body_npc);
     } else if (is_body_shape(shnum)) {
         cont = std::make_unique<Dead_body>(shnum, frnum, tx, ty, lift, -1);
     } else {
-        cont = std::make_unique<Container_game_object>(shnum, frnum, tx, ty, lift,
-                                                       static_cast<signed char>(e[10]));
+        cont = std::make_unique<Container_game_object>(shnum, frnum, tx, ty, lift, resistance);
     }
-    if (marker != 0) {
+    if (r.marker != 0) {
         // A failure inside deletes the container with what it holds; none
         // of it was registered anywhere yet.
         read_contents(cont.get(), flags & ~(1ul << invisible_flag), depth + 1);
@@ -289,10 +273,13 @@ std::unique_ptr<Game_object> Game_map::Ireg_reader::make_container_kind(const En
 }
 
 std::unique_ptr<Game_object> Game_map::Ireg_reader::make_spellbook(const Entry &ent) {
-    const unsigned char *e = ent.e;
-    const unsigned char circles[9] = {e[4], e[5], e[6], e[7], e[8], e[10], e[11], e[12], e[13]};
-    return std::make_unique<Spellbook_object>(ent.shnum, ent.frnum, ent.tx, ent.ty, e[9] >> 4,
-                                              circles, e[17]);
+    Spellbook_record r;
+    decode_record(ent.e, r);
+    unsigned char circles[9];
+    for (int i = 0; i < 9; i++)
+        circles[i] = static_cast<unsigned char>(r.spells[i]);
+    return std::make_unique<Spellbook_object>(r.c.shape, r.c.frame, r.c.tx, r.c.ty, r.lift, circles,
+                                              static_cast<unsigned char>(r.bookmark));
 }
 
 void Game_map::Ireg_reader::read_contents(Container_game_object *cont, unsigned long flags,
@@ -334,7 +321,7 @@ void Game_map::Ireg_reader::put(std::unique_ptr<Game_object> obj, const Entry &e
 
 void Game_map::Ireg_reader::read_special(Game_object *obj) {
     Special_entry sp = read_special_entry(&in);
-    if (sp.type == 1) {
+    if (sp.type == special_script) {
         if (sp.whole && obj)
             out.scripts.push_back({obj, std::move(sp.data)});
     } else {
@@ -451,21 +438,18 @@ void Game_map::place(Pending &p) {
 }
 
 Egg_object *Game_map::create_egg(const unsigned char *entry, bool animated) {
-    int shnum = entry[2] + 256 * (entry[3] & 3);
-    int frnum = entry[3] >> 2;
-    unsigned tx = entry[0] & 15, ty = entry[1] & 15;
-    unsigned lift = entry[9] >> 4;
-    unsigned short type = static_cast<unsigned short>(entry[4] | (entry[5] << 8));
-    short data1 = static_cast<short>(entry[7] | (entry[8] << 8));
-    short data2 = static_cast<short>(entry[10] | (entry[11] << 8));
+    Egg_record r;
+    decode_record(entry, r);
     if (animated)
-        return new Animated_egg_object(shnum, frnum, tx, ty, lift, type, entry[6], data1, data2);
-    return new Egg_object(shnum, frnum, tx, ty, lift, type, entry[6], data1, data2);
+        return new Animated_egg_object(r.c.shape, r.c.frame, r.c.tx, r.c.ty, r.lift, r.word,
+                                       r.probability, r.data1, r.data2);
+    return new Egg_object(r.c.shape, r.c.frame, r.c.tx, r.c.ty, r.lift, r.word, r.probability,
+                          r.data1, r.data2);
 }
 
 void Game_map::read_special_ireg_entry(DataSource *in, Game_object *obj) {
     Special_entry sp = read_special_entry(in);
-    if (sp.type == 1) {
+    if (sp.type == special_script) {
         if (sp.whole && obj)
             start_script(obj, sp.data);
     } else {
@@ -474,9 +458,9 @@ void Game_map::read_special_ireg_entry(DataSource *in, Game_object *obj) {
 }
 
 void Game_map::read_special_ireg_entries(DataSource *in, Game_object *obj) {
-    while (in->peek_u8() == 255 && !in->at_end()) {
+    while (in->peek_u8() == special_entry_mark && !in->at_end()) {
         in->read_u8();
-        if (in->peek_u8() == 2) {
+        if (in->peek_u8() == special_end) {
             in->read_u8();
             break;
         }

@@ -1,6 +1,7 @@
 #include "objects/chunkter.h"
 
 #include "gamewin.h"
+#include "objects/objrecords.h"
 #include "shapes/shapes.h"
 #include "video/ibuf8.h"
 
@@ -8,13 +9,10 @@ Chunk_terrain *Chunk_terrain::recent_head = nullptr;
 int Chunk_terrain::recent_count = 0;
 
 Chunk_terrain::Chunk_terrain(const unsigned char *data) {
-    for (int ty = 0; ty < 16; ty++) {
-        for (int tx = 0; tx < 16; tx++) {
-            unsigned b0 = *data++, b1 = *data++;
-            int shnum = b0 + 256 * (b1 & 3);
-            int frnum = (b1 & 0x7f) >> 2; // bit 7 is not part of the frame
-            flats[16 * ty + tx] = ShapeID(shnum, frnum);
-        }
+    for (int i = 0; i < 256; i++, data += Flat_record::length) {
+        Flat_record r;
+        decode_record(data, r);
+        flats[i] = ShapeID(r.shape, r.frame);
     }
 }
 
@@ -70,10 +68,11 @@ bool Chunk_terrain::commit_edits() {
 }
 
 void Chunk_terrain::write_flats(unsigned char *chunk_data) const {
-    for (int i = 0; i < 256; i++) {
-        int shnum = flats[i].get_shapenum(), frnum = flats[i].get_framenum();
-        *chunk_data++ = static_cast<unsigned char>(shnum & 0xff);
-        *chunk_data++ = static_cast<unsigned char>(((shnum >> 8) & 3) | ((frnum & 0x1f) << 2));
+    for (int i = 0; i < 256; i++, chunk_data += Flat_record::length) {
+        Flat_record r;
+        r.shape = flats[i].get_shapenum();
+        r.frame = flats[i].get_framenum();
+        encode_record(r, chunk_data);
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "objects/iregobj.h"
+#include "objects/objrecords.h"
 #include "rect.h"
 
 class Egglike_game_object : public Ireg_game_object {
@@ -27,11 +28,12 @@ public:
     };
     // From a movable-object entry.
     Egg_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft,
-               unsigned short itype, unsigned char prob, short d1, short d2)
-        : Egglike_game_object(shapenum, framenum, tilex, tiley, lft), type(itype & 0xf),
-          probability(prob), criteria((itype >> 4) & 7), distance((itype >> 10) & 0x1f),
-          nocturnal((itype >> 7) & 1), once((itype >> 8) & 1), hatched((itype >> 9) & 1),
-          auto_reset((itype >> 15) & 1), data1(d1), data2(d2) {}
+               const Egg_word &w, int prob, int d1, int d2)
+        : Egglike_game_object(shapenum, framenum, tilex, tiley, lft),
+          type(static_cast<unsigned char>(w.type)), probability(static_cast<unsigned char>(prob)),
+          criteria(w.criteria & 7), distance(w.distance & 0x1f), nocturnal(w.nocturnal),
+          once(w.once), hatched(w.hatched), auto_reset(w.auto_reset),
+          data1(static_cast<unsigned short>(d1)), data2(static_cast<unsigned short>(d2)) {}
     // A default egg of the given type, as fields and mirrors use.
     Egg_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft,
                unsigned char ty)

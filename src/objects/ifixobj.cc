@@ -19,16 +19,16 @@ void Ifix_game_object::remove_this(bool keep) {
     Game_object::remove_this(keep);
 }
 
-void Ifix_game_object::write_ifix_bytes(unsigned char buf[4], int frame) const {
-    int shnum = get_shapenum();
-    buf[0] = static_cast<unsigned char>(get_tile_in_chunk());
-    buf[1] = static_cast<unsigned char>(get_lift());
-    buf[2] = static_cast<unsigned char>(shnum & 0xff);
-    buf[3] = static_cast<unsigned char>(((shnum >> 8) & 3) | (frame << 2));
+Ifix_record Ifix_game_object::ifix_record(int frame) const {
+    Ifix_record r;
+    r.tx = get_tx();
+    r.ty = get_ty();
+    r.lift = get_lift();
+    r.shape = get_shapenum();
+    r.frame = frame < 0 ? get_framenum() : frame;
+    return r;
 }
 
 void Ifix_game_object::write_ifix(DataSource *out) {
-    unsigned char buf[4];
-    write_ifix_bytes(buf, get_framenum());
-    out->write_bytes(reinterpret_cast<const char *>(buf), sizeof(buf));
+    write_record(out, ifix_record());
 }

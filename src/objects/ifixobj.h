@@ -2,6 +2,7 @@
 #pragma once
 
 #include "objects/gameobj.h"
+#include "objects/objrecords.h"
 
 class Ifix_game_object : public Game_object {
 public:
@@ -11,8 +12,9 @@ public:
     void remove_this(bool keep = false) override;
     // The 4-byte fixed record.
     void write_ifix(DataSource *out) override;
-    // Fills the 4 record bytes; animated objects write their own frame.
-    void write_ifix_bytes(unsigned char buf[4], int frame) const;
+    // The fixed record; animated objects write their animator's frame. A
+    // frame below 0 means the object's own.
+    Ifix_record ifix_record(int frame = -1) const;
 
 protected:
     // Tells the map that this superchunk's fixed objects were changed.

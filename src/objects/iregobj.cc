@@ -70,41 +70,31 @@ bool Ireg_game_object::get_flag(int flag) const {
     return false;
 }
 
-void Ireg_game_object::write_common_ireg(unsigned char *buf, int frame) const {
-    int shnum = get_shapenum();
-    if (frame < 0)
-        frame = get_framenum();
-    buf[0] = static_cast<unsigned char>(((cx % 16) << 4) | get_tx());
-    buf[1] = static_cast<unsigned char>(((cy % 16) << 4) | get_ty());
-    buf[2] = static_cast<unsigned char>(shnum & 0xff);
-    buf[3] = static_cast<unsigned char>(((shnum >> 8) & 3) | (frame << 2));
+Ireg_common Ireg_game_object::common_record(int frame) const {
+    Ireg_common c;
+    c.cx16 = cx % 16;
+    c.cy16 = cy % 16;
+    c.tx = get_tx();
+    c.ty = get_ty();
+    c.shape = get_shapenum();
+    c.frame = frame < 0 ? get_framenum() : frame;
+    return c;
 }
 
-void Ireg_game_object::write_plain_record(unsigned char buf[11], int frame) {
-    buf[0] = 10;
-    write_common_ireg(buf + 1, frame);
-    buf[5] = static_cast<unsigned char>((get_lift() & 15) << 4);
-    const Shape_info &info = get_info();
-    int q = get_raw_quality();
-    unsigned char qbyte;
-    if (info.has_quality_flags()) {
-        qbyte = (get_flag(invisible_flag) ? 1 : 0) | (get_flag(okay_to_take_flag) ? 8 : 0);
-    } else if (info.has_quantity()) {
-        // Bit 7 belongs to okay_to_take alone: a quantity above 127 must not
-        // come back as the flag.
-        qbyte = static_cast<unsigned char>((q & 0x7f) | (get_flag(okay_to_take_flag) ? 0x80 : 0));
-    } else {
-        qbyte = static_cast<unsigned char>(q & 0xff);
-    }
-    buf[6] = qbyte;
-    buf[7] = get_flag(is_temporary_flag) ? 1 : 0;
-    buf[8] = buf[9] = buf[10] = 0;
+Plain_record Ireg_game_object::plain_record(int frame) const {
+    Plain_record r;
+    r.c = common_record(frame);
+    r.lift = get_lift();
+    r.kind = quality_kind(get_info());
+    r.q.quality = get_raw_quality();
+    r.q.invisible = get_flag(invisible_flag);
+    r.q.okay_to_take = get_flag(okay_to_take_flag);
+    r.temporary = get_flag(is_temporary_flag);
+    return r;
 }
 
 void Ireg_game_object::write_ireg(DataSource *out) {
-    unsigned char buf[11];
-    write_plain_record(buf, get_framenum());
-    out->write_bytes(reinterpret_cast<const char *>(buf), sizeof(buf));
+    write_ireg_entry(out, plain_record());
     Game_map::write_scheduled_scripts(out, this);
 }
 

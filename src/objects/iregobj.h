@@ -2,6 +2,7 @@
 #pragma once
 
 #include "objects/gameobj.h"
+#include "objects/objrecords.h"
 
 class Ireg_game_object : public Game_object {
 public:
@@ -23,9 +24,9 @@ public:
 
     // The four position and shape bytes of every movable record; a frame
     // below 0 means the object's own.
-    void write_common_ireg(unsigned char *buf, int frame = -1) const;
-    // Fills the 11-byte plain record for the given frame.
-    void write_plain_record(unsigned char buf[11], int frame);
+    Ireg_common common_record(int frame = -1) const;
+    // The plain entry, for the given frame.
+    Plain_record plain_record(int frame = -1) const;
     // -1 while the object must not be written out: shown in an open gump or
     // with a scheduled script.
     bool must_not_write_now();

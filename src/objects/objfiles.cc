@@ -8,20 +8,9 @@
 #include "objects/barge.h"
 #include "objects/contain.h"
 #include "objects/egg.h"
+#include "objects/objrecords.h"
 #include "objects/spellbook.h"
 #include "usecode/ucsched.h"
-
-namespace {
-
-void write_record(DataSource *out, const unsigned char *buf, uint32_t len) {
-    out->write_bytes(reinterpret_cast<const char *>(buf), len);
-}
-
-unsigned char lift_byte(const Game_object *obj) {
-    return static_cast<unsigned char>((obj->get_lift() & 15) << 4);
-}
-
-} // namespace
 
 // --- Containers, bodies, the jawbone ---
 
@@ -43,32 +32,23 @@ int Container_game_object::get_ireg_size() {
 }
 
 void Container_game_object::write_ireg(DataSource *out) {
-    unsigned char buf[13];
-    buf[0] = 12;
-    write_common_ireg(buf + 1);
+    Container_record r;
+    r.c = common_record();
     Object_list &objs = get_objects();
-    unsigned marker = 0;
     if (!objs.is_empty()) {
-        marker = static_cast<unsigned>(objs.get_first()->get_prev()->get_shapenum()) & 0xffff;
+        r.marker = objs.get_first()->get_prev()->get_shapenum() & 0xffff;
         // A last object of shape 0 would read as "no contents": mark the
         // list with a number that no shape has.
-        if (marker == 0)
-            marker = 0xffff;
+        if (r.marker == 0)
+            r.marker = 0xffff;
     }
-    buf[5] = static_cast<unsigned char>(marker & 0xff);
-    buf[6] = static_cast<unsigned char>(marker >> 8);
-    buf[7] = 0;
-    buf[8] = static_cast<unsigned char>(get_raw_quality() & 0xff);
-    int npc = get_body_npc_num();
-    if (Quarn_Game == FIRST_GAME_PART && (npc < 0 || npc > 127))
-        buf[9] = 0;
-    else
-        buf[9] = static_cast<unsigned char>((npc + 128) & 0xff);
-    buf[10] = lift_byte(this);
-    buf[11] = static_cast<unsigned char>(get_resistance());
-    buf[12] = static_cast<unsigned char>((get_flag(invisible_flag) ? 1 : 0) |
-                                         (get_flag(okay_to_take_flag) ? 8 : 0));
-    write_record(out, buf, sizeof(buf));
+    r.quality = get_raw_quality();
+    r.body = body_byte(get_body_npc_num(), Quarn_Game == FIRST_GAME_PART);
+    r.lift = get_lift();
+    r.resistance = get_resistance();
+    r.invisible = get_flag(invisible_flag);
+    r.okay_to_take = get_flag(okay_to_take_flag);
+    write_ireg_entry(out, r);
     write_contents(out);
     Game_map::write_scheduled_scripts(out, this);
 }
@@ -92,21 +72,20 @@ int Egg_object::get_ireg_size() {
 }
 
 void Egg_object::write_ireg(DataSource *out) {
-    unsigned char buf[13];
-    buf[0] = 12;
-    write_common_ireg(buf + 1);
-    unsigned word = (type & 0xf) | ((criteria & 7) << 4) | ((nocturnal & 1) << 7) |
-                    ((once & 1) << 8) | ((hatched & 1) << 9) | ((distance & 0x1f) << 10) |
-                    ((auto_reset & 1) << 15);
-    buf[5] = static_cast<unsigned char>(word & 0xff);
-    buf[6] = static_cast<unsigned char>(word >> 8);
-    buf[7] = probability;
-    buf[8] = static_cast<unsigned char>(data1 & 0xff);
-    buf[9] = static_cast<unsigned char>(data1 >> 8);
-    buf[10] = lift_byte(this);
-    buf[11] = static_cast<unsigned char>(data2 & 0xff);
-    buf[12] = static_cast<unsigned char>(data2 >> 8);
-    write_record(out, buf, sizeof(buf));
+    Egg_record r;
+    r.c = common_record();
+    r.word.type = type;
+    r.word.criteria = criteria;
+    r.word.nocturnal = nocturnal;
+    r.word.once = once;
+    r.word.hatched = hatched;
+    r.word.distance = distance;
+    r.word.auto_reset = auto_reset;
+    r.probability = probability;
+    r.data1 = data1;
+    r.lift = get_lift();
+    r.data2 = data2;
+    write_ireg_entry(out, r);
     Game_map::write_scheduled_scripts(out, this);
 }
 
@@ -120,18 +99,14 @@ int Barge_object::get_ireg_size() {
 }
 
 void Barge_object::write_ireg(DataSource *out) {
-    unsigned char buf[13];
-    buf[0] = 12;
-    write_common_ireg(buf + 1);
-    buf[5] = xtiles;
-    buf[6] = ytiles;
-    buf[7] = 0;
-    buf[8] =
-        static_cast<unsigned char>(((dir & 3) << 1) | (gwin->get_moving_barge() == this ? 8 : 0));
-    buf[9] = 0;
-    buf[10] = lift_byte(this);
-    buf[11] = buf[12] = 0;
-    write_record(out, buf, sizeof(buf));
+    Barge_record r;
+    r.c = common_record();
+    r.xtiles = xtiles;
+    r.ytiles = ytiles;
+    r.dir = dir;
+    r.moving = gwin->get_moving_barge() == this;
+    r.lift = get_lift();
+    write_ireg_entry(out, r);
     // Riders are saved as objects of their chunks: the list is always empty.
     out->write_u8(1);
     Game_map::write_scheduled_scripts(out, this);
@@ -144,16 +119,12 @@ int Spellbook_object::get_ireg_size() {
 }
 
 void Spellbook_object::write_ireg(DataSource *out) {
-    unsigned char buf[19];
-    buf[0] = 18;
-    write_common_ireg(buf + 1);
-    for (int i = 0; i < 5; i++)
-        buf[5 + i] = circles[i];
-    buf[10] = lift_byte(this);
-    for (int i = 5; i < 9; i++)
-        buf[6 + i] = circles[i];
-    buf[15] = buf[16] = buf[17] = 0;
-    buf[18] = static_cast<unsigned char>(bookmark < 0 ? 255 : bookmark);
-    write_record(out, buf, sizeof(buf));
+    Spellbook_record r;
+    r.c = common_record();
+    for (int i = 0; i < 9; i++)
+        r.spells[i] = circles[i];
+    r.lift = get_lift();
+    r.bookmark = bookmark < 0 ? 255 : bookmark;
+    write_ireg_entry(out, r);
     Game_map::write_scheduled_scripts(out, this);
 }
