@@ -64,3 +64,17 @@ TEST_F(ShapesVgaInfo, FailedReadIsNotMarkedDone) {
     EXPECT_TRUE(shapes.get_info(2).get_occludes());
     EXPECT_EQ(6, shapes.get_info(1).get_shape_class());
 }
+
+// A data file naming a shape the world shapes file does not have is damage
+// in that file: the engine's own error, and the read is not marked done.
+TEST_F(ShapesVgaInfo, ShapeOutsideTheFileIsAnEngineError) {
+    Shapeinfo_builder().ready(9, 1).write(dir);
+    Table_only_shapes shapes(4);
+    try {
+        shapes.read_shape_data(false, false);
+        FAIL() << "read without an error";
+    } catch (const quarn_exception &e) {
+        EXPECT_NE(std::string(e.what()).find("ready.dat"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(shapes.is_info_read());
+}
