@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "files/databuf.h"
 #include "files/exceptions.h"
@@ -81,12 +83,13 @@ void put_span(Image_buffer8 *img, int x, int y, const unsigned char *src, int n)
 
 } // namespace
 
-Flic_player::Flic_player(DataSource *src) : in(src), palette(new Game_palette()) {
+Flic_player::Flic_player(std::unique_ptr<DataSource> src)
+    : in(std::move(src)), palette(new Game_palette()) {
     read_header();
 }
 
 Flic_player::Flic_player(const unsigned char *buf, size_t len)
-    : Flic_player(new BufferDataSource(buf, len)) {}
+    : Flic_player(std::make_unique<BufferDataSource>(buf, len)) {}
 
 Flic_player::Flic_player(const char *fname) : palette(new Game_palette()) {
     stream.reset(new std::ifstream);

@@ -29,9 +29,9 @@ public:
     // Larger animations are refused rather than allocated blindly.
     static constexpr int max_dimension = 2048;
 
-    // Takes ownership of the source; reads the header from its position.
-    // Throws quarn_exception when the header is missing or the size absurd.
-    explicit Flic_player(DataSource *src);
+    // Reads the header from the source's position. Throws quarn_exception
+    // when the header is missing or the size absurd.
+    explicit Flic_player(std::unique_ptr<DataSource> src);
     // Over the caller's bytes, which must outlive the player.
     Flic_player(const unsigned char *buf, size_t len);
     // Opens a game file (throws file_open_exception when it cannot).

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/databuf.h"
@@ -484,9 +486,9 @@ TEST_F(FlicTest, ReadsFromTheSourcePosition) {
     Bytes data{'j', 'u', 'n', 'k'};
     const Bytes fli = numbered(2).bytes();
     data.insert(data.end(), fli.begin(), fli.end());
-    auto *src = new BufferDataSource(data.data(), static_cast<uint32_t>(data.size()));
+    auto src = std::make_unique<BufferDataSource>(data.data(), static_cast<uint32_t>(data.size()));
     src->seek(4);
-    Flic_player player(src);
+    Flic_player player(std::move(src));
     player.play(nullptr, 0, -1);
     EXPECT_EQ(player.get_frame_image()->get_pixel8(0, 0), 2);
 }
