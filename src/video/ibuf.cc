@@ -1,6 +1,7 @@
 #include "video/ibuf.h"
 
 #include <algorithm>
+#include <cstddef>
 
 Image_buffer::Image_buffer(int w, int h, int dpth)
     : width(std::max(w, 0)), height(std::max(h, 0)), depth(dpth),
@@ -10,11 +11,15 @@ Image_buffer::Image_buffer(int w, int h, int dpth)
       line_width(std::max(w, 0)), clipx(0), clipy(0), clipw(std::max(w, 0)), cliph(std::max(h, 0)) {
 }
 
-Image_buffer::~Image_buffer() {
-    delete[] bits;
+void Image_buffer::allocate_bits() {
+    own_bits.reset(new unsigned char[static_cast<size_t>(width) * height * pixel_size]);
+    bits = own_bits.get();
+    line_width = width;
 }
 
 void Image_buffer::set_bits(unsigned char *pixels, int lwidth) {
+    if (pixels != own_bits.get())
+        own_bits.reset();
     bits = pixels;
     // A row shorter than the width would make rows overlap.
     line_width = std::max(lwidth, width);

@@ -19,9 +19,7 @@ class Image_buffer {
 public:
     // Attaches no pixels; the clip rectangle covers the whole buffer.
     Image_buffer(int w, int h, int dpth);
-    // Frees `bits`: an owner of pixels that belong to someone else (a
-    // surface) sets them back to null first.
-    virtual ~Image_buffer();
+    virtual ~Image_buffer() = default;
     Image_buffer(const Image_buffer &) = delete;
     Image_buffer &operator=(const Image_buffer &) = delete;
 
@@ -32,9 +30,9 @@ public:
     int get_line_width() const { return line_width; }
     unsigned char *get_bits() { return bits; }
     const unsigned char *get_bits() const { return bits; }
-    // Points the buffer at pixels whose rows are `lwidth` pixels apart
-    // (at least the width). The buffer takes ownership unless the caller
-    // resets the pointer with set_bits(nullptr, ...) before destruction.
+    // Points the buffer at pixels that belong to someone else (a surface),
+    // rows `lwidth` pixels apart (at least the width); pixels the buffer
+    // made itself are freed.
     void set_bits(unsigned char *pixels, int lwidth);
 
     // The clip rectangle never leaves the buffer: whatever is asked for is
@@ -98,7 +96,11 @@ protected:
     int height;
     int depth;
     int pixel_size;
+    // Makes width x height pixels of the buffer's own.
+    void allocate_bits();
+
     unsigned char *bits = nullptr;
+    std::unique_ptr<unsigned char[]> own_bits; // null when bits are borrowed
     int line_width;
     int clipx, clipy, clipw, cliph;
 };

@@ -7,7 +7,7 @@
 
 Image_buffer8::Image_buffer8(int w, int h, bool allocate) : Image_buffer(w, h, 8) {
     if (allocate)
-        bits = new unsigned char[static_cast<size_t>(width) * height];
+        allocate_bits();
 }
 
 void Image_buffer8::fill_all(unsigned char pix) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "files/exceptions.h"
 #include "video/pcx.h"
@@ -24,12 +25,11 @@ std::string upper(const char *s) {
 
 } // namespace
 
-Image_window::Image_window(Image_buffer *ib, int scl, bool fs, int sclr)
-    : ibuf(ib), scale(scl), scaler(sclr), fullscreen(fs) {}
+Image_window::Image_window(std::unique_ptr<Image_buffer> ib, int scl, bool fs, int sclr)
+    : ibuf(std::move(ib)), scale(scl), scaler(sclr), fullscreen(fs) {}
 
 Image_window::~Image_window() {
     free_surfaces();
-    delete ibuf;
 }
 
 void Image_window::fill_translucent8(unsigned char val, int srcw, int srch, int destx, int desty,

@@ -70,7 +70,7 @@ public:
     // The name of scaler n, or null.
     static const char *get_scaler_name(int n);
 
-    Image_buffer *get_ibuf() const { return ibuf; }
+    Image_buffer *get_ibuf() const { return ibuf.get(); }
     int get_width() const { return ibuf->get_width(); }
     int get_height() const { return ibuf->get_height(); }
     int get_scale() const { return scale; }
@@ -109,13 +109,13 @@ public:
     void show_scaled8to32_Super2xSaI(int x, int y, int w, int h);
 
 protected:
-    // Takes ownership of `ib`, which has no pixels yet; the derived
-    // constructor then calls set_video_mode.
-    Image_window(Image_buffer *ib, int scl, bool fs, int sclr);
+    // `ib` has no pixels yet; the derived constructor then calls
+    // set_video_mode.
+    Image_window(std::unique_ptr<Image_buffer> ib, int scl, bool fs, int sclr);
     // Gives the buffer a new size (its pixels are attached afterwards).
     virtual void resize_buffer(int w, int h) = 0;
 
-    Image_buffer *ibuf;
+    std::unique_ptr<Image_buffer> ibuf;
     int scale;
     int scaler;
     bool uses_palette = true;

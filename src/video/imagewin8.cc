@@ -1,6 +1,7 @@
 // Image_window8: the palette as displayed, gamma, colour rotation and the
 // saved-game thumbnail.
 #include <algorithm>
+#include <memory>
 
 #include "video/imagewin.h"
 #include "video/videosys.h"
@@ -25,8 +26,8 @@ Gamma_table Image_window8::GammaGreen;
 Gamma_table Image_window8::GammaBlue;
 
 Image_window8::Image_window8(int w, int h, int scl, bool fs, int sclr)
-    : Image_window(new Screen_buffer8(w, h), scl, fs, sclr) {
-    ibuf8 = static_cast<Image_buffer8 *>(ibuf);
+    : Image_window(std::make_unique<Screen_buffer8>(w, h), scl, fs, sclr) {
+    ibuf8 = static_cast<Image_buffer8 *>(ibuf.get());
     set_video_mode(w, h);
 }
 

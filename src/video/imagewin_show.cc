@@ -14,7 +14,7 @@ bool can_show(const Image_buffer *ibuf, const SDL_Surface *from, const SDL_Surfa
 } // namespace
 
 void Image_window::show_scaled_point(int x, int y, int w, int h) {
-    if (!can_show(ibuf, draw_surface, surface))
+    if (!can_show(ibuf.get(), draw_surface, surface))
         return;
     const int f = scale;
     if (!scale_clip_rect(x, y, w, h, 0, 0, ibuf->get_width(), ibuf->get_height(), surface->w,
@@ -26,7 +26,7 @@ void Image_window::show_scaled_point(int x, int y, int w, int h) {
 }
 
 void Image_window::show_scaled_interlace(int x, int y, int w, int h) {
-    if (!can_show(ibuf, draw_surface, surface))
+    if (!can_show(ibuf.get(), draw_surface, surface))
         return;
     const int f = scale;
     if (!scale_clip_rect(x, y, w, h, 0, 0, ibuf->get_width(), ibuf->get_height(), surface->w,
@@ -38,7 +38,7 @@ void Image_window::show_scaled_interlace(int x, int y, int w, int h) {
 }
 
 void Image_window::show_scale2x(int x, int y, int w, int h) {
-    if (!can_show(ibuf, draw_surface, surface))
+    if (!can_show(ibuf.get(), draw_surface, surface))
         return;
     if (!scale_clip_rect(x, y, w, h, 0, 0, ibuf->get_width(), ibuf->get_height(), surface->w,
                          surface->h, 2))
@@ -51,7 +51,7 @@ void Image_window::show_scale2x(int x, int y, int w, int h) {
 template <class Manip, class Fn>
 void Image_window::show_true_colour(Fn fn, int margin_x, int margin_y, int x, int y, int w, int h) {
     using Pixel = typename Manip::Pixel;
-    if (!can_show(ibuf, surface, scaled_surface))
+    if (!can_show(ibuf.get(), surface, scaled_surface))
         return;
     // The routine must match the display's pixel size, or rows would overrun.
     if (scaled_surface->format->BytesPerPixel != sizeof(Pixel))
