@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -33,7 +34,7 @@ std::string shape_entry() {
     unsigned char pixels[64];
     for (int i = 0; i < 64; i++)
         pixels[i] = static_cast<unsigned char>(i + 16);
-    shape.add_frame(new Shape_frame(pixels, 8, 8, 7, 7, true), 0);
+    shape.add_frame(std::make_unique<Shape_frame>(pixels, 8, 8, 7, 7, true), 0);
     std::ostringstream out(std::ios::binary);
     shape.write(out);
     return out.str();
