@@ -1,5 +1,6 @@
 #include "gamemap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -45,32 +46,23 @@ char *superchunk_file_name(const char *base, int schunk, char *buf) {
 }
 
 Game_map::Game_map()
-    : terrain_numbers(new Terrain_num[c_num_chunks * c_num_chunks]()),
-      chunk_grid(new std::unique_ptr<Map_chunk>[c_num_chunks * c_num_chunks]),
-      map_patches(new Map_patch_collection()) {
-    for (int s = 0; s < c_num_superchunks; s++)
-        kept_ireg_size[s] = -1;
-}
+    : terrain_numbers(c_num_chunks * c_num_chunks), chunk_grid(c_num_chunks * c_num_chunks),
+      map_patches(std::make_unique<Map_patch_collection>()) {}
 
 Game_map::~Game_map() {
     clear();
-    delete map_patches;
 }
 
 void Game_map::clear() {
-    for (int i = 0; i < c_num_chunks * c_num_chunks; i++)
-        chunk_grid[i].reset();
-    for (Chunk_terrain *t : chunk_terrains)
-        delete t;
+    for (auto &chunk : chunk_grid)
+        chunk.reset();
     chunk_terrains.clear();
     terrain_stream.reset();
     map_changed = false;
-    for (int s = 0; s < c_num_superchunks; s++) {
-        superchunk_read[s] = false;
-        fixed_changed[s] = false;
-        kept_ireg_data[s].reset();
-        kept_ireg_size[s] = -1;
-    }
+    superchunk_read.fill(false);
+    fixed_changed.fill(false);
+    for (auto &kept : kept_ireg)
+        kept.reset();
 }
 
 void Game_map::init() {
@@ -96,7 +88,8 @@ void Game_map::init() {
     if (len < 0)
         throw file_read_exception(tname);
     size_t num_terrains = static_cast<size_t>(len) / Chunk_terrain::record_size;
-    chunk_terrains.assign(num_terrains, nullptr);
+    chunk_terrains.clear();
+    chunk_terrains.resize(num_terrains);
     map_changed = false;
     all_terrains_read = false;
 
@@ -128,17 +121,14 @@ void Game_map::init() {
                 }
         }
     } else {
-        for (int i = 0; i < c_num_chunks * c_num_chunks; i++)
-            terrain_numbers[i] = 0;
+        std::fill(terrain_numbers.begin(), terrain_numbers.end(), 0);
     }
-    for (int i = 0; i < c_num_chunks * c_num_chunks; i++)
-        chunk_grid[i].reset();
-    for (int s = 0; s < c_num_superchunks; s++) {
-        superchunk_read[s] = false;
-        fixed_changed[s] = false;
-        kept_ireg_data[s].reset();
-        kept_ireg_size[s] = -1;
-    }
+    for (auto &chunk : chunk_grid)
+        chunk.reset();
+    superchunk_read.fill(false);
+    fixed_changed.fill(false);
+    for (auto &kept : kept_ireg)
+        kept.reset();
 }
 
 Shape_info &Game_map::record_info(int shnum) {
@@ -176,10 +166,8 @@ Chunk_terrain *Game_map::read_terrain(int chunk_num) {
     terrain_stream->read(reinterpret_cast<char *>(buf), sizeof(buf));
     if (terrain_stream->gcount() != static_cast<std::streamsize>(sizeof(buf)))
         throw file_read_exception(terrain_file);
-    Chunk_terrain *ter = new Chunk_terrain(buf);
-    delete chunk_terrains[chunk_num];
-    chunk_terrains[chunk_num] = ter;
-    return ter;
+    chunk_terrains[chunk_num] = std::make_unique<Chunk_terrain>(buf);
+    return chunk_terrains[chunk_num].get();
 }
 
 Chunk_terrain *Game_map::chunk_terrain_of(int cx, int cy) {
@@ -187,7 +175,7 @@ Chunk_terrain *Game_map::chunk_terrain_of(int cx, int cy) {
     if (!is_terrain_num(n))
         throw quarn_exception("Terrain " + std::to_string(n) + " of chunk (" + std::to_string(cx) +
                               ", " + std::to_string(cy) + ") is past the last terrain");
-    Chunk_terrain *ter = chunk_terrains[n];
+    Chunk_terrain *ter = chunk_terrains[n].get();
     return ter ? ter : read_terrain(n);
 }
 
@@ -290,9 +278,7 @@ void Game_map::cache_out_superchunk(int schunk) {
     if (data.size() != static_cast<size_t>(total))
         std::cerr << "Superchunk " << schunk << ": " << data.size() << " bytes of records written, "
                   << total << " expected" << std::endl;
-    kept_ireg_data[schunk].reset(new unsigned char[data.size() ? data.size() : 1]);
-    data.copy(reinterpret_cast<char *>(kept_ireg_data[schunk].get()), data.size());
-    kept_ireg_size[schunk] = static_cast<int32_t>(data.size());
+    kept_ireg[schunk].emplace(data.begin(), data.end());
 
     for (Game_object *obj : objs) {
         // The body list must not keep a body that leaves the world.

@@ -2,9 +2,11 @@
 // state of the 144 superchunks and the kept records of released ones.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,7 @@ public:
     // last chunk without one), reading superchunks as the search reaches
     // them; null past the last chunk.
     Game_object *locate_shape(int shapenum, bool upwards, Game_object *start);
-    Map_patch_collection *get_map_patches() { return map_patches; }
+    Map_patch_collection *get_map_patches() { return map_patches.get(); }
 
     // --- Movable-object files. ---
     void get_ireg_objects(int schunk);
@@ -73,7 +75,7 @@ public:
     // The special entries behind an actor record, up to the end mark.
     void read_special_ireg_entries(DataSource *in, Game_object *obj);
     // An egg from the entry bytes after the length byte (12 of them).
-    Egg_object *create_egg(const unsigned char *entry, bool animated);
+    std::unique_ptr<Egg_object> create_egg(const unsigned char *entry, bool animated);
     void write_superchunk_objects(int schunk, DataSource *out);
     void write_ireg_objects(int schunk);
     // Every movable-object file of superchunks in memory or kept.
@@ -85,8 +87,12 @@ public:
     void write_ifix(int schunk);
 
     // The kept raw records of a released superchunk (null, -1 when none).
-    const unsigned char *get_kept_ireg_data(int s) const { return kept_ireg_data[s].get(); }
-    int get_kept_ireg_size(int s) const { return kept_ireg_size[s]; }
+    const unsigned char *get_kept_ireg_data(int s) const {
+        return kept_ireg[s] ? kept_ireg[s]->data() : nullptr;
+    }
+    int get_kept_ireg_size(int s) const {
+        return kept_ireg[s] ? static_cast<int>(kept_ireg[s]->size()) : -1;
+    }
 
     static bool is_chunk_in_world(int cx, int cy) {
         return static_cast<unsigned>(cx) < c_num_chunks && static_cast<unsigned>(cy) < c_num_chunks;
@@ -122,7 +128,11 @@ public:
         fixed_changed[(cy / c_chunks_per_schunk) * c_num_schunks + cx / c_chunks_per_schunk] = true;
         map_changed = true;
     }
-    std::vector<Chunk_terrain *> &get_chunk_terrains() { return chunk_terrains; }
+    int get_num_terrains() const { return static_cast<int>(chunk_terrains.size()); }
+    // The terrain when it has been read, else null.
+    Chunk_terrain *peek_terrain(int n) const {
+        return is_terrain_num(n) ? chunk_terrains[n].get() : nullptr;
+    }
     // Terrain numbers are the map file's unsigned 16 bits; whether one names
     // a terrain is checked where it is used, by is_terrain_num.
     int get_terrain_num(int cx, int cy) const { return terrain_numbers[cx * c_num_chunks + cy]; }
@@ -134,10 +144,10 @@ public:
     }
 
     // New objects chosen by shape; they are off the map until placed.
-    Ireg_game_object *create_ireg_object(Shape_info &info, int shnum, int frnum, int tilex,
-                                         int tiley, int lift);
-    Ireg_game_object *create_ireg_object(int shnum, int frnum);
-    Ifix_game_object *create_ifix_object(int shnum, int frnum);
+    std::unique_ptr<Ireg_game_object> create_ireg_object(Shape_info &info, int shnum, int frnum,
+                                                         int tilex, int tiley, int lift);
+    std::unique_ptr<Ireg_game_object> create_ireg_object(int shnum, int frnum);
+    std::unique_ptr<Ifix_game_object> create_ifix_object(int shnum, int frnum);
 
     // Writes the object's scheduled scripts as special entries; the end
     // mark is for actor records only.
@@ -168,16 +178,17 @@ private:
     // past the table is damaged data and throws quarn_exception.
     Shape_info &record_info(int shnum);
 
-    std::vector<Chunk_terrain *> chunk_terrains; // owned; null until read
+    std::vector<std::unique_ptr<Chunk_terrain>> chunk_terrains; // null until read
     bool all_terrains_read = false;
     bool map_changed = false;
     using Terrain_num = uint16_t;
-    std::unique_ptr<Terrain_num[]> terrain_numbers;           // [cx][cy]
-    std::unique_ptr<std::unique_ptr<Map_chunk>[]> chunk_grid; // [cx][cy]
-    bool superchunk_read[c_num_superchunks] = {};
-    bool fixed_changed[c_num_superchunks] = {};
-    std::unique_ptr<unsigned char[]> kept_ireg_data[c_num_superchunks];
-    int32_t kept_ireg_size[c_num_superchunks];
+    std::vector<Terrain_num> terrain_numbers;           // [cx][cy]
+    std::vector<std::unique_ptr<Map_chunk>> chunk_grid; // [cx][cy]
+    std::array<bool, c_num_superchunks> superchunk_read{};
+    std::array<bool, c_num_superchunks> fixed_changed{};
+    // The movable-object records of released superchunks, in the layout of
+    // their files.
+    std::array<std::optional<std::vector<unsigned char>>, c_num_superchunks> kept_ireg;
     std::unique_ptr<std::ifstream> terrain_stream;
-    Map_patch_collection *map_patches = nullptr; // owned
+    std::unique_ptr<Map_patch_collection> map_patches;
 };

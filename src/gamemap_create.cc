@@ -11,47 +11,52 @@
 #include "shapes/shapeman.h"
 #include "shapes/shapenums.h"
 
-Ireg_game_object *Game_map::create_ireg_object(Shape_info &info, int shnum, int frnum, int tilex,
-                                               int tiley, int lift) {
+std::unique_ptr<Ireg_game_object> Game_map::create_ireg_object(Shape_info &info, int shnum,
+                                                               int frnum, int tilex, int tiley,
+                                                               int lift) {
     if (info.is_field()) {
         switch (shnum) {
             case c_shape_fire_field:
             case c_shape_small_fire_field:
-                return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::fire_field);
+                return std::make_unique<Field_object>(shnum, frnum, tilex, tiley, lift,
+                                                      Egg_object::fire_field);
             case c_shape_poison_field:
-                return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::poison_field);
+                return std::make_unique<Field_object>(shnum, frnum, tilex, tiley, lift,
+                                                      Egg_object::poison_field);
             case c_shape_sleep_field:
-                return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::sleep_field);
+                return std::make_unique<Field_object>(shnum, frnum, tilex, tiley, lift,
+                                                      Egg_object::sleep_field);
             case c_shape_hazard_field:
-                return new Field_object(shnum, frnum, tilex, tiley, lift, Egg_object::hazard_field);
+                return std::make_unique<Field_object>(shnum, frnum, tilex, tiley, lift,
+                                                      Egg_object::hazard_field);
             default:
                 break;
         }
     }
     if (info.needs_animator())
-        return new Animated_ireg_object(shnum, frnum, tilex, tiley, lift);
+        return std::make_unique<Animated_ireg_object>(shnum, frnum, tilex, tiley, lift);
     if (shnum == c_shape_path_marker)
-        return new Egglike_game_object(shnum, frnum, tilex, tiley, lift);
+        return std::make_unique<Egglike_game_object>(shnum, frnum, tilex, tiley, lift);
     if (shnum == c_shape_mirror || shnum == c_shape_wide_mirror)
-        return new Mirror_object(shnum, frnum, tilex, tiley, lift);
+        return std::make_unique<Mirror_object>(shnum, frnum, tilex, tiley, lift);
     if (shnum == c_shape_spellbook) {
         static const unsigned char no_spells[9] = {};
-        return new Spellbook_object(shnum, frnum, tilex, tiley, lift, no_spells, 0);
+        return std::make_unique<Spellbook_object>(shnum, frnum, tilex, tiley, lift, no_spells, 0);
     }
     if (info.is_container_class()) {
         if (Quarn_Game == SECOND_GAME_PART && shnum == c_shape_jawbone)
-            return new Jawbone_object(shnum, frnum, tilex, tiley, lift);
-        return new Container_game_object(shnum, frnum, tilex, tiley, lift);
+            return std::make_unique<Jawbone_object>(shnum, frnum, tilex, tiley, lift);
+        return std::make_unique<Container_game_object>(shnum, frnum, tilex, tiley, lift);
     }
-    return new Ireg_game_object(shnum, frnum, tilex, tiley, lift);
+    return std::make_unique<Ireg_game_object>(shnum, frnum, tilex, tiley, lift);
 }
 
-Ireg_game_object *Game_map::create_ireg_object(int shnum, int frnum) {
+std::unique_ptr<Ireg_game_object> Game_map::create_ireg_object(int shnum, int frnum) {
     return create_ireg_object(sman->get_info(shnum), shnum, frnum, 0, 0, 0);
 }
 
-Ifix_game_object *Game_map::create_ifix_object(int shnum, int frnum) {
+std::unique_ptr<Ifix_game_object> Game_map::create_ifix_object(int shnum, int frnum) {
     if (sman->get_info(shnum).needs_animator())
-        return new Animated_ifix_object(shnum, frnum, 0, 0, 0);
-    return new Ifix_game_object(shnum, frnum, 0, 0, 0);
+        return std::make_unique<Animated_ifix_object>(shnum, frnum, 0, 0, 0);
+    return std::make_unique<Ifix_game_object>(shnum, frnum, 0, 0, 0);
 }

@@ -170,7 +170,7 @@ void Game_map::Ireg_reader::read_object(List &list, const Entry &ent) {
     unsigned long flags = list.flags & ~(1ul << is_temporary_flag);
     if (ent.info->is_egg_class()) {
         // Eggs are never put into the container.
-        std::unique_ptr<Game_object> egg(map.create_egg(ent.e, ent.info->needs_animator()));
+        std::unique_ptr<Game_object> egg = map.create_egg(ent.e, ent.info->needs_animator());
         list.last = egg.get();
         List world{nullptr, false, 0, list.depth};
         put(std::move(egg), ent, world, true, false);
@@ -201,8 +201,8 @@ std::unique_ptr<Game_object> Game_map::Ireg_reader::make_plain(const Entry &ent,
     // Only the long form has the temporary bit.
     if (ent.len == Plain_record::length && r.temporary)
         flags |= 1ul << is_temporary_flag;
-    std::unique_ptr<Game_object> obj(
-        map.create_ireg_object(*ent.info, r.c.shape, r.c.frame, r.c.tx, r.c.ty, r.lift));
+    std::unique_ptr<Game_object> obj =
+        map.create_ireg_object(*ent.info, r.c.shape, r.c.frame, r.c.tx, r.c.ty, r.lift);
     is_egg = obj->is_egg();
     quality = r.q.quality;
     switch (r.kind) {
@@ -332,10 +332,10 @@ void Game_map::Ireg_reader::read_special(Game_object *obj) {
 bool Game_map::stage_ireg_objects(int schunk, Pending &p) {
     std::unique_ptr<DataSource> in;
     std::unique_ptr<unsigned char[]> bytes;
-    bool from_kept = kept_ireg_data[schunk] && kept_ireg_size[schunk] >= 0;
+    bool from_kept = kept_ireg[schunk].has_value();
     if (from_kept) {
-        in.reset(new BufferDataSource(kept_ireg_data[schunk].get(),
-                                      static_cast<uint32_t>(kept_ireg_size[schunk])));
+        in.reset(new BufferDataSource(kept_ireg[schunk]->data(),
+                                      static_cast<uint32_t>(kept_ireg[schunk]->size())));
     } else {
         std::size_t len = 0;
         try {
@@ -385,10 +385,8 @@ void Game_map::finish_ireg_objects(int schunk, bool from_kept) {
             found->move(2937, 2727, 2);
     }
     // The kept records are used up, an empty block as much as a full one.
-    if (from_kept || kept_ireg_data[schunk]) {
-        kept_ireg_data[schunk].reset();
-        kept_ireg_size[schunk] = -1;
-    }
+    if (from_kept)
+        kept_ireg[schunk].reset();
 }
 
 void Game_map::get_ireg_objects(int schunk) {
@@ -437,14 +435,14 @@ void Game_map::place(Pending &p) {
     p = Pending();
 }
 
-Egg_object *Game_map::create_egg(const unsigned char *entry, bool animated) {
+std::unique_ptr<Egg_object> Game_map::create_egg(const unsigned char *entry, bool animated) {
     Egg_record r;
     decode_record(entry, r);
     if (animated)
-        return new Animated_egg_object(r.c.shape, r.c.frame, r.c.tx, r.c.ty, r.lift, r.word,
-                                       r.probability, r.data1, r.data2);
-    return new Egg_object(r.c.shape, r.c.frame, r.c.tx, r.c.ty, r.lift, r.word, r.probability,
-                          r.data1, r.data2);
+        return std::make_unique<Animated_egg_object>(r.c.shape, r.c.frame, r.c.tx, r.c.ty, r.lift,
+                                                     r.word, r.probability, r.data1, r.data2);
+    return std::make_unique<Egg_object>(r.c.shape, r.c.frame, r.c.tx, r.c.ty, r.lift, r.word,
+                                        r.probability, r.data1, r.data2);
 }
 
 void Game_map::read_special_ireg_entry(DataSource *in, Game_object *obj) {
@@ -496,9 +494,9 @@ void Game_map::write_ireg_objects(int schunk) {
 
 void Game_map::write_ireg() {
     for (int s = 0; s < c_num_superchunks; s++) {
-        if (kept_ireg_data[s] && kept_ireg_size[s] >= 0)
-            replace_game_file(superchunk_file_name(ireg_base, s), kept_ireg_data[s].get(),
-                              static_cast<size_t>(kept_ireg_size[s]));
+        if (kept_ireg[s])
+            replace_game_file(superchunk_file_name(ireg_base, s), kept_ireg[s]->data(),
+                              kept_ireg[s]->size());
         else if (superchunk_read[s])
             write_ireg_objects(s);
     }

@@ -80,8 +80,8 @@ Game_window::Game_window(int width, int height, int scale, int scaler)
     // noise and clock belong to subsystems that bring them in; their
     // pointers stay null until then.
     game_window = this;
-    shapes = new Shape_manager();
-    owns_display = true;
+    own_shapes = std::make_unique<Shape_manager>();
+    shapes = own_shapes.get();
     std::string fullscreen;
     if (config)
         config->value("config/video/fullscreen", fullscreen, "no");
@@ -89,13 +89,13 @@ Game_window::Game_window(int width, int height, int scale, int scaler)
         fullscreen = "no";
     if (config)
         config->set("config/video/fullscreen", fullscreen, true);
-    window =
-        open_game_video(width, height, scale, fullscreen == "yes", scaler, "Quarn Kaldri7 Engine");
-    palette = new Game_palette(window);
+    window.reset(
+        open_game_video(width, height, scale, fullscreen == "yes", scaler, "Quarn Kaldri7 Engine"));
+    palette = std::make_unique<Game_palette>(window.get());
     // A lightning flash repaints the whole world on the next pass.
     palette->set_flash_notify([this] { set_painted(); });
     Game_singletons::init(this);
-    shape_paint_buffer = game_video_buffer(window);
+    shape_paint_buffer = game_video_buffer(window.get());
     read_gameplay_settings();
 }
 
@@ -172,30 +172,19 @@ void Game_window::clear_world() {
 
 Game_window::~Game_window() {
     clear_world();
-    for (char *&name : save_names) {
-        delete[] name;
-        name = nullptr;
-    }
-    if (owns_display) {
-        if (Shape_manager::get_instance() == shapes)
-            Game_singletons::sman = nullptr;
-        delete shapes;
-    }
+    if (own_shapes && Shape_manager::get_instance() == own_shapes.get())
+        Game_singletons::sman = nullptr;
+    own_shapes.reset();
     shapes = nullptr;
-    delete gumps;
-    gumps = nullptr;
+    gumps.reset();
     Game_singletons::gumpman = nullptr;
     time_queue.reset();
     if (shape_paint_buffer == get_win_ib8())
         shape_paint_buffer = nullptr;
-    if (owns_display) {
-        close_game_video(window);
-        delete palette;
-        if (Game_singletons::pal == palette)
-            Game_singletons::pal = nullptr;
-    }
-    window = nullptr;
-    palette = nullptr;
+    window.reset();
+    if (palette && Game_singletons::pal == palette.get())
+        Game_singletons::pal = nullptr;
+    palette.reset();
     map.reset();
     removed.reset();
     if (game_window == this)
@@ -211,7 +200,7 @@ bool Game_window::showing_gumps() const {
 }
 
 Image_buffer8 *Game_window::get_win_ib8() const {
-    return window ? game_video_buffer(window) : headless_buffer.get();
+    return window ? game_video_buffer(window.get()) : headless_buffer.get();
 }
 
 int Game_window::get_width() const {
@@ -220,6 +209,20 @@ int Game_window::get_width() const {
 
 int Game_window::get_height() const {
     return get_win_ib8()->get_height();
+}
+
+void Game_window::Video_closer::operator()(Image_window8 *win) const {
+    close_game_video(win);
+}
+
+const std::string &Game_window::get_save_name(int slot) const {
+    static const std::string none;
+    return slot >= 0 && slot < static_cast<int>(save_names.size()) ? save_names[slot] : none;
+}
+
+void Game_window::set_save_name(int slot, const std::string &name) {
+    if (slot >= 0 && slot < static_cast<int>(save_names.size()))
+        save_names[slot] = name;
 }
 
 void Game_window::set_body(int n, Dead_body *body) {

@@ -3,9 +3,11 @@
 // keeps the view position and the dirty area, and lists the characters.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "rect.h"
@@ -83,12 +85,12 @@ public:
     Time_sensitive_queue *get_tqueue() const { return time_queue.get(); }
     Effects_manager *get_effects() const { return effects; }
     Game_clock *get_clock() const { return clock; }
-    Gump_manager *get_gump_man() const { return gumps; }
+    Gump_manager *get_gump_man() const { return gumps.get(); }
     Party_roster *get_party_man() const { return party; }
-    Game_palette *get_pal() const { return palette; }
+    Game_palette *get_pal() const { return palette.get(); }
     Shape_manager *get_shape_man() const { return shapes; }
     Usecode_machine *get_usecode() const { return usecode; }
-    Image_window8 *get_win() const { return window; }
+    Image_window8 *get_win() const { return window.get(); }
     // The 8-bit buffer the world is painted into.
     Image_buffer8 *get_win_ib8() const;
     int get_width() const;
@@ -217,9 +219,10 @@ public:
     int get_theft_warnings() const { return theft_warnings; }
     int get_theft_cx() const { return theft_cx; }
     int get_theft_cy() const { return theft_cy; }
-    const char *get_save_name(int slot) const {
-        return slot >= 0 && slot < 10 ? save_names[slot] : nullptr;
-    }
+    // The names of the ten save slots; empty for a slot without one (or
+    // outside 0..9).
+    const std::string &get_save_name(int slot) const;
+    void set_save_name(int slot, const std::string &name);
 
     // --- Gameplay settings, read once by the constructor. ---
     bool get_mouse3rd() const { return mouse3rd; }
@@ -257,12 +260,19 @@ private:
     Game_clock *clock = nullptr;
     std::unique_ptr<Game_map> map;
     std::unique_ptr<Render_state> render_state;
-    Gump_manager *gumps = nullptr;
+    std::unique_ptr<Gump_manager> gumps;
     Party_roster *party = nullptr;
-    Image_window8 *window = nullptr;
+    // The video window, closed through the video layer.
+    struct Video_closer {
+        void operator()(Image_window8 *win) const;
+    };
+    std::unique_ptr<Image_window8, Video_closer> window;
     Npc_proximity_handler *proximity = nullptr;
-    Game_palette *palette = nullptr;
+    std::unique_ptr<Game_palette> palette;
+    // The shape manager in use: the window's own with a display, else
+    // borrowed.
     Shape_manager *shapes = nullptr;
+    std::unique_ptr<Shape_manager> own_shapes;
     std::unique_ptr<Time_sensitive_queue> time_queue;
     Background_noise *background_noise = nullptr;
     Usecode_machine *usecode = nullptr;
@@ -287,7 +297,7 @@ private:
     int32_t scroll_tx = 0, scroll_ty = 0;
     Rectangle scroll_bounds;
     Rectangle dirty;
-    char *save_names[10] = {};
+    std::array<std::string, 10> save_names;
     bool mouse3rd = false;
     bool fastmouse = false;
     bool double_click_closes_gumps = false;
@@ -306,7 +316,6 @@ private:
     bool combat_keypause = false;
     bool combat_show_hits = false;
 
-    bool owns_display = false; // video window, palette and shape manager
     // Stands in for the video window's buffer without a display.
     std::unique_ptr<Image_buffer8> headless_buffer;
 };

@@ -221,7 +221,7 @@ void Game_window::emulate_cache(int oldcx, int oldcy, int newcx, int newcy) {
 
 void Game_window::resized(int neww, int newh, int newsc, int newscaler) {
     if (window)
-        resize_game_video(window, neww, newh, newsc, newscaler);
+        resize_game_video(window.get(), neww, newh, newsc, newscaler);
     if (palette)
         palette->apply(false);
     shape_paint_buffer = get_win_ib8();

@@ -283,6 +283,17 @@ TEST_F(Geometry, ClearWorldEmptiesTheWorldButKeepsSettings) {
     (void)obj;
 }
 
+TEST_F(Geometry, TenSaveSlotsHoldTheirNames) {
+    for (int slot : {-1, 0, 9, 10})
+        EXPECT_EQ(gw->get_save_name(slot), "");
+    gw->set_save_name(0, "first");
+    gw->set_save_name(9, "last");
+    gw->set_save_name(10, "none");
+    EXPECT_EQ(gw->get_save_name(0), "first");
+    EXPECT_EQ(gw->get_save_name(9), "last");
+    EXPECT_EQ(gw->get_save_name(10), "");
+}
+
 class Settings : public ::testing::Test {
 protected:
     void TearDown() override { config = saved; }

@@ -145,7 +145,7 @@ TEST_F(Gamemap, InitReadsTheTerrainCountAndTheMap) {
     write_file(static_file("j4chunks"),
                read_file(static_file("j4chunks")) + std::string(100, '\1'));
     map->init();
-    EXPECT_EQ(map->get_chunk_terrains().size(), 2u);
+    EXPECT_EQ(map->get_num_terrains(), 2);
     EXPECT_EQ(map->get_terrain_num(17, 33), rocky);
     EXPECT_EQ(map->get_terrain_num(16, 33), 0);
     EXPECT_FALSE(map->is_map_changed());
@@ -162,7 +162,7 @@ TEST_F(Gamemap, TerrainNumbersAboveThe16BitSignedRangeAreTerrainsLikeAnyOther) {
     map->init();
     EXPECT_EQ(map->get_terrain_num(1, 0), high);
     map->read_superchunk(0);
-    EXPECT_EQ(map->get_chunk(1, 0)->get_terrain(), map->get_chunk_terrains()[high]);
+    EXPECT_EQ(map->get_chunk(1, 0)->get_terrain(), map->peek_terrain(high));
     // One past the last is refused where a chunk asks for it.
     map->set_terrain_num(2, 0, high + 1);
     EXPECT_THROW(map->attach_chunk_terrain(2, 0), quarn_exception);
@@ -227,7 +227,7 @@ TEST_F(Gamemap, MissingFilesStopTheGameExceptWhileEditing) {
     mkdir(patch.c_str(), 0755);
     add_path_key("<PATCH>", patch);
     map->init();
-    EXPECT_EQ(map->get_chunk_terrains().size(), 1u);
+    EXPECT_EQ(map->get_num_terrains(), 1);
     EXPECT_EQ(read_file(patch + "/j4chunks"), std::string(512, '\0'));
     // Without map editing the missing fixed-object file reaches the caller.
     std::remove(static_file("j4ifix00").c_str());
@@ -262,7 +262,7 @@ TEST_F(Gamemap, PatchFilesComeBeforeStaticOnes) {
         std::function<bool()> patched;
     };
     const Case cases[] = {
-        {"j4chunks", [this]() { return map->get_chunk_terrains().size() == 3; }},
+        {"j4chunks", [this]() { return map->get_num_terrains() == 3; }},
         {"j4map", [this]() { return map->get_terrain_num(3, 3) == 1; }},
         {"j4ifix00",
          [&]() {
