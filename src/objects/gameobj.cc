@@ -6,6 +6,7 @@
 #include "game.h"
 #include "gamemap.h"
 #include "gamewin.h"
+#include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/contain.h"
 #include "shapes/shapeinf.h"
@@ -238,6 +239,27 @@ Rectangle Game_object::get_footprint() {
     Tile_position t = get_tile();
     return Rectangle((t.tx - xs + 1 + c_num_tiles) % c_num_tiles,
                      (t.ty - ys + 1 + c_num_tiles) % c_num_tiles, xs, ys);
+}
+
+bool Game_object::is_closed_door() const {
+    Shape_info &info = get_info();
+    if (!info.is_door())
+        return false;
+    // Extents as stored: the door's run decides where its ends are.
+    int xs = info.get_3d_xtiles(), ys = info.get_3d_ytiles();
+    Tile_position t = get_tile();
+    Tile_position ends[2];
+    if (xs > ys) {
+        ends[0] = Tile_position(t.tx - xs, t.ty, t.tz);
+        ends[1] = Tile_position(t.tx + 1, t.ty, t.tz);
+    } else {
+        ends[0] = Tile_position(t.tx, t.ty - ys, t.tz);
+        ends[1] = Tile_position(t.tx, t.ty + 1, t.tz);
+    }
+    for (Tile_position &end : ends)
+        if (!Map_chunk::is_blocked(end, 1, move_walk | move_swim, 1, -1))
+            return false;
+    return true;
 }
 
 int Game_object::get_facing_direction() const {

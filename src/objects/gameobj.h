@@ -196,6 +196,8 @@ public:
     // Whether the object's solid volume holds the tile (no wrap at the
     // world's edge).
     bool blocks_tile(const Tile_position &tile) const;
+    // A door is closed when the tiles beyond both its ends are blocked.
+    bool is_closed_door() const;
     // The first object of the tile's chunk that blocks the tile, or null.
     static Game_object *find_blocking(const Tile_position &tile);
     // Exchanges the tiles of two objects of equal extents; false (and

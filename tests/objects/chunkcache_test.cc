@@ -25,7 +25,9 @@ enum {
     block = 311, // solid 2 x 2 x 1
     tall = 312,  // solid 1 x 1 x 4
     door = 313,
-    egg_shape = 320
+    egg_shape = 320,
+    door_ew = 321, // 3 x 1
+    door_ns = 322  // 1 x 2
 };
 
 class Chunk_cache : public ::testing::Test {
@@ -42,6 +44,13 @@ protected:
         solid(tall, 1, 1, 4);
         w.shape(door).tfa[1] = World_fixture::tfa1_door;
         w.shape(egg_shape);
+        for (int d : {door_ew, door_ns}) {
+            auto &s = w.shape(d);
+            s.xtiles = d == door_ew ? 3 : 1;
+            s.ytiles = d == door_ew ? 1 : 2;
+            s.ztiles = 2;
+            s.tfa[1] = World_fixture::tfa1_door;
+        }
         w.build();
         map = w.gwin()->get_map();
     }
@@ -231,6 +240,30 @@ TEST_F(Chunk_cache, FootprintTakesTheNewLiftAndRefusesTwoLifts) {
     for (auto *o : {b, p}) {
         o->remove_this(true);
         delete o;
+    }
+}
+
+TEST_F(Chunk_cache, ADoorIsClosedWhenBothEndsAreBlocked) {
+    struct Case {
+        int shape;
+        std::pair<int, int> end1, end2;
+    };
+    const Case cases[] = {
+        {door_ew, {17, 20}, {21, 20}}, // its run is along x
+        {door_ns, {20, 18}, {20, 21}},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.shape);
+        auto *d = place(t.shape, 20, 20);
+        auto *a = place(post, t.end1.first, t.end1.second);
+        EXPECT_FALSE(d->is_closed_door());
+        auto *b = place(post, t.end2.first, t.end2.second);
+        EXPECT_TRUE(d->is_closed_door());
+        EXPECT_FALSE(a->is_closed_door()); // not a door
+        for (auto *o : {d, a, b}) {
+            o->remove_this(true);
+            delete o;
+        }
     }
 }
 

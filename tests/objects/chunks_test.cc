@@ -137,6 +137,31 @@ TEST_F(Chunks, DependenciesReachAcrossChunkEdges) {
     EXPECT_EQ(west->get_paint_after(), (Object_vector{east}));
 }
 
+TEST_F(Chunks, MovesAcrossChunkSuperchunkAndWorldEdges) {
+    auto *obj = place(cube, 15, 15);
+    struct Step {
+        int x, y, cx, cy;
+    };
+    const Step steps[] = {
+        {16, 16, 1, 1},         // the next chunk
+        {256, 255, 16, 15},     // the next superchunk
+        {3071, 3071, 191, 191}, // the world's last tile
+        {0, 0, 0, 0},           // round the wrap
+    };
+    Map_chunk *prev = map->get_chunk(0, 0);
+    for (const auto &t : steps) {
+        SCOPED_TRACE(t.x);
+        obj->move(t.x, t.y, 2);
+        Map_chunk *c = map->get_chunk(t.cx, t.cy);
+        EXPECT_EQ(list_of(c), (std::vector<Game_object *>{obj}));
+        if (prev != c) {
+            EXPECT_TRUE(list_of(prev).empty());
+        }
+        EXPECT_EQ(obj->get_tile(), Tile_position(t.x, t.y, 2));
+        prev = c;
+    }
+}
+
 TEST_F(Chunks, OverlapCountersComeBackAfterRemove) {
     struct Case {
         int x, y;
