@@ -150,6 +150,8 @@ void BM_read_from_file(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * 256 * n);
     state.counters["compares_per_read"] =
         benchmark::Counter(static_cast<double>(compares) / state.iterations());
+    state.counters["compares_per_object"] =
+        benchmark::Counter(static_cast<double>(compares) / (state.iterations() * 256.0 * n));
 }
 
 void BM_release_and_read_back(benchmark::State &state) {
@@ -172,6 +174,8 @@ void BM_release_and_read_back(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * 256 * n);
     state.counters["compares_per_read"] =
         benchmark::Counter(static_cast<double>(compares) / state.iterations());
+    state.counters["compares_per_object"] =
+        benchmark::Counter(static_cast<double>(compares) / (state.iterations() * 256.0 * n));
 }
 
 // The single-tile blocked test over every tile of a read superchunk, its

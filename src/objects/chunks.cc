@@ -119,8 +119,10 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
             }
         vec.push_back(o);
     };
-    Object_iterator next(objects, first_nonflat);
-    while (Game_object *obj = next.get_next()) {
+    // The list from the first non-flat object on, newest first, kept as an
+    // array: its records are read without walking the list's links.
+    for (auto it = nonflat_objects.rbegin(); it != nonflat_objects.rend(); ++it) {
+        Game_object *obj = *it;
         if (obj == newobj)
             continue;
         int cmp = newobj->compare_render_order(rec, obj);
@@ -137,6 +139,7 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
 void Map_chunk::add(Game_object *newobj) {
     newobj->cx = cx;
     newobj->cy = cy;
+    newobj->order_valid = false;
     const Paint_order_record &rec = newobj->get_order_record();
     if (first_nonflat)
         objects.insert_before(newobj, first_nonflat);
@@ -169,6 +172,7 @@ void Map_chunk::add(Game_object *newobj) {
             c->from_below++;
         }
         first_nonflat = newobj;
+        nonflat_objects.push_back(newobj);
     }
     // Neighbours' caches take the parts of a footprint reaching into them
     // even while this chunk has no cache.
@@ -194,6 +198,9 @@ Game_object *Map_chunk::remove(Game_object *remove) {
             gmap->get_chunk(cx, cy - 1)->from_below--;
     }
     count_roof(remove, -1);
+    auto nf = std::find(nonflat_objects.begin(), nonflat_objects.end(), remove);
+    if (nf != nonflat_objects.end())
+        nonflat_objects.erase(nf);
     Game_object *follower = remove->next;
     if (remove == first_nonflat)
         first_nonflat = (follower == objects.get_first()) ? nullptr : follower;

@@ -130,6 +130,7 @@ private:
     Chunk_terrain *terrain = nullptr; // shared, counted
     Object_list objects;
     Game_object *first_nonflat = nullptr;
+    Object_vector nonflat_objects; // the non-flat objects, oldest first
     // Non-flat objects of the chunks south, east and south-east whose
     // footprints reach into this chunk.
     uint8_t from_below = 0, from_right = 0, from_below_right = 0;

@@ -55,7 +55,7 @@ bool Game_object::move_in_world(int newtx, int newty, int newlift) {
         gmap->get_chunk(cx, cy)->remove(this);
     }
     set_shape_pos(newtx % c_tiles_per_chunk, newty % c_tiles_per_chunk);
-    lift = static_cast<uint8_t>(newlift);
+    set_lift(newlift);
     newchunk->add(this);
     gwin->add_dirty(this);
     return true;
@@ -309,7 +309,7 @@ Paint_order_record::Paint_order_record(Game_object *obj)
 
 void Game_object::refresh_order_record() {
     order = Paint_order_record(this);
-    order_key = current_order_key();
+    order_valid = true;
 }
 
 namespace {

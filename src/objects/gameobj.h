@@ -73,18 +73,16 @@ struct Paint_order_record {
     // world.
     bool area_meets(const Paint_order_record &r2) const {
         const int world = c_num_tiles * c_tilesize;
-        int x2 = r2.area.x, y2 = r2.area.y;
-        int dx = x2 - area.x, dy = y2 - area.y;
+        int dx = r2.area.x - area.x, dy = r2.area.y - area.y;
         if (dx >= world / 2)
-            x2 -= world;
+            dx -= world;
         else if (dx < -world / 2)
-            x2 += world;
+            dx += world;
         if (dy >= world / 2)
-            y2 -= world;
+            dy -= world;
         else if (dy < -world / 2)
-            y2 += world;
-        return area.x < x2 + r2.area.w && x2 < area.x + area.w && area.y < y2 + r2.area.h &&
-               y2 < area.y + area.h;
+            dy += world;
+        return dx < area.w && -dx < r2.area.w && dy < area.h && -dy < r2.area.h;
     }
 };
 
@@ -172,12 +170,17 @@ public:
     void set_invalid() {
         cx = c_chunk_offscreen;
         cy = c_chunk_offscreen;
+        order_valid = false;
     }
     // Tile within the chunk and lift, for readers and containers.
     void set_shape_pos(unsigned tx, unsigned ty) {
         tile_in_chunk = static_cast<uint8_t>(((tx & 0xf) << 4) | (ty & 0xf));
+        order_valid = false;
     }
-    void set_lift(int l) { lift = static_cast<uint8_t>(l); }
+    void set_lift(int l) {
+        lift = static_cast<uint8_t>(l);
+        order_valid = false;
+    }
     int get_tile_in_chunk() const { return tile_in_chunk; }
     Tile_position get_tile() const {
         return Tile_position(cx * c_tiles_per_chunk + get_tx(), cy * c_tiles_per_chunk + get_ty(),
@@ -258,9 +261,23 @@ public:
     // The object's ordering record, rebuilt when its shape, frame or place
     // changed since it was last made.
     const Paint_order_record &get_order_record() {
-        if (order_key != current_order_key())
+        if (!order_valid)
             refresh_order_record();
         return order;
+    }
+    // These hide the shape identifier's own so that the ordering record
+    // follows every change of shape or frame.
+    void set_shape(int shnum) {
+        ShapeID::set_shape(shnum);
+        order_valid = false;
+    }
+    void set_shape(int shnum, int frnum) {
+        ShapeID::set_shape(shnum, frnum);
+        order_valid = false;
+    }
+    void set_frame(int frnum) {
+        ShapeID::set_frame(frnum);
+        order_valid = false;
     }
     int compare_render_order(const Paint_order_record &r1, Game_object *obj2) {
         render_order_comparisons++;
@@ -290,13 +307,6 @@ protected:
 private:
     friend class Map_chunk;
     friend class Object_list;
-    uint64_t current_order_key() const {
-        return static_cast<uint16_t>(get_shapenum()) |
-               (static_cast<uint64_t>(static_cast<uint8_t>(get_framenum())) << 16) |
-               (static_cast<uint64_t>(tile_in_chunk) << 24) | (static_cast<uint64_t>(lift) << 32) |
-               (static_cast<uint64_t>(cx) << 40) | (static_cast<uint64_t>(cy) << 48) |
-               (static_cast<uint64_t>(1) << 56);
-    }
     void refresh_order_record();
     // The rules of compare_render_order for two objects whose areas meet.
     static int compare_overlapping_areas(const Paint_order_record &r1,
@@ -310,7 +320,7 @@ protected:
 
 private:
     int16_t quality = 0;
-    uint64_t order_key = 0; // what `order` was built for; 0 never matches
+    bool order_valid = false; // `order` fits the shape, frame and place
     Game_object *next = nullptr, *prev = nullptr;
     Paint_order_record order;   // cached for the comparisons of Map_chunk::add
     Object_vector paint_before; // painted before this one
