@@ -8,7 +8,7 @@ void Virtue_stone_object::write_ireg(DataSource *out) {
     r.c = common_record();
     r.x = target.tx;
     r.y = target.ty;
-    r.schunk = (target.ty / c_tiles_per_schunk) * c_num_schunks + target.tx / c_tiles_per_schunk;
+    r.schunk = target.get_schunk();
     r.tlift = target.tz;
     r.lift = get_lift();
     write_ireg_entry(out, r);

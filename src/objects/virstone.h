@@ -10,8 +10,9 @@ public:
 
     // x, y within the superchunk, the superchunk and the lift, as stored.
     void set_target_pos(unsigned char tx, unsigned char ty, unsigned char sc, unsigned char lift) {
-        target = Tile_position(tx + (sc % c_num_schunks) * c_tiles_per_schunk,
-                               ty + (sc / c_num_schunks) * c_tiles_per_schunk, lift);
+        const Chunk_coords origin = schunk_origin(sc);
+        target = Tile_position(tx + origin.cx * c_tiles_per_chunk,
+                               ty + origin.cy * c_tiles_per_chunk, lift);
     }
     void set_target_pos(const Tile_position &t) { target = t; }
     const Tile_position &get_target_pos() const { return target; }
