@@ -80,6 +80,22 @@ public:
     // time_stop_end are kept.
     void clear_world();
 
+    // --- The game's files and state. ---
+    // The identity stored in a saved-game or initial-game archive, or null
+    // when it holds none.
+    static std::unique_ptr<char[]> get_game_identity(const char *archive);
+    // Makes the work directory ready (a new game when create is set); true
+    // when a game is there to play.
+    bool init_gamedat(bool create);
+    // Loads the chosen game's files (shapes, texts, key bindings, scripts).
+    void init_files(bool show_loading);
+    // Reads the window's state file.
+    void read();
+    // Sets the game up from the work directory.
+    void setup_game();
+    // Re-reads the game from the work directory.
+    void reload_game();
+
     // --- Owned objects. ---
     Game_map *get_map() const { return map.get(); }
     Time_sensitive_queue *get_tqueue() const { return time_queue.get(); }

@@ -1,0 +1,19 @@
+// The cheat switches; start-up loads whether cheats are on at all.
+#pragma once
+
+class Game_window;
+
+class Cheat_tools {
+public:
+    // "config/gameplay/cheat" (default "no"): "yes" switches cheats on.
+    void load_setting();
+    void bind(Game_window *g) { gwin = g; }
+    bool enabled() const { return cheats_enabled; }
+    void set_enabled(bool tf) { cheats_enabled = tf; }
+
+private:
+    Game_window *gwin = nullptr;
+    bool cheats_enabled = false;
+};
+
+extern Cheat_tools cheat;

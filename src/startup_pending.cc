@@ -1,0 +1,65 @@
+// Services that start-up calls but whose units are not in the engine yet.
+// Each stops start-up with a message saying what is missing, so nothing
+// ever runs on a made-up result.
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "files/exceptions.h"
+#include "games/qmgame.h"
+#include "games/startmenu.h"
+#include "games/tqgame.h"
+#include "gamewin.h"
+#include "mainloop.h"
+#include "mouse.h"
+
+namespace {
+
+[[noreturn]] void missing(const std::string &what) {
+    errno = 0; // no system call failed
+    throw quarn_exception(what + " is not part of this build yet");
+}
+
+} // namespace
+
+std::unique_ptr<char[]> Game_window::get_game_identity(const char *) {
+    missing("Reading a game's identity");
+}
+bool Game_window::init_gamedat(bool) {
+    missing("Setting up the work directory");
+}
+void Game_window::init_files(bool) {
+    missing("Loading a game's files");
+}
+void Game_window::read() {
+    missing("Reading the game window's state");
+}
+void Game_window::setup_game() {
+    missing("Setting a game up");
+}
+void Game_window::reload_game() {
+    missing("Re-reading the game");
+}
+
+void play_loop(int *) {
+    missing("The main loop");
+}
+
+Mouse_pointer::Mouse_pointer(Game_window *) {
+    missing("The mouse pointer");
+}
+Mouse_pointer::~Mouse_pointer() = default;
+void Mouse_pointer::select_frame(int) {}
+void Mouse_pointer::hide() {
+    on_screen = false;
+}
+
+Start_menu::Start_menu(Game_window *g) : gwin(g) {}
+Start_menu::~Start_menu() = default;
+
+int Start_menu::run() {
+    // What the menu would offer, so a run without game data says what it found.
+    TQ_Game::is_installed();
+    QM_Game::is_installed();
+    missing("The start menu (start with --tq, --qm or --game NAME)");
+}

@@ -1,0 +1,295 @@
+// Start-up through the real run_engine, with a temporary home, data
+// directory and configuration file. Each run stops at the media layer,
+// which the fixture makes fail (an unknown video driver), so what happened
+// before it is all there is to see: options, the data directory, the
+// archive check and the configuration's write-backs.
+#include "startup.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/configuration.h"
+#include "files/utils.h"
+#include "support/archive_builder.h"
+
+namespace {
+
+const std::string kBuiltData = QUARN_BUILD_DATA_DIR;
+
+struct Run_result {
+    int status = -1;
+    std::string out, err;
+};
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        old_cwd = cwd;
+        ASSERT_EQ(chdir(dir.path().c_str()), 0); // no "data" or ".quarn.cfg" here
+        const char *h = std::getenv("HOME");
+        old_home = h ? h : "";
+        setenv("HOME", dir.path().c_str(), 1);
+        const char *v = std::getenv("SDL_VIDEODRIVER");
+        old_driver = v ? v : "";
+        setenv("SDL_VIDEODRIVER", "quarn_no_such_driver", 1);
+        make_dir(dir.file("home"));
+        make_dir(dir.file("data"));
+        fresh_archives();
+    }
+    // The archives as the build made them.
+    void fresh_archives() {
+        for (const char *a : {"quarn.flx", "quarn_tq.flx", "quarn_qm.flx"})
+            write_bytes_file(dir.file("data/") + a, read_bytes_file(kBuiltData + "/" + a));
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(old_cwd.c_str()), 0);
+        setenv("HOME", old_home.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", old_driver.c_str(), 1);
+        reset_command_line_state();
+    }
+
+    // A configuration naming the temporary data directory, plus the
+    // disk keys given.
+    void write_config(const std::string &disk_keys, const std::string &more = "") {
+        write_text_file(dir.file("quarn.cfg"), "<config><disk><data_path>" + dir.file("data") +
+                                                   "</data_path>" + disk_keys + "</disk>" + more +
+                                                   "</config>\n");
+    }
+    void spoil(const std::string &archive) {
+        Byte_vector b = read_bytes_file(dir.file("data/" + archive));
+        b.push_back(0);
+        write_bytes_file(dir.file("data/" + archive), b);
+    }
+
+    Run_result run(std::vector<std::string> options = {}) {
+        reset_command_line_state();
+        for (size_t i = 0; i < options.size(); ++i)
+            if (options[i] == "--nocrc")
+                no_crc = true;
+        config_file_name = dir.file("quarn.cfg");
+        Run_result r;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        r.status = run_engine((dir.path() + "/bin/quarn").c_str());
+        r.out = testing::internal::GetCapturedStdout();
+        r.err = testing::internal::GetCapturedStderr();
+        return r;
+    }
+
+    std::string key(const std::string &k) {
+        Configuration c;
+        c.read_config_file(dir.file("quarn.cfg"));
+        std::string v;
+        c.value(k, v, "<missing>");
+        return v;
+    }
+
+    Temp_dir dir;
+    std::string old_cwd, old_home, old_driver;
+};
+
+bool has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(Startup, NoDataDirectoryPrintsFourLinesAndEnds255) {
+    std::remove(dir.file("data/quarn.flx").c_str()); // "data" is a candidate too
+    write_text_file(dir.file("quarn.cfg"), "<config><disk><data_path>" + dir.file("home") +
+                                               "</data_path></disk></config>");
+    const Run_result r = run();
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(has(r.err, "dpath = " + dir.path() + "/bin/data\n"));
+    EXPECT_TRUE(has(r.err, "Could not find 'quarn.flx' anywhere.\n"
+                           "Please make sure Quarn is correctly installed,\n"
+                           "and the Quarn data path is specified in the configuration file.\n"
+                           "(See the README file for more information)\n"));
+    EXPECT_FALSE(has(r.out, "Patching MMU"));
+}
+
+TEST_F(Startup, ArchiveChecks) {
+    const std::string explanation = "This usually means the file(s) mentioned above are from a "
+                                    "different version\nof Quarn than this one.";
+    struct Case {
+        const char *spoilt;  // archive made wrong, or null
+        const char *removed; // archive taken away, or null
+        bool option;         // --nocrc
+        const char *key;     // config/disk/no_crc
+        const char *line;    // the checksum line expected, or null
+        bool refused;
+    } cases[] = {
+        {nullptr, nullptr, false, "", nullptr, false},
+        {"quarn.flx", nullptr, false, "", "quarn.flx has a wrong checksum!\n", true},
+        {"quarn_tq.flx", nullptr, false, "", "quarn_tq.flx has a wrong checksum!\n", true},
+        {"quarn_tq.flx", nullptr, true, "", "quarn_tq.flx has a wrong checksum!\n", false},
+        {"quarn_qm.flx", nullptr, false, "yes", "quarn_qm.flx has a wrong checksum!\n", false},
+        {nullptr, "quarn_qm.flx", false, "", nullptr, false}, // a missing per-game archive
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.spoilt ? c.spoilt : "-") + " " + (c.removed ? c.removed : "-") +
+                     (c.option ? " --nocrc" : "") + " key " + c.key);
+        fresh_archives();
+        std::remove(dir.file("quarn.cfg").c_str());
+        if (c.spoilt)
+            spoil(c.spoilt);
+        if (c.removed)
+            std::remove(dir.file(std::string("data/") + c.removed).c_str());
+        write_config(std::string("<no_crc>") + c.key + "</no_crc>");
+        const Run_result r =
+            run(c.option ? std::vector<std::string>{"--nocrc"} : std::vector<std::string>{});
+        EXPECT_EQ(has(r.err, "wrong checksum"), c.line != nullptr);
+        if (c.line) {
+            EXPECT_TRUE(has(r.err, c.line));
+        }
+        EXPECT_EQ(has(r.err, explanation), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(r.status, 1);
+            // Nothing else is set up, and the configuration is as it was.
+            EXPECT_FALSE(has(r.out, "Patching MMU"));
+            EXPECT_EQ(key("config/disk/game/tarquel/path"), "<missing>");
+        } else {
+            // On to the devices and the media layer, which the test makes fail.
+            EXPECT_TRUE(has(r.out, "Patching MMU ... FAILED :(\n"));
+            EXPECT_TRUE(has(r.err, "Unable to initialize SDL: "));
+            EXPECT_EQ(r.status, 255);
+        }
+    }
+}
+
+TEST_F(Startup, PathsAndGamesWrittenBackOnFirstStart) {
+    write_config("<j4path>/games/tq</j4path>");
+    const Run_result r = run();
+    EXPECT_TRUE(has(r.out, "Quarn path settings:\nData          : " + dir.file("data") +
+                               "\nDigital music : " + dir.file("data") + "/music\n\n"));
+    EXPECT_EQ(key("config/disk/game/tarquel/path"), "/games/tq");
+    EXPECT_EQ(key("config/disk/game/tarquel/title"), "tarquel");
+    // The second part had no path key: it gains ".".
+    EXPECT_EQ(key("config/disk/game/quillomar/path"), ".");
+    // No work directory beside the games: one under the home directory.
+    EXPECT_EQ(key("config/disk/game/tarquel/gamedat_path"), dir.path() + "/.quarn/tarquel/gamedat");
+    EXPECT_EQ(key("config/disk/game/tarquel/savegame_path"), dir.path() + "/.quarn/tarquel");
+    EXPECT_TRUE(file_exists(dir.path() + "/.quarn/quillomar"));
+    EXPECT_EQ(resolve_path_key("<TARQUEL_STATIC>"), "/games/tq/static");
+    EXPECT_EQ(resolve_path_key("<QUILLOMAR_PATCH>"), "./patch");
+}
+
+TEST_F(Startup, ConfiguredGamesAreKept) {
+    write_config("<game><mine><path>/g/mine</path></mine></game>");
+    run();
+    EXPECT_EQ(key("config/disk/game/tarquel/title"), "<missing>");
+    EXPECT_EQ(key("config/disk/game/tarquel/path"), ".");
+    EXPECT_EQ(key("config/disk/game/mine/path"), "/g/mine");
+}
+
+TEST_F(Startup, CompressionLevelAndTraceKeys) {
+    struct Case {
+        const char *level;
+        int read;
+        const char *trace;
+        int trace_level;
+    } cases[] = {{"5", 1, "VeRbOsE", 2},
+                 {"-1", 1, "yes", 1},
+                 {"0", 0, "YES", 1},
+                 {"2", 2, "maybe", 0},
+                 {"", 1, "", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.level) + " / " + c.trace);
+        // An empty level stands for no key at all.
+        write_config(*c.level ? std::string("<save_compression_level>") + c.level +
+                                    "</save_compression_level>"
+                              : std::string(),
+                     std::string("<debug><trace><usecode>") + c.trace +
+                         "</usecode><combat>yes</combat></trace></debug>");
+        run();
+        EXPECT_EQ(save_compression_level, c.read);
+        EXPECT_EQ(key("config/disk/save_compression_level"), std::to_string(c.read));
+        EXPECT_EQ(trace_scripts, c.trace_level);
+        EXPECT_TRUE(trace_combat);
+        EXPECT_FALSE(trace_intrinsics);
+    }
+}
+
+// The command line, up to the point where the run would start.
+TEST(StartupOptions, EarlyEnds) {
+    struct Case {
+        std::vector<const char *> args;
+        int status;
+        const char *err; // expected on the error stream
+    } cases[] = {
+        {{"quarn", "--help"}, 1, "Usage: quarn [--help|-h] [-v|--version] [-c configfile]\n"},
+        {{"quarn", "--tq", "-h", "--nocrc"}, 1, "--nocrc\t\tDon't check crc's of .flx files\n"},
+        {{"quarn", "/?"}, 1, "\t\t(0 = all roofs, 1 = no level 2 roofs, 2 = no roofs)\n"},
+        {{"quarn", "--tq", "--qm"}, 1, "Error: You may only specify either -tq or -qm!\n"},
+        {{"quarn", "-v"}, 0, "Quarn version 1.2\nBuilt at: "},
+        {{"quarn", "--version", "--tq"}, 0, "Compile-time options: HAVE_ZIP_SUPPORT\n"},
+        {{"quarn", "--game", "../escape"}, 1, "Error: --game needs the plain name"},
+        {{"quarn", "--game", "a/b"}, 1, "Error: --game needs the plain name"},
+        {{"quarn", "--game", ".."}, 1, "Error: --game needs the plain name"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        testing::internal::CaptureStderr();
+        const int status =
+            quarn_main(static_cast<int>(c.args.size()), const_cast<char **>(c.args.data()));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(has(err, c.err)) << err;
+    }
+    reset_command_line_state();
+}
+
+TEST(StartupOptions, UsageHasFourteenLines) {
+    const char *args[] = {"quarn", "-h"};
+    testing::internal::CaptureStderr();
+    quarn_main(2, const_cast<char **>(args));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 14);
+    EXPECT_TRUE(has(err, "--game <game>\tRun original game\n--buildmap\tCreate a fullsize map"));
+}
+
+TEST(StartupOptions, PlainGameNames) {
+    for (const char *ok : {"mine", "tarquel", ".hidden", "a.b"})
+        EXPECT_TRUE(is_plain_game_name(ok)) << ok;
+    for (const char *bad : {"", ".", "..", "a/b", "/abs", "a\\b"})
+        EXPECT_FALSE(is_plain_game_name(bad)) << bad;
+    EXPECT_FALSE(is_plain_game_name(std::string("a\0b", 3)));
+}
+
+TEST(StartupSignals, ReapChildReapsEveryFinishedChildAndKeepsErrno) {
+    signal(SIGCHLD, SIG_DFL);
+    for (int i = 0; i < 3; ++i) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            _exit(0);
+    }
+    usleep(300000); // all three have ended, none is reaped
+    errno = 1234;
+    reap_child(SIGCHLD);
+    EXPECT_EQ(errno, 1234);
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(StartupVersion, RecordLines) {
+    std::ostringstream out;
+    print_version_info(out);
+    const std::string v = out.str();
+    EXPECT_EQ(v.rfind("Quarn version 1.2\nBuilt at: ", 0), 0u);
+    EXPECT_TRUE(has(v, "\nCompile-time options: HAVE_ZIP_SUPPORT\nCompiler: "));
+    EXPECT_TRUE(has(v, "\n\nPlatform: "));
+    EXPECT_EQ(v.find('(', v.find("Platform: ")), std::string::npos);
+}
+
+} // namespace
