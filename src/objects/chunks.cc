@@ -357,7 +357,7 @@ void Map_chunk::update_egg_area(Chunk_blocking_cache *blocked, Map_chunk *chunk,
 
 void Map_chunk::add_egg(Egg_object *egg) {
     add(egg);
-    // The egg's area is its own (eggs compute it from their criteria).
+    egg->set_area();
     update_egg_area(need_cache(), this, egg, true);
 }
 

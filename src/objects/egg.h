@@ -21,10 +21,19 @@ public:
     };
     enum {
         jukebox = 2,
-        teleport = 7
+        teleport = 7,
+        path = 9
     };
+    // What sets an egg off.
     enum {
-        party_footpad = 4
+        cached_in = 0,
+        party_near = 1,
+        avatar_near = 2,
+        avatar_far = 3,
+        avatar_footpad = 4,
+        party_footpad = 5,
+        something_on = 6,
+        external_criteria = 7
     };
     // From a movable-object entry.
     Egg_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft,
@@ -33,7 +42,9 @@ public:
           type(static_cast<unsigned char>(w.type)), probability(static_cast<unsigned char>(prob)),
           criteria(w.criteria & 7), distance(w.distance & 0x1f), nocturnal(w.nocturnal),
           once(w.once), hatched(w.hatched), auto_reset(w.auto_reset),
-          data1(static_cast<unsigned short>(d1)), data2(static_cast<unsigned short>(d2)) {}
+          data1(static_cast<unsigned short>(d1)), data2(static_cast<unsigned short>(d2)) {
+        solid_area = criteria == cached_in || criteria == something_on || type == teleport;
+    }
     // A default egg of the given type, as fields and mirrors use.
     Egg_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft,
                unsigned char ty)
@@ -41,6 +52,9 @@ public:
           criteria(party_footpad), distance(0), nocturnal(0), once(0), hatched(0), auto_reset(1),
           data1(0), data2(0) {}
     Egg_object *as_egg() override { return this; }
+    // Computes the area from the egg's tile, criteria and distance; the
+    // chunk's add_egg calls it before registering the area.
+    virtual void set_area();
     // Whether an object that moved from (from_tx, from_ty) to the tile
     // (tx, ty) at a lift sets the egg off, and the egg's action. Both come
     // with the egg behaviour; until then they throw quarn_exception.

@@ -274,6 +274,7 @@ struct Test_egg : Egg_object {
         area = a;
         solid_area = solid;
     }
+    void set_area() override {} // the test's own
     bool is_active(Game_object *, int tx, int ty, int, int, int) override {
         return active && area.has_point(tx, ty);
     }
@@ -354,6 +355,79 @@ TEST_F(Chunk_cache, EggsAroundAreTriedOnceAndNotFromInsideAHatch) {
     EXPECT_EQ(across.hatches, 0);
     for (Test_egg *e : {&near, &across, &jukebox, &far, &wrapped})
         e->get_chunk()->remove(e);
+}
+
+TEST_F(Chunk_cache, EggAreasByCriteria) {
+    struct Case {
+        const char *what;
+        int criteria, distance, probability, type, x, y;
+        Rectangle area;
+        bool solid;
+    };
+    const Case cases[] = {
+        {"party near", Egg_object::party_near, 2, 100, 1, 100, 100, {98, 98, 5, 5}, false},
+        {"avatar far", Egg_object::avatar_far, 2, 100, 1, 100, 100, {97, 97, 7, 7}, false},
+        {"cached in, clipped at the corner",
+         Egg_object::cached_in,
+         5,
+         100,
+         1,
+         10,
+         3071,
+         {0, 3039, 42, 33},
+         true},
+        {"footpad: the shape's footprint",
+         Egg_object::party_footpad,
+         9,
+         100,
+         1,
+         100,
+         100,
+         {100, 99, 1, 2},
+         false},
+        {"external, short distance",
+         Egg_object::external_criteria,
+         1,
+         100,
+         1,
+         100,
+         100,
+         {99, 99, 5, 5},
+         false},
+        {"something on", Egg_object::something_on, 0, 100, 1, 100, 100, {100, 100, 1, 1}, true},
+        {"teleport: solid",
+         Egg_object::party_near,
+         1,
+         100,
+         Egg_object::teleport,
+         100,
+         100,
+         {99, 99, 3, 3},
+         true},
+        {"never hatching: empty", Egg_object::party_near, 2, 0, 1, 100, 100, {0, 0, 0, 0}, false},
+        {"a path: empty",
+         Egg_object::party_near,
+         2,
+         100,
+         Egg_object::path,
+         100,
+         100,
+         {0, 0, 0, 0},
+         false},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.what);
+        Egg_word word;
+        word.type = t.type;
+        word.criteria = t.criteria;
+        word.distance = t.distance;
+        Egg_object egg(door_ns, 0, t.x % 16, t.y % 16, 0, word, t.probability, 0, 0);
+        Map_chunk *c = map->get_chunk(t.x / 16, t.y / 16);
+        c->add_egg(&egg);
+        EXPECT_EQ(egg.get_area(), t.area);
+        EXPECT_EQ(egg.is_solid_area(), t.solid);
+        c->remove_egg(&egg);
+    }
 }
 
 // What a cache says of every tile: the counters and which eggs cover it.

@@ -296,6 +296,7 @@ struct Area_egg : Egg_object {
         area = a;
         solid_area = solid;
     }
+    void set_area() override {} // set by hand
 };
 
 TEST_F(Chunks, EggAreasFillTheEggBits) {
