@@ -11,27 +11,34 @@
 #include "shapes/shapeman.h"
 #include "shapes/shapenums.h"
 
+namespace {
+
+// The egg type of a field's shape, or -1 for a shape of no field.
+int field_type(int shnum) {
+    switch (shnum) {
+        case c_shape_fire_field:
+        case c_shape_small_fire_field:
+            return Egg_object::fire_field;
+        case c_shape_poison_field:
+            return Egg_object::poison_field;
+        case c_shape_sleep_field:
+            return Egg_object::sleep_field;
+        case c_shape_hazard_field:
+            return Egg_object::hazard_field;
+        default:
+            return -1;
+    }
+}
+
+} // namespace
+
 std::unique_ptr<Ireg_game_object> Game_map::create_ireg_object(Shape_info &info, int shnum,
                                                                int frnum, int tilex, int tiley,
                                                                int lift) {
     if (info.is_field()) {
-        switch (shnum) {
-            case c_shape_fire_field:
-            case c_shape_small_fire_field:
-                return std::make_unique<Field_object>(shnum, frnum, tilex, tiley, lift,
-                                                      Egg_object::fire_field);
-            case c_shape_poison_field:
-                return std::make_unique<Field_object>(shnum, frnum, tilex, tiley, lift,
-                                                      Egg_object::poison_field);
-            case c_shape_sleep_field:
-                return std::make_unique<Field_object>(shnum, frnum, tilex, tiley, lift,
-                                                      Egg_object::sleep_field);
-            case c_shape_hazard_field:
-                return std::make_unique<Field_object>(shnum, frnum, tilex, tiley, lift,
-                                                      Egg_object::hazard_field);
-            default:
-                break;
-        }
+        int type = field_type(shnum);
+        if (type >= 0)
+            return std::make_unique<Field_object>(shnum, frnum, tilex, tiley, lift, type);
     }
     if (info.needs_animator())
         return std::make_unique<Animated_ireg_object>(shnum, frnum, tilex, tiley, lift);
