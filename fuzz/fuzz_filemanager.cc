@@ -1,7 +1,7 @@
 // Arbitrary bytes as an archive file: identification by the file manager,
 // retrieval of the objects it reports, the stream Flex reader, and the
-// Flex test over a memory source. Any outcome but an engine exception is a
-// fault.
+// Flex test over a memory source and over the file by name. Any outcome
+// but an engine exception is a fault.
 #include <unistd.h>
 
 #include <cstdint>
@@ -43,10 +43,13 @@ void write_input(const uint8_t *data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     BufferDataSource mem(data, static_cast<uint32_t>(size));
-    (void)Flex::is_flex(&mem);
+    const bool flex = Flex::is_flex(&mem);
 
     write_input(data, size);
     const std::string &name = scratch_file();
+    // The file test and the memory test agree.
+    if (Flex::is_flex_file(name) != flex)
+        std::abort();
     J4FileManager *manager = J4FileManager::get_ptr();
     manager->reset();
     try {

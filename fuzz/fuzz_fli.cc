@@ -1,12 +1,51 @@
 // The FLI decoder over arbitrary bytes, without a display: frames decode
-// into the player's own image.
+// into the player's own image. The bytes are played from memory and again
+// from a file opened by name, and both must decode the same frames.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <string>
 
 #include "files/exceptions.h"
 #include "ticks.h"
 #include "video/flic.h"
+#include "video/ibuf8.h"
+
+namespace {
+
+const std::string &scratch_file() {
+    static const std::string name = [] {
+        const char *base = std::getenv("TMPDIR");
+        std::string templ = std::string(base && *base ? base : "/tmp") + "/quarn_fuzz_fli_XXXXXX";
+        if (!::mkdtemp(&templ[0]))
+            std::abort();
+        return templ + "/anim.flc";
+    }();
+    return name;
+}
+
+// The last frame decoded (empty when none) after playing everything, or
+// "!" when the data is refused.
+std::string play_all(Flic_player &player) {
+    Flic_info fi;
+    player.info(&fi);
+    player.play(nullptr, 0, -1, 0, 100);
+    const Image_buffer8 *img = player.get_frame_image();
+    std::string last;
+    if (img)
+        last.assign(reinterpret_cast<const char *>(img->get_bits()),
+                    static_cast<size_t>(img->get_width()) * img->get_height());
+    // A replay from the start rewinds; a single frame call stops early.
+    player.play(nullptr, 0, 0, 0, 50);
+    return last;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Frame delays come from the input: never really wait for them.
@@ -17,14 +56,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return true;
     }();
     (void)quiet;
+    std::string from_memory = "!", from_file = "!";
     try {
         Flic_player player(data, size);
-        Flic_info fi;
-        player.info(&fi);
-        player.play(nullptr, 0, -1, 0, 100);
-        // A replay from the start rewinds; a single frame call stops early.
-        player.play(nullptr, 0, 0, 0, 50);
+        from_memory = play_all(player);
     } catch (const quarn_exception &) {
     }
+    {
+        std::ofstream out(scratch_file(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    }
+    try {
+        Flic_player player(scratch_file().c_str());
+        from_file = play_all(player);
+    } catch (const quarn_exception &) {
+    }
+    if (from_memory != from_file)
+        abort();
     return 0;
 }

@@ -1,12 +1,15 @@
 // The movable- and fixed-object readers over arbitrary bytes. The first
 // byte picks the reader (low three bits) and the game part (bit 7); the
 // rest is the data. A small world of frameless shapes with a few classes
-// set stands behind them.
+// set stands behind them. Whatever was read, and whatever is left after a
+// read that failed, is walked and written, and the bodies and scripts the
+// readers registered are checked against the objects in the world.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -28,6 +31,7 @@
 #include "ticks.h"
 #include "tqueue.h"
 #include "usecode/ucsched.h"
+#include "world_use.h"
 
 namespace {
 
@@ -156,6 +160,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 map->get_ireg_objects(131);
                 break;
             }
+            case 6: { // the kept records of a released superchunk, read back
+                {
+                    std::ofstream out(dir + "/j4ireg83", std::ios::binary | std::ios::trunc);
+                    out.write(reinterpret_cast<const char *>(body), len);
+                }
+                map->get_ireg_objects(131);
+                map->set_superchunk_read(131, true);
+                map->cache_out_superchunk(131);
+                fuzz_world::use_world(gwin, false);
+                if (map->get_kept_ireg_size(131) < 0)
+                    break; // something refused to be written
+                const std::string kept(reinterpret_cast<const char *>(map->get_kept_ireg_data(131)),
+                                       static_cast<size_t>(map->get_kept_ireg_size(131)));
+                map->get_ireg_objects(131);
+                map->set_superchunk_read(131, true);
+                fuzz_world::use_world(gwin, false);
+                // The engine's own records read back write the same bytes.
+                map->cache_out_superchunk(131);
+                if (map->get_kept_ireg_size(131) >= 0 &&
+                    std::string(reinterpret_cast<const char *>(map->get_kept_ireg_data(131)),
+                                static_cast<size_t>(map->get_kept_ireg_size(131))) != kept)
+                    abort();
+                break;
+            }
             default: { // a whole fixed-object file
                 {
                     std::ofstream out(dir + "/j4ifix83", std::ios::binary | std::ios::trunc);
@@ -172,6 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } catch (const quarn_exception &) {
         // Damaged data: the documented answer.
     }
+    fuzz_world::use_world(gwin, false);
     reset(gwin);
     return 0;
 }
