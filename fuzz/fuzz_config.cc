@@ -2,8 +2,6 @@
 // written out reads back as the same text. The text is also read as a
 // configuration file, which gives the same tree, and a file that does not
 // parse is never written over.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,17 +10,12 @@
 #include <string>
 
 #include "config/configuration.h"
+#include "scratch.h"
 
 namespace {
 
 const std::string &config_file() {
-    static const std::string name = [] {
-        const char *base = std::getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/quarn_fuzz_cfg_XXXXXX";
-        if (!::mkdtemp(&templ[0]))
-            std::abort();
-        return templ + "/quarn.cfg";
-    }();
+    static const std::string name = fuzz_scratch_dir("cfg") + "/quarn.cfg";
     return name;
 }
 

@@ -1,8 +1,6 @@
 // The FLI decoder over arbitrary bytes, without a display: frames decode
 // into the player's own image. The bytes are played from memory and again
 // from a file opened by name, and both must decode the same frames.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "files/exceptions.h"
+#include "scratch.h"
 #include "ticks.h"
 #include "video/flic.h"
 #include "video/ibuf8.h"
@@ -19,13 +18,7 @@
 namespace {
 
 const std::string &scratch_file() {
-    static const std::string name = [] {
-        const char *base = std::getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/quarn_fuzz_fli_XXXXXX";
-        if (!::mkdtemp(&templ[0]))
-            std::abort();
-        return templ + "/anim.flc";
-    }();
+    static const std::string name = fuzz_scratch_dir("fli") + "/anim.flc";
     return name;
 }
 

@@ -1,8 +1,6 @@
 // Fonts loaded through an archive: the input is the fonts file, opened by
 // the file manager (Flex, IFF, table or a plain file) and read by the font
 // set of the game; every font is then measured and painted.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 
 #include "files/j4file.h"
 #include "files/utils.h"
+#include "scratch.h"
 #include "shapes/font.h"
 #include "shapes/fontvga.h"
 #include "video/ibuf8.h"
@@ -19,12 +18,9 @@ namespace {
 
 const std::string &fonts_dir() {
     static const std::string dir = [] {
-        const char *base = std::getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/quarn_fuzz_fonts_XXXXXX";
-        if (!::mkdtemp(&templ[0]))
-            std::abort();
-        add_path_key("<STATIC>", templ);
-        return templ;
+        std::string d = fuzz_scratch_dir("fonts");
+        add_path_key("<STATIC>", d);
+        return d;
     }();
     return dir;
 }

@@ -7,8 +7,8 @@
 //
 // After the map is read, the superchunks are read, painted and walked; the
 // fixed objects are written to the patch directory, the superchunk is
-// released to its kept records and read back from both, and the engine's
-// own records must come back unchanged.
+// released to its kept records and read back from both, and the same
+// objects must come back.
 #include <dirent.h>
 
 #include <cstddef>
@@ -162,18 +162,6 @@ struct World {
     }
 };
 
-std::string kept(Game_map *map, int s) {
-    if (map->get_kept_ireg_size(s) < 0)
-        return std::string();
-    return std::string(reinterpret_cast<const char *>(map->get_kept_ireg_data(s)),
-                       static_cast<size_t>(map->get_kept_ireg_size(s)));
-}
-
-std::string file_text(const std::string &path) {
-    Bytes b = read_bytes_file(path);
-    return std::string(b.begin(), b.end());
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -205,31 +193,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     Game_window *gwin = world.gwin;
     Game_map *map = gwin->get_map();
-    const std::string patch_ifix = world.dir.file("patch/j4ifix00");
     try {
         map->init();
         map->read_superchunk(0);
         if (second > 0)
             map->read_superchunk(second);
         fuzz_world::use_world(gwin);
+        const std::string fixed = fuzz_world::records(map, 0, true);
+        const std::string movable = fuzz_world::records(map, 0, false);
         map->write_ifix(0);
-        const std::string fixed = file_text(patch_ifix);
         map->cache_out_superchunk(0);
         fuzz_world::use_world(gwin);
         if (!map->is_superchunk_read(0)) {
-            // Read back from the written fixed objects and the kept records.
-            const std::string records = kept(map, 0);
+            // Read back from the written fixed objects and the kept
+            // records: the same objects come back.
             map->read_superchunk(0);
             fuzz_world::use_world(gwin);
-            map->write_ifix(0);
-            if (file_text(patch_ifix) != fixed)
+            if (fuzz_world::records(map, 0, true) != fixed ||
+                fuzz_world::records(map, 0, false) != movable)
                 std::abort();
-            map->cache_out_superchunk(0);
-            if (!map->is_superchunk_read(0)) {
-                if (kept(map, 0) != records)
-                    std::abort();
-                map->read_superchunk(0);
-            }
         }
         map->write_ireg();
     } catch (const quarn_exception &) {

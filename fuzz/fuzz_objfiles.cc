@@ -4,8 +4,6 @@
 // set stands behind them. Whatever was read, and whatever is left after a
 // read that failed, is walked and written, and the bodies and scripts the
 // readers registered are checked against the objects in the world.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +23,7 @@
 #include "objects/chunks.h"
 #include "objects/contain.h"
 #include "objects/iregobj.h"
+#include "scratch.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/vgafile.h"
@@ -45,10 +44,7 @@ void set_class(Shape_info &info, int cls, int tfa0 = 0, int tfa1 = 0) {
 }
 
 Game_window *make_world() {
-    char pattern[] = "/tmp/quarn_fuzz_objfiles_XXXXXX";
-    if (!mkdtemp(pattern))
-        return nullptr;
-    dir = pattern;
+    dir = fuzz_scratch_dir("objfiles");
     std::string shapes = dir + "/shapes.vga";
     {
         std::ofstream out(shapes, std::ios::binary);
@@ -167,20 +163,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 }
                 map->get_ireg_objects(131);
                 map->set_superchunk_read(131, true);
+                const std::string before = fuzz_world::records(map, 131, false);
                 map->cache_out_superchunk(131);
                 fuzz_world::use_world(gwin, false);
-                if (map->get_kept_ireg_size(131) < 0)
+                if (map->is_superchunk_read(131))
                     break; // something refused to be written
-                const std::string kept(reinterpret_cast<const char *>(map->get_kept_ireg_data(131)),
-                                       static_cast<size_t>(map->get_kept_ireg_size(131)));
                 map->get_ireg_objects(131);
                 map->set_superchunk_read(131, true);
                 fuzz_world::use_world(gwin, false);
-                // The engine's own records read back write the same bytes.
-                map->cache_out_superchunk(131);
-                if (map->get_kept_ireg_size(131) >= 0 &&
-                    std::string(reinterpret_cast<const char *>(map->get_kept_ireg_data(131)),
-                                static_cast<size_t>(map->get_kept_ireg_size(131))) != kept)
+                // What the engine wrote reads back as the same objects.
+                if (fuzz_world::records(map, 131, false) != before)
                     abort();
                 break;
             }

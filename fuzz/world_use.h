@@ -5,9 +5,12 @@
 // as a use after free (or, when the memory is still there, as an abort).
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "actors.h"
 #include "files/databuf.h"
@@ -83,6 +86,39 @@ inline Live use_world(Game_window *gwin, bool paint_terrain = true) {
     if (found != Usecode_script::get_count())
         std::abort(); // a script whose object is not in the world
     return live;
+}
+
+// The records the engine writes of a superchunk's objects (fixed or
+// movable), chunk by chunk, each chunk's sorted: writing and reading back
+// may turn the order of objects at one spot, never change or lose one.
+inline std::string records(Game_map *map, int schunk, bool fixed) {
+    const int scx = (schunk % c_num_schunks) * c_chunks_per_schunk;
+    const int scy = (schunk / c_num_schunks) * c_chunks_per_schunk;
+    std::string all;
+    for (int cy = scy; cy < scy + c_chunks_per_schunk; cy++)
+        for (int cx = scx; cx < scx + c_chunks_per_schunk; cx++) {
+            std::vector<std::string> recs;
+            if (Map_chunk *chunk = map->peek_chunk(cx, cy)) {
+                Object_iterator next(chunk->get_objects());
+                while (Game_object *obj = next.get_next()) {
+                    std::ostringstream bytes;
+                    {
+                        StreamDataSource out(&bytes);
+                        if (fixed)
+                            obj->write_ifix(&out);
+                        else
+                            obj->write_ireg(&out);
+                    }
+                    if (!bytes.str().empty())
+                        recs.push_back(bytes.str());
+                }
+            }
+            std::sort(recs.begin(), recs.end());
+            for (const std::string &r : recs)
+                all += std::to_string(r.size()) + ":" + r;
+            all += ";";
+        }
+    return all;
 }
 
 } // namespace fuzz_world
