@@ -246,6 +246,17 @@ void Game_map::read_superchunks_in_view() {
     }
 }
 
+void Game_map::unlist_bodies(Game_object *obj) {
+    int npc = obj->get_body_npc_num();
+    if (npc >= 0 && gwin->get_body(npc) == obj)
+        gwin->set_body(npc, nullptr);
+    if (Container_game_object *cont = obj->as_container()) {
+        Object_iterator next(cont->get_objects());
+        while (Game_object *in = next.get_next())
+            unlist_bodies(in);
+    }
+}
+
 void Game_map::cache_out_superchunk(int schunk) {
     // A superchunk not in memory has nothing to keep: releasing it would
     // replace its file's records with empty ones at the next save.
@@ -281,10 +292,9 @@ void Game_map::cache_out_superchunk(int schunk) {
     kept_ireg[schunk].emplace(data.begin(), data.end());
 
     for (Game_object *obj : objs) {
-        // The body list must not keep a body that leaves the world.
-        int npc = obj->get_body_npc_num();
-        if (npc >= 0 && gwin->get_body(npc) == obj)
-            gwin->set_body(npc, nullptr);
+        // The body list must not keep a body that leaves the world, nor
+        // one inside what leaves.
+        unlist_bodies(obj);
         obj->delete_contents();
         obj->remove_this();
     }

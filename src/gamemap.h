@@ -156,6 +156,9 @@ public:
 private:
     struct Pending;
     class Ireg_reader;
+    // Takes the object and every body inside it off the game window's body
+    // list, before they are deleted.
+    void unlist_bodies(Game_object *obj);
     // Reading a superchunk comes in two steps: each stage_ function reads
     // and checks its file into `p` without touching the world; place then
     // puts everything in at once.

@@ -403,17 +403,33 @@ TEST_F(Gamemap, ReleaseKeepsEveryByteWrittenWhateverTheSizesSaid) {
 }
 
 TEST_F(Gamemap, ReleasedBodiesLeaveTheBodyList) {
+    // A body in the world, and one in a chest in a chest (its own contents
+    // too): both are deleted with the superchunk.
+    Bytes nested = W::container(1, 0, 2, 2, sh_chest, 0, 0, 1, 0, 0, 0, 0);
+    W::append(nested, W::container(1, 0, 2, 2, sh_chest, 0, 0, 1, 0, 0, 0, 0));
+    W::append(nested, W::container(1, 0, 2, 2, sh_body, 0, 0, 1, 1, 128 + 9, 0, 0));
+    W::append(nested, W::plain(1, 0, 2, 2, sh_item, 0, 0, 1));
+    W::append(nested, {1, 1, 1});
     builder.set_ireg(
-        2, superchunk_stream({{0, W::container(0, 0, 1, 1, sh_body, 0, 0, 0, 1, 128 + 5, 0, 0)}}));
+        2, superchunk_stream(
+               {{0, W::container(0, 0, 1, 1, sh_body, 0, 0, 0, 1, 128 + 5, 0, 0)}, {1, nested}}));
     write_tree();
     map->read_superchunk(2);
-    Dead_body *body = w.gwin()->get_body(5);
-    ASSERT_NE(body, nullptr);
+    for (int npc : {5, 9})
+        ASSERT_NE(w.gwin()->get_body(npc), nullptr) << npc;
     map->cache_out_superchunk(2);
-    EXPECT_EQ(w.gwin()->get_body(5), nullptr); // filed for deletion, not listed
+    for (int npc : {5, 9})
+        EXPECT_EQ(w.gwin()->get_body(npc), nullptr) << npc; // filed for deletion, not listed
     map->read_superchunk(2);
-    ASSERT_NE(w.gwin()->get_body(5), nullptr);
-    EXPECT_EQ(w.gwin()->get_body(5)->get_body_npc_num(), 5);
+    for (int npc : {5, 9}) {
+        Dead_body *body = w.gwin()->get_body(npc);
+        ASSERT_NE(body, nullptr) << npc;
+        EXPECT_EQ(body->get_body_npc_num(), npc);
+    }
+    EXPECT_EQ(w.gwin()->get_body(5)->get_owner(), nullptr);
+    Game_object *outer = w.gwin()->get_body(9)->get_outermost();
+    EXPECT_EQ(outer->get_shapenum(), sh_chest);
+    EXPECT_EQ(outer->get_cx(), 2 * 16 + 1);
 }
 
 TEST_F(Gamemap, SecondPartMovesItsMisplacedObject) {
