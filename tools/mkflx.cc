@@ -100,6 +100,7 @@ public:
         gh = 5
     };
     void load(const std::string &path) {
+        glyphs.clear();
         std::istringstream in(read_text(path));
         std::string line;
         int lineno = 0;
@@ -128,6 +129,7 @@ public:
             fail(path, "the font needs at least the blank and the letters");
     }
     bool has(int c) const { return glyphs.count(fold(c)) != 0; }
+    bool loaded() const { return !glyphs.empty(); }
     // Draws one glyph with its top-left corner at (x, y), `scale` pixels a dot.
     void draw(Block &b, int c, int x, int y, unsigned char color, int scale = 1) const {
         auto it = glyphs.find(fold(c));
@@ -304,6 +306,12 @@ Archive read_manifest(const std::string &dir, const std::string &name) {
             std::getline(words >> std::ws, a.title);
             continue;
         }
+        if (first == "glyphs") {
+            std::string file;
+            words >> file;
+            font().load(dir + "/" + file);
+            continue;
+        }
         int lo = 0, hi = 0;
         char dash = 0;
         std::istringstream range(first);
@@ -332,6 +340,8 @@ Archive read_manifest(const std::string &dir, const std::string &name) {
             bytes = font_entry(dir + "/" + rest);
         } else if (kind == "pointers") {
             bytes = pointers_entry(dir + "/" + rest);
+        } else if ((kind == "label" || kind == "panel" || kind == "boxes") && !font().loaded()) {
+            fail(where, "pictures with text need a \"glyphs FILE\" line before them");
         } else if (kind == "label") {
             bytes = label_entry(rest);
         } else if (kind == "panel" || kind == "boxes") {

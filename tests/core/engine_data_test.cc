@@ -42,6 +42,13 @@ TEST(EngineData, MenuEntriesHaveANormalAndAHighlightedFrame) {
         auto s = shape("quarn.flx", n);
         ASSERT_EQ(s->get_num_frames(), 2) << "entry " << n;
         EXPECT_GT(s->get_frame(1)->get_width(), 8) << "entry " << n;
+        // The normal frame is only its text: it must show some.
+        Shape_frame *normal = s->get_frame(0);
+        int drawn = 0;
+        for (int y = 0; y < normal->get_height(); ++y)
+            for (int x = 0; x < normal->get_width(); ++x)
+                drawn += normal->contains_point(x - normal->get_xleft(), y - normal->get_yabove());
+        EXPECT_GT(drawn, 20) << "entry " << n;
     }
     for (int n : {4, 24, 31, 32, 33, 34, 35})
         EXPECT_EQ(shape("quarn.flx", n)->get_num_frames(), 1) << "entry " << n;
