@@ -74,15 +74,18 @@ void read_ready(Table &info, DataSource &in) {
     }
 }
 
-template <typename Rec, typename Read, typename Attach>
-void read_records(Table &info, DataSource &in, const char *file, Read read, Attach attach) {
+// Each record's reader answers the shape it belongs to, or below 0 at the
+// end of the bytes.
+template <typename Rec, typename Read>
+void read_records(Table &info, DataSource &in, const char *file, Read read,
+                  void (Shape_info::*attach)(std::unique_ptr<Rec>)) {
     const unsigned cnt = read_count(in);
     for (unsigned i = 0; i < cnt && bytes_left(in) > 0; i++) {
-        std::unique_ptr<Rec> rec(new Rec());
+        auto rec = std::make_unique<Rec>();
         const int shapenum = read(*rec);
         if (shapenum < 0)
             break;
-        attach(entry(info, shapenum, file), std::move(rec));
+        (entry(info, shapenum, file).*attach)(std::move(rec));
     }
 }
 
@@ -162,35 +165,27 @@ void Shape_info_reader::read_file(File_kind kind, Table &info, int num_shapes, D
             read_ready(info, in);
             break;
         case armor:
-            read_records<Armor_data>(
+            read_records(
                 info, in, names[armor], [&](Armor_data &r) { return r.read(in); },
-                [](Shape_info &s, std::unique_ptr<Armor_data> r) {
-                    s.attach_armor_info(std::move(r));
-                });
+                &Shape_info::attach_armor_info);
             break;
         case weapons:
-            read_records<Weapon_data>(
+            read_records(
                 info, in, names[weapons], [&](Weapon_data &r) { return r.read(in, first_part); },
-                [](Shape_info &s, std::unique_ptr<Weapon_data> r) {
-                    s.attach_weapon_info(std::move(r));
-                });
+                &Shape_info::attach_weapon_info);
             break;
         case ammo:
-            read_records<Ammo_data>(
+            read_records(
                 info, in, names[ammo], [&](Ammo_data &r) { return r.read(in); },
-                [](Shape_info &s, std::unique_ptr<Ammo_data> r) {
-                    s.attach_ammo_info(std::move(r));
-                });
+                &Shape_info::attach_ammo_info);
             break;
         case wihh:
             read_wihh(info, num_shapes, in);
             break;
         case monsters:
-            read_records<Monster_data>(
+            read_records(
                 info, in, names[monsters], [&](Monster_data &r) { return r.read(in); },
-                [](Shape_info &s, std::unique_ptr<Monster_data> r) {
-                    s.attach_monster_info(std::move(r));
-                });
+                &Shape_info::attach_monster_info);
             break;
         case equip:
             Monster_data::read_equip(in);

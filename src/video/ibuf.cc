@@ -41,22 +41,26 @@ void Image_buffer::set_clip(int x, int y, int w, int h) {
     cliph = static_cast<int>(std::max<long long>(y1 - y0, 0));
 }
 
+namespace {
+
+// Cuts one axis of a block at `pos`, `len` long, to lo .. lo + size; the
+// source start moves with what is cut in front.
+void clip_axis(long long &pos, long long &len, long long &src, long long lo, long long size) {
+    if (pos < lo) {
+        len -= lo - pos;
+        src += lo - pos;
+        pos = lo;
+    }
+    if (pos + len > lo + size)
+        len = lo + size - pos;
+}
+
+} // namespace
+
 bool Image_buffer::clip(int &srcx, int &srcy, int &w, int &h, int &destx, int &desty) const {
     long long x = destx, y = desty, ww = w, hh = h, sx = srcx, sy = srcy;
-    if (x < clipx) {
-        ww -= clipx - x;
-        sx += clipx - x;
-        x = clipx;
-    }
-    if (x + ww > static_cast<long long>(clipx) + clipw)
-        ww = static_cast<long long>(clipx) + clipw - x;
-    if (y < clipy) {
-        hh -= clipy - y;
-        sy += clipy - y;
-        y = clipy;
-    }
-    if (y + hh > static_cast<long long>(clipy) + cliph)
-        hh = static_cast<long long>(clipy) + cliph - y;
+    clip_axis(x, ww, sx, clipx, clipw);
+    clip_axis(y, hh, sy, clipy, cliph);
     if (ww <= 0 || hh <= 0)
         return false;
     srcx = static_cast<int>(sx);

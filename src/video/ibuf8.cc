@@ -41,15 +41,23 @@ void Image_buffer8::copy8(const unsigned char *src_pixels, int srcw, int srch, i
     copy_block(src_pixels, srcw, srch, srcw, destx, desty);
 }
 
-void Image_buffer8::copy_block(const unsigned char *src_pixels, int srcw, int srch, int stride,
-                               int destx, int desty) {
+template <class Row>
+void Image_buffer8::copy_rows(const unsigned char *src_pixels, int srcw, int srch, int stride,
+                              int destx, int desty, Row row) {
     int srcx = 0, srcy = 0;
     if (!bits || !src_pixels || !clip(srcx, srcy, srcw, srch, destx, desty))
         return;
     const unsigned char *from = src_pixels + static_cast<size_t>(srcy) * stride + srcx;
     unsigned char *to = bits + static_cast<size_t>(desty) * line_width + destx;
-    for (int row = 0; row < srch; ++row, from += stride, to += line_width)
-        std::memcpy(to, from, srcw);
+    for (int r = 0; r < srch; ++r, from += stride, to += line_width)
+        row(to, from, srcw);
+}
+
+void Image_buffer8::copy_block(const unsigned char *src_pixels, int srcw, int srch, int stride,
+                               int destx, int desty) {
+    copy_rows(
+        src_pixels, srcw, srch, stride, destx, desty,
+        [](unsigned char *to, const unsigned char *from, int n) { std::memcpy(to, from, n); });
 }
 
 void Image_buffer8::copy_line8(const unsigned char *src_pixels, int srcw, int destx, int desty) {
@@ -99,16 +107,12 @@ void Image_buffer8::fill_translucent8(unsigned char, int srcw, int srch, int des
 
 void Image_buffer8::copy_transparent8(const unsigned char *src_pixels, int srcw, int srch,
                                       int destx, int desty) {
-    const int stride = srcw;
-    int srcx = 0, srcy = 0;
-    if (!bits || !src_pixels || !clip(srcx, srcy, srcw, srch, destx, desty))
-        return;
-    const unsigned char *from = src_pixels + static_cast<size_t>(srcy) * stride + srcx;
-    unsigned char *to = bits + static_cast<size_t>(desty) * line_width + destx;
-    for (int row = 0; row < srch; ++row, from += stride, to += line_width)
-        for (int i = 0; i < srcw; ++i)
-            if (from[i])
-                to[i] = from[i];
+    copy_rows(src_pixels, srcw, srch, srcw, destx, desty,
+              [](unsigned char *to, const unsigned char *from, int n) {
+                  for (int i = 0; i < n; ++i)
+                      if (from[i])
+                          to[i] = from[i];
+              });
 }
 
 std::unique_ptr<Image_buffer> Image_buffer8::create_another(int w, int h) {

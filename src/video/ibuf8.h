@@ -58,4 +58,9 @@ private:
     // copy8 with source rows `stride` pixels apart.
     void copy_block(const unsigned char *src_pixels, int srcw, int srch, int stride, int destx,
                     int desty);
+    // Runs row(to, from, count) over each row of a block cut to the clip
+    // rectangle.
+    template <class Row>
+    void copy_rows(const unsigned char *src_pixels, int srcw, int srch, int stride, int destx,
+                   int desty, Row row);
 };

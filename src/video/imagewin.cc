@@ -84,6 +84,18 @@ bool Image_window::create_scaled_surface(int w, int h, Uint32 flags) {
         return false;
     }
     const int depth = ibuf->get_depth();
+    // A mode half made is undone whole: the off-screen surface, then the
+    // display.
+    auto give_up = [&](const char *message) {
+        std::cout << message << std::endl;
+        SDL_Surface *display = surface == draw_surface ? scaled_surface : surface;
+        if (draw_surface)
+            video.free_surface(draw_surface);
+        if (display)
+            video.free_surface(display);
+        surface = scaled_surface = draw_surface = nullptr;
+        return false;
+    };
     if (scale == 2 && scaler >= bilinear && scaler <= Super2xSaI) {
         int hwdepth;
         if (video.video_mode_ok(w, h, 32, flags))
@@ -100,15 +112,8 @@ bool Image_window::create_scaled_surface(int w, int h, Uint32 flags) {
         scaled_surface = video.set_video_mode(2 * w, 2 * h, hwdepth, flags);
         if (scaled_surface)
             surface = draw_surface = video.create_surface(w, h, 8);
-        if (!scaled_surface || !surface) {
-            std::cout << "Couldn't create scaled surface" << std::endl;
-            if (surface)
-                video.free_surface(surface);
-            if (scaled_surface)
-                video.free_surface(scaled_surface);
-            surface = scaled_surface = draw_surface = nullptr;
-            return false;
-        }
+        if (!scaled_surface || !surface)
+            return give_up("Couldn't create scaled surface");
         show_scaled = true_colour_routine(scaled_surface->format);
         uses_palette = false;
         return true;
@@ -117,15 +122,8 @@ bool Image_window::create_scaled_surface(int w, int h, Uint32 flags) {
         surface = video.set_video_mode(w * scale, h * scale, depth, flags);
         if (surface)
             scaled_surface = draw_surface = video.create_surface(w, h, 8);
-        if (!surface || !scaled_surface) {
-            std::cout << "Couldn't create 8bit scaled surface" << std::endl;
-            if (scaled_surface)
-                video.free_surface(scaled_surface);
-            if (surface)
-                video.free_surface(surface);
-            surface = scaled_surface = draw_surface = nullptr;
-            return false;
-        }
+        if (!surface || !scaled_surface)
+            return give_up("Couldn't create 8bit scaled surface");
         if (scaler == interlaced)
             show_scaled = &Image_window::show_scaled_interlace;
         else if (scale == 2 && scaler == Scale2x)

@@ -11,30 +11,30 @@ bool can_show(const Image_buffer *ibuf, const SDL_Surface *from, const SDL_Surfa
     return ibuf->get_bits() && from && to && to->pixels && from->format->palette;
 }
 
-} // namespace
+// The 8-bit scalers of any factor onto the 8-bit display.
+using Scale8 = void (*)(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+                        uint8_t *dest, int dline, int factor);
 
-void Image_window::show_scaled_point(int x, int y, int w, int h) {
-    if (!can_show(ibuf.get(), draw_surface, surface))
+void show_scaled8(Scale8 fn, const Image_buffer *ibuf, const SDL_Surface *from,
+                  SDL_Surface *surface, int f, int x, int y, int w, int h) {
+    if (!can_show(ibuf, from, surface))
         return;
-    const int f = scale;
     if (!scale_clip_rect(x, y, w, h, 0, 0, ibuf->get_width(), ibuf->get_height(), surface->w,
                          surface->h, f))
         return;
-    Scale_point(ibuf->get_bits(), x, y, w, h, ibuf->get_line_width(), ibuf->get_height(),
-                static_cast<uint8_t *>(surface->pixels), surface->pitch, f);
+    fn(ibuf->get_bits(), x, y, w, h, ibuf->get_line_width(), ibuf->get_height(),
+       static_cast<uint8_t *>(surface->pixels), surface->pitch, f);
     Video_system::get().update_rect(surface, f * x, f * y, f * w, f * h);
 }
 
+} // namespace
+
+void Image_window::show_scaled_point(int x, int y, int w, int h) {
+    show_scaled8(&Scale_point, ibuf.get(), draw_surface, surface, scale, x, y, w, h);
+}
+
 void Image_window::show_scaled_interlace(int x, int y, int w, int h) {
-    if (!can_show(ibuf.get(), draw_surface, surface))
-        return;
-    const int f = scale;
-    if (!scale_clip_rect(x, y, w, h, 0, 0, ibuf->get_width(), ibuf->get_height(), surface->w,
-                         surface->h, f))
-        return;
-    Scale_interlace(ibuf->get_bits(), x, y, w, h, ibuf->get_line_width(), ibuf->get_height(),
-                    static_cast<uint8_t *>(surface->pixels), surface->pitch, f);
-    Video_system::get().update_rect(surface, f * x, f * y, f * w, f * h);
+    show_scaled8(&Scale_interlace, ibuf.get(), draw_surface, surface, scale, x, y, w, h);
 }
 
 void Image_window::show_scale2x(int x, int y, int w, int h) {
