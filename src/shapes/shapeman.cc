@@ -50,7 +50,9 @@ Shape_manager::Shape_manager() : invis_xform(&xforms[num_xforms - 1]) {
 
 Shape_manager::~Shape_manager() {
     assert(this == instance);
-    instance = nullptr;
+    // Without assertions a manager made in error must not clear the real one.
+    if (instance == this)
+        instance = nullptr;
 }
 
 void Shape_manager::fatal(const char *msg) {
