@@ -18,8 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
 #include "config/configuration.h"
+#include "files/exceptions.h"
 #include "files/utils.h"
+#include "game.h"
+#include "gamewin.h"
 #include "support/archive_builder.h"
 
 namespace {
@@ -218,6 +222,30 @@ TEST_F(Startup, CompressionLevelAndTraceKeys) {
         EXPECT_TRUE(trace_combat);
         EXPECT_FALSE(trace_intrinsics);
     }
+}
+
+// An engine error after the window and the audio object exist: the one
+// teardown of run_engine still removes everything, and the error reaches
+// the caller. The named game has no menu shapes, which is such an error.
+TEST_F(Startup, TeardownRunsWhenAnErrorEndsTheRun) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    make_dir(dir.file("mine"));
+    write_config("<game><mine><path>" + dir.file("mine") + "</path></mine></game>");
+    reset_command_line_state();
+    game_name = "mine";
+    config_file_name = dir.file("quarn.cfg");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(run_engine("quarn"), file_exception);
+    const std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(has(out, "Starting 'mine' game\n")) << out;
+    EXPECT_EQ(Game_window::get_instance(), nullptr);
+    EXPECT_EQ(Audio::get_ptr(), nullptr);
+    EXPECT_EQ(Game::get_current(), nullptr);
+    EXPECT_EQ(config, nullptr);
+    // The named game's directories were set up for it.
+    EXPECT_EQ(key("config/disk/game/mine/gamedat_path"), dir.path() + "/.quarn/mine/gamedat");
 }
 
 // The command line, up to the point where the run would start.
