@@ -360,29 +360,11 @@ void Game_map::stage_ireg_list(DataSource *in, int scx, int scy, Game_object *co
 void Game_map::finish_ireg_objects(int schunk, bool from_kept) {
     if (Quarn_Game == SECOND_GAME_PART && schunk == 131) {
         // A misplaced object of the second part's data.
-        const Tile_position at(2936, 2726, 0);
-        Map_chunk *chunk = get_chunk(at.get_cx(), at.get_cy());
-        Game_object *found = nullptr;
-        {
-            Object_iterator next(chunk->get_objects());
-            while (Game_object *obj = next.get_next()) {
-                if (obj->get_shapenum() != c_shape_misplaced || obj->get_framenum() != 5 ||
-                    obj->get_tx() != at.tx % c_tiles_per_chunk ||
-                    obj->get_ty() != at.ty % c_tiles_per_chunk)
-                    continue;
-                // What a plain search (mask 0) passes over: invisible
-                // objects, eggs and their kin, and shapes kept out of
-                // searches.
-                const Shape_info &info = obj->get_info();
-                if (obj->get_flag(invisible_flag) || info.is_egg_class() || info.is_barge_class() ||
-                    info.is_hidden_from_search())
-                    continue;
-                found = obj;
-                break;
-            }
-        }
-        if (found)
-            found->move(2937, 2727, 2);
+        Object_vector found;
+        Game_object::find_nearby_at(found, Tile_position(2936, 2726, 0), c_shape_misplaced, 0, 0,
+                                    c_any, 5);
+        if (!found.empty())
+            found[0]->move(2937, 2727, 2);
     }
     // The kept records are used up, an empty block as much as a full one.
     if (from_kept)
