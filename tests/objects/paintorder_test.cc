@@ -28,7 +28,9 @@ enum {
     wide = 406,     // 20 x 10
     flat10 = 407,   // 1 x 1 x 0, 10 x 10
     flat10b = 408,
-    tile8 = 409 // 1 x 1 x 1, 8 x 8
+    tile8 = 409, // 1 x 1 x 1, 8 x 8
+    glass = 410, // translucent, in the first translucent colour
+    tinted = 411 // the same colour, opaque
 };
 
 class Paint_order : public ::testing::Test {
@@ -45,6 +47,9 @@ protected:
         def(flat10, 0, 10, 10);
         def(flat10b, 0, 10, 10);
         def(tile8, 1, 8, 8);
+        w.shape(glass).rle = {World_fixture::box(10, 10, 244)};
+        w.shape(glass).tfa[2] = World_fixture::tfa2_translucent;
+        w.shape(tinted).rle = {World_fixture::box(10, 10, 244)};
         w.build();
     }
     void TearDown() override {
@@ -186,6 +191,15 @@ TEST_F(Painting, InvisibleObjectsGoThroughTheInvisibilityTable) {
     obj->paint();
     EXPECT_EQ(buf.get_pixel8(20, 20), 99);
     EXPECT_EQ(buf.get_pixel8(10, 10), bg);
+}
+
+TEST_F(Painting, TranslucentObjectsBlendThroughTheirTable) {
+    w.sman()->get_xforms()[0].colors[bg] = 77;
+    place(glass, 2, 2, 0)->paint();
+    EXPECT_EQ(buf.get_pixel8(20, 20), 77);
+    buf.fill_all(bg);
+    place(tinted, 2, 2, 0)->paint();
+    EXPECT_EQ(buf.get_pixel8(20, 20), 244);
 }
 
 TEST_F(Painting, TerrainPaintsItselfWithTheTerrain) {
