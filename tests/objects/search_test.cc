@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "actors.h"
+#include "gamemap.h"
 #include "gamewin.h"
+#include "objects/chunks.h"
 #include "objects/egg.h"
 #include "objects/gameobj.h"
 #include "objects/iregobj.h"
@@ -99,6 +101,40 @@ TEST_F(Searches, SquareIsCutAtTheWorldsEdgesAndWalkedChunkByChunk) {
     Object_vector vec;
     EXPECT_EQ(Game_object::find_nearby_at(vec, Tile_position(49, 49, 0), item, -1, 0), 1);
     EXPECT_EQ(tiles(vec), std::vector<Tile_position>{Tile_position(25, 25, 0)});
+}
+
+// An egg that is always active and counts its hatches.
+struct Counting_egg : Egg_object {
+    Counting_egg() : Egg_object(egg_shape, 0, 0, 0, 0, 1) {}
+    bool is_active(Game_object *, int, int, int, int, int) override { return true; }
+    void hatch(Game_object *, bool) override { hatches++; }
+    int hatches = 0;
+};
+
+TEST_F(Searches, EggsAroundAnObjectWrapAtTheWorldsWestAndNorthEdges) {
+    Game_map *map = w.gwin()->get_map();
+    struct Case {
+        Tile_position mover;
+        int egg_cx, egg_cy; // an egg in this chunk is tried
+        bool tried;
+    } cases[] = {
+        {{5, 1500, 0}, 190, 93, true},  // 27 tiles west across the edge
+        {{5, 1500, 0}, 189, 93, false}, // beyond the square
+        {{1500, 3, 0}, 93, 190, true},  // north across the edge
+        {{3, 3, 0}, 190, 190, true},    // the corner
+        {{3, 3, 0}, 2, 2, true},        {{3, 3, 0}, 3, 3, false},
+    };
+    for (const Case &c : cases) {
+        Game_object *mover = place(item, c.mover.tx, c.mover.ty);
+        Counting_egg egg;
+        egg.set_shape_pos(4, 4);
+        map->get_chunk(c.egg_cx, c.egg_cy)->add(&egg);
+        Map_chunk::try_eggs_around(mover, c.mover.tx, c.mover.ty, 0, c.mover.tx, c.mover.ty);
+        EXPECT_EQ(egg.hatches, c.tried ? 1 : 0)
+            << c.mover.tx << "," << c.mover.ty << " egg chunk " << c.egg_cx << "," << c.egg_cy;
+        egg.get_chunk()->remove(&egg);
+        mover->remove_this();
+    }
 }
 
 TEST_F(Searches, MaskSaysWhichKindsPass) {
