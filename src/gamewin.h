@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,9 +57,10 @@ private:
     std::map<Game_object *, uint32_t> objects;
 };
 
+// State of the world painter, kept for the whole run.
 struct Render_state {
-    int32_t pass = 0;
-    int32_t lift_limit = 31;
+    int32_t paint_pass = 0; // raised at every paint_map_area
+    int32_t max_lift = 31;  // objects at this lift or higher are not painted
 };
 
 class Game_window {
@@ -100,7 +102,7 @@ public:
     Game_map *get_map() const { return map.get(); }
     Time_sensitive_queue *get_tqueue() const { return time_queue.get(); }
     Effects_manager *get_effects() const { return effects; }
-    Game_clock *get_clock() const { return clock; }
+    Game_clock *get_clock() const { return clock.get(); }
     Gump_manager *get_gump_man() const { return gumps.get(); }
     Party_roster *get_party_man() const { return party; }
     Game_palette *get_pal() const { return palette.get(); }
@@ -157,6 +159,25 @@ public:
     Rectangle get_shape_rect(Game_object *obj) const;
     Rectangle get_win_rect() const { return Rectangle(0, 0, get_width(), get_height()); }
 
+    // --- Painting. ---
+    // Paints ground, flats and objects of every chunk touching the pixel
+    // rectangle; answers the light sources seen (10 when only the ground
+    // is painted).
+    int paint_map_area(Render_state &rs, int x, int y, int w, int h);
+    // The world and what lies over it, clipped to the rectangle.
+    void paint(int x, int y, int w, int h);
+    void paint(const Rectangle &r) { paint(r.x, r.y, r.w, r.h); }
+    // Repaints the dirty area within the window and empties it.
+    void paint_dirty();
+    // Reads the superchunks in view and repaints the whole window.
+    void paint();
+    // The world seen from another tile into part of the window; the view
+    // and skip lift are put back afterwards.
+    void paint_map_at_tile(int x, int y, int w, int h, int toptx, int topty, int skip_above);
+    Render_state &get_render_state() { return *render_state; }
+    // Screen x (or y) of a chunk column (or row).
+    static int chunk_screen_pos(int chunk, int scroll);
+
     // --- Dirty area. ---
     void add_dirty(const Rectangle &r) {
         Rectangle c = r.intersect(get_win_rect());
@@ -199,6 +220,58 @@ public:
     void set_body(int n, Dead_body *body);
     int get_num_bodies() const { return static_cast<int>(bodies.size()); }
 
+    // Enters the actor at its number: appended at the end, else replacing a
+    // free entry.
+    void add_npc(Actor *npc, int num);
+    // Index of the first free (null or unused) entry of the list.
+    int count_leading_npcs() const;
+    // The avatar (when asked) and the party members; answers the count.
+    int get_party(Actor **list, bool avatar_too) const;
+    // Every NPC but the avatar not on the Wait schedule takes up the
+    // schedule of the period.
+    void update_npc_schedules(int period, int backwards, bool repaint);
+    void regenerate_npcs();
+    // Whether the avatar's input is frozen.
+    bool main_actor_frozen() const;
+
+    // --- Time stop, special light, pause. ---
+    // ms: -1 endless, 0 ends the stop; a stop never gets shorter.
+    void set_time_stopped(int ms);
+    // Milliseconds left (3000 while endless); ends a stop that is over.
+    int time_stop_remaining();
+    void add_special_light(int units);
+    void pause();
+    void resume();
+    // Infravision comes with the cheats.
+    bool get_infravision() const { return false; }
+    // The guards' shape at a tile.
+    int guard_shape(int tx, int ty) const;
+    // A fatal error: prints the message and throws quit_exception. The
+    // window is torn down by whoever owns it, once the stack unwinds.
+    [[noreturn]] static void abort(const std::string &msg);
+
+    // --- Game files and the state file. ---
+    // Reads "<GAMEDAT>/gamewin.dat" when it exists; queues the clock.
+    void read();
+    // Writes the state file through a temporary file.
+    void write();
+    // Decodes a state file's bytes; exposed for tests of its forms.
+    void read_state(const unsigned char *data, size_t len, const std::string &name);
+    // Fills `<GAMEDAT>` from the initial game (create), or answers whether
+    // the work directory there can be continued.
+    bool init_gamedat(bool create);
+    void show_loading_screen();
+    void animate_loading_screen();
+    void fill_noise(int w, int h, int x, int y, int low, int high);
+    void clear_screen(bool show);
+    void set_frame_delay_from_fps(int fps) { frame_delay = 1000 / (fps <= 0 ? 5 : fps); }
+    int get_load_screen_tick() const { return load_screen_tick; }
+    // The music as the state file found it: track (-1 none), repeat; and
+    // whether it asked to stop the music instead.
+    int get_saved_music_track() const { return saved_music_track; }
+    bool get_saved_music_repeat() const { return saved_music_repeat; }
+    bool get_saved_music_stop() const { return saved_music_stop; }
+
     // --- Deferred deletion. ---
     // Takes the object off the map and files it for deletion; monsters
     // belong to their list and are not filed.
@@ -225,7 +298,7 @@ public:
     bool in_combat_mode() const { return in_combat; }
     void set_in_combat(bool tf) { in_combat = tf; }
     bool is_running() const { return running; }
-    int get_render_pass() const { return render_state->pass; }
+    int get_render_pass() const { return render_state->paint_pass; }
     int get_num_story_npcs() const { return num_story_npcs; }
     void set_num_story_npcs(int n) { num_story_npcs = n; }
     int get_time_stop_end() const { return time_stop_end; }
@@ -260,11 +333,11 @@ public:
 
 private:
     void get_tile_location(int tx, int ty, int lift, int &x, int &y) const;
+    void paint_with_dependencies(Render_state &rs, Game_object *obj);
     void read_gameplay_settings();
     void shift_view(int dx, int dy);
-    // Paints the world into a screen area; the world painter fills dirty
-    // areas, so until it paints at once the area is marked.
-    void paint_area(const Rectangle &r) { add_dirty(r); }
+    // Paints the world into a screen area at once.
+    void paint_area(const Rectangle &r) { paint(r); }
     bool showing_gumps() const;
 
     static Game_window *game_window;
@@ -273,7 +346,7 @@ private:
     // here stay null in a window without a display.
     Drag_state *dragging = nullptr;
     Effects_manager *effects = nullptr;
-    Game_clock *clock = nullptr;
+    std::unique_ptr<Game_clock> clock;
     std::unique_ptr<Game_map> map;
     std::unique_ptr<Render_state> render_state;
     std::unique_ptr<Gump_manager> gumps;

@@ -1,0 +1,214 @@
+// Painting the world into the video window's buffer.
+#include "gamewin.h"
+
+#include "effects.h"
+#include "gameclk.h"
+#include "gamemap.h"
+#include "gumps/gump_manager.h"
+#include "objects/chunks.h"
+#include "objects/chunkter.h"
+#include "objects/gameobj.h"
+#include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
+#include "video/ibuf8.h"
+
+namespace {
+// First and stop (exclusive) chunk of a pixel span; the stop reaches half a
+// chunk further, for tall objects standing there.
+int first_chunk(int scroll, int pos) {
+    return ((scroll + pos / c_tilesize - 1) / c_tiles_per_chunk + c_num_chunks) % c_num_chunks;
+}
+int stop_chunk(int scroll, int pos, int len) {
+    return ((scroll + (pos + len + 6) / c_tilesize + 8) / c_tiles_per_chunk + c_num_chunks + 1) %
+           c_num_chunks;
+}
+int next_chunk(int c) {
+    return (c + 1) % c_num_chunks;
+}
+} // namespace
+
+int Game_window::chunk_screen_pos(int chunk, int scroll) {
+    int d = chunk * c_tiles_per_chunk - scroll;
+    if (d < -c_num_tiles / 2)
+        d += c_num_tiles;
+    return (d % c_num_tiles) * c_tilesize;
+}
+
+void Game_window::paint_with_dependencies(Render_state &rs, Game_object *obj) {
+    if (obj->get_lift() >= rs.max_lift)
+        return;
+    obj->set_paint_stamp(static_cast<uint32_t>(rs.paint_pass));
+    for (Game_object *dep : obj->get_paint_before())
+        if (dep && dep->get_paint_stamp() != static_cast<uint32_t>(rs.paint_pass))
+            paint_with_dependencies(rs, dep);
+    obj->paint();
+}
+
+namespace {
+// Light sources of a chunk, counted apart for its dungeon and the open.
+void count_lights(Map_chunk *chunk, int &in_dungeon, int &outside) {
+    in_dungeon = outside = 0;
+    Object_iterator next(chunk->get_objects());
+    while (Game_object *obj = next.get_next()) {
+        if (!obj->get_info().is_light_source())
+            continue;
+        if (chunk->is_dungeon(obj->get_tx(), obj->get_ty()))
+            in_dungeon++;
+        else
+            outside++;
+    }
+}
+} // namespace
+
+int Game_window::paint_map_area(Render_state &rs, int x, int y, int w, int h) {
+    int cx0 = first_chunk(scroll_tx, x), cy0 = first_chunk(scroll_ty, y);
+    int cx_stop = stop_chunk(scroll_tx, x, w), cy_stop = stop_chunk(scroll_ty, y, h);
+    rs.paint_pass++;
+    painted = true;
+    Image_buffer8 *ib = get_win_ib8();
+    if (skip_lift == 0) {
+        // Only the ground, tile by tile.
+        for (int cy = cy0; cy != cy_stop; cy = next_chunk(cy))
+            for (int cx = cx0; cx != cx_stop; cx = next_chunk(cx))
+                if (Chunk_terrain *ter = map->get_chunk(cx, cy)->get_terrain())
+                    ter->paint_tiles(cx, cy);
+        return 10;
+    }
+    // Ground images.
+    for (int cy = cy0; cy != cy_stop; cy = next_chunk(cy)) {
+        int sy = chunk_screen_pos(cy, scroll_ty);
+        for (int cx = cx0; cx != cx_stop; cx = next_chunk(cx)) {
+            Chunk_terrain *ter = map->get_chunk(cx, cy)->get_terrain();
+            if (!ter)
+                continue;
+            Image_buffer8 *img = ter->get_rendered_flats();
+            if (!img)
+                img = ter->render_flats();
+            if (Chunk_terrain::get_recent_head() != ter)
+                ter->mark_recently_used();
+            ib->copy8(img->get_bits(), img->get_width(), img->get_height(),
+                      chunk_screen_pos(cx, scroll_tx), sy);
+        }
+    }
+    // Flat objects: those ahead of the first non-flat one.
+    for (int cy = cy0; cy != cy_stop; cy = next_chunk(cy))
+        for (int cx = cx0; cx != cx_stop; cx = next_chunk(cx)) {
+            Map_chunk *chunk = map->get_chunk(cx, cy);
+            Game_object *stop = chunk->get_first_nonflat();
+            Object_iterator next(chunk->get_objects());
+            Game_object *obj;
+            while ((obj = next.get_next()) != nullptr && obj != stop)
+                obj->paint();
+        }
+    // Objects, diagonal by diagonal so nearer chunks come later.
+    int light = 0;
+    bool dungeon_view = in_dungeon != 0;
+    int row_before_first = (cy0 + c_num_chunks - 1) % c_num_chunks;
+    auto paint_chunk = [&](int cx, int cy) {
+        Map_chunk *chunk = map->get_chunk(cx, cy);
+        rs.max_lift = skip_above_actor < skip_lift ? skip_above_actor : skip_lift;
+        Game_object *first = chunk->get_first_nonflat();
+        if (first) {
+            Object_iterator next(chunk->get_objects(), first);
+            while (Game_object *obj = next.get_next())
+                if (obj->get_paint_stamp() != static_cast<uint32_t>(rs.paint_pass))
+                    paint_with_dependencies(rs, obj);
+        }
+        rs.max_lift = 31;
+        int lights_dungeon, lights_outside;
+        count_lights(chunk, lights_dungeon, lights_outside);
+        light += dungeon_view ? lights_dungeon : lights_outside;
+    };
+    auto walk = [&](int cx, int cy) {
+        while (cx != cx_stop && cy != row_before_first) {
+            paint_chunk(cx, cy);
+            cx = next_chunk(cx);
+            cy = (cy + c_num_chunks - 1) % c_num_chunks;
+        }
+    };
+    for (int cy = cy0; cy != cy_stop; cy = next_chunk(cy))
+        walk(cx0, cy);
+    int last_row = (cy_stop + c_num_chunks - 1) % c_num_chunks;
+    for (int cx = next_chunk(cx0); cx != cx_stop; cx = next_chunk(cx))
+        walk(cx, last_row);
+    // Outside the dungeon everything is dark while the camera is in one.
+    if (in_dungeon >= skip_above_actor) {
+        unsigned char dark = ice_dungeon ? 73 : 0;
+        int off = 4 * in_dungeon;
+        for (int cy = cy0; cy != cy_stop; cy = next_chunk(cy)) {
+            int sy = chunk_screen_pos(cy, scroll_ty) - off;
+            for (int cx = cx0; cx != cx_stop; cx = next_chunk(cx)) {
+                int sx = chunk_screen_pos(cx, scroll_tx) - off;
+                Map_chunk *chunk = map->get_chunk(cx, cy);
+                if (!chunk->has_dungeon()) {
+                    ib->fill8(dark, c_tiles_per_chunk * c_tilesize, c_tiles_per_chunk * c_tilesize, sx, sy);
+                    continue;
+                }
+                for (int ty = 0; ty < c_tiles_per_chunk; ty++) {
+                    int tx = 0;
+                    while (tx < c_tiles_per_chunk) {
+                        if (chunk->is_dungeon(tx, ty)) {
+                            tx++;
+                            continue;
+                        }
+                        int start = tx;
+                        while (tx < c_tiles_per_chunk && !chunk->is_dungeon(tx, ty))
+                            tx++;
+                        ib->fill8(dark, (tx - start) * c_tilesize, c_tilesize,
+                                  sx + start * c_tilesize, sy + ty * c_tilesize);
+                    }
+                }
+            }
+        }
+    }
+    return light;
+}
+
+void Game_window::paint(int x, int y, int w, int h) {
+    Image_buffer8 *ib = get_win_ib8();
+    if (!ib || !ib->get_bits())
+        return;
+    ib->set_clip(x, y, w, h);
+    int light = paint_map_area(*render_state, x, y, w, h);
+    // Special effects, gumps and floating texts are painted by their own
+    // managers once they draw; the drag shows the dragged thing likewise.
+    ib->clear_clip();
+    if (x == 0 && y == 0 && w == get_width() && h == get_height() && main_actor && clock) {
+        // Readied light sources come with the actors' ready spots.
+        int carried = 0;
+        if (special_light_end && clock->get_total_minutes() > special_light_end) {
+            special_light_end = 0;
+            clock->set_palette();
+        }
+        int lights = light > 0 ? carried + 1 : carried;
+        if (clock->get_light_sources() != lights || clock->get_dungeon() != in_dungeon)
+            clock->set_light_sources(lights);
+    }
+}
+
+void Game_window::paint_dirty() {
+    Rectangle box = dirty.intersect(get_win_rect());
+    if (box.w > 0 && box.h > 0)
+        paint(box.x, box.y, box.w, box.h);
+    dirty.w = 0;
+}
+
+void Game_window::paint() {
+    map->read_superchunks_in_view();
+    set_all_dirty();
+    paint_dirty();
+}
+
+void Game_window::paint_map_at_tile(int x, int y, int w, int h, int toptx, int topty,
+                                    int skip_above) {
+    int save_tx = scroll_tx, save_ty = scroll_ty, save_skip = skip_lift;
+    set_scroll_corner(toptx, topty);
+    skip_lift = skip_above;
+    map->read_superchunks_in_view();
+    Image_buffer8 *ib = get_win_ib8();
+    ib->set_clip(x, y, w, h);
+    paint_map_area(*render_state, 0, 0, ib->get_width(), ib->get_height());
+    ib->clear_clip();
+    skip_lift = save_skip;
+    set_scroll_corner(save_tx, save_ty);
+}
