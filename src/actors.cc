@@ -1,6 +1,7 @@
 #include "actors.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "files/utils.h"
 #include "gamewin.h"
@@ -83,4 +84,38 @@ const Weapon_data *Actor::best_hand_weapon(int &points, int &shape) {
     }
     points = best_points;
     return best;
+}
+
+void Actor::regenerate() {
+    if (get_flag(dead_flag))
+        return;
+    auto regain = [](int &cur, int max) {
+        if (max <= 0 || cur >= max)
+            return;
+        cur += max < 3 ? 1 : 1 + std::rand() % (max / 3);
+        if (cur > max)
+            cur = max;
+    };
+    regain(properties[health], properties[strength]);
+    if (properties[magic] >= 1)
+        regain(properties[mana], properties[magic]);
+}
+
+void Actor::get_hungrier() {
+    int shnum = get_shapenum();
+    if (Quarn_Game == SECOND_GAME_PART && (shnum == 658 || shnum == 734 || shnum == 747))
+        return;
+    int f = properties[food_level] - std::rand() % 4;
+    set_property(food_level, f);
+    if (f <= 0) {
+        if (std::rand() % 4)
+            say_from_range(1147, 1149);
+        // Below 0 the hunger timer starts, once actors keep timers.
+    } else if (f <= 4) {
+        if (std::rand() % 3)
+            say_from_range(1146, 1148);
+    } else if (f <= 8) {
+        if (std::rand() % 2)
+            say_from_range(1143, 1145);
+    }
 }

@@ -16,7 +16,9 @@ public:
     using Container_game_object::Container_game_object;
     enum {
         cursed_flag = 3,
-        met_flag = 28 // the player knows the NPC's name
+        dont_move_flag = 16, // the player's input is frozen
+        freezing_flag = 37,  // on the avatar: the party stands in a freezing place
+        met_flag = 28        // the player knows the NPC's name
     };
     // Property numbers.
     enum Property {
@@ -61,8 +63,20 @@ public:
     void write_ireg(DataSource *) override {}
     int get_ireg_size() override { return 0; }
 
+    // Hourly: health back toward strength, mana toward magic.
+    void regenerate();
+    // Hourly for the party: the food level drops and the actor complains.
+    void get_hungrier();
+    // Second game part, every clock tick. Body temperature comes with the
+    // ready spots (clothing warmth); until then nothing changes.
+    virtual void update_temperature(bool freezing) {}
+    // Takes up the schedule of a period. The schedules bring it; until then
+    // the actor keeps what it does.
+    virtual void update_schedule(int period, int backwards, int delay) {}
+
     enum {
-        walk_to_schedule = 32
+        walk_to_schedule = 32,
+        wait_schedule = 15
     };
     int get_schedule_type() const { return schedule_type; }
     virtual void set_schedule_type(int type) { schedule_type = type; }

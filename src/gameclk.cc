@@ -63,7 +63,7 @@ void Game_clock::handle_event(uint32_t curtime, intptr_t udata) {
             Actor *party[9];
             int n = gwin->get_party(party, true);
             Actor *av = gwin->get_main_actor();
-            bool freeze = av && av->get_flag(37);
+            bool freeze = av && av->get_flag(Actor::freezing_flag);
             for (int i = 0; i < n; i++)
                 party[i]->update_temperature(freeze);
         }

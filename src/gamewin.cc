@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/configuration.h"
+#include "gameclk.h"
 #include "gamemap.h"
 #include "gumps/gump_manager.h"
 #include "objects/gameobj.h"
@@ -105,6 +106,7 @@ Game_window::Game_window(int width, int height)
       headless_buffer(new Image_buffer8(width, height, true)) {
     headless_buffer->fill_all(0);
     game_window = this;
+    clock.reset(new Game_clock(time_queue.get()));
     // Without a display the window borrows whatever shape manager exists.
     shapes = Shape_manager::get_instance();
     Game_singletons::init(this);
@@ -187,6 +189,9 @@ Game_window::~Game_window() {
     palette.reset();
     map.reset();
     removed.reset();
+    if (Game_singletons::gclock == clock.get())
+        Game_singletons::gclock = nullptr;
+    clock.reset();
     if (game_window == this)
         game_window = nullptr;
     if (Game_singletons::gwin == this) {

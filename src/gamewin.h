@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <string>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,15 +250,10 @@ public:
     [[noreturn]] static void abort(const std::string &msg);
 
     // --- Game files and the state file. ---
-    // Reads "<GAMEDAT>/gamewin.dat" when it exists; queues the clock.
-    void read();
     // Writes the state file through a temporary file.
     void write();
     // Decodes a state file's bytes; exposed for tests of its forms.
     void read_state(const unsigned char *data, size_t len, const std::string &name);
-    // Fills `<GAMEDAT>` from the initial game (create), or answers whether
-    // the work directory there can be continued.
-    bool init_gamedat(bool create);
     void show_loading_screen();
     void animate_loading_screen();
     void fill_noise(int w, int h, int x, int y, int low, int high);
@@ -407,4 +401,9 @@ private:
 
     // Stands in for the video window's buffer without a display.
     std::unique_ptr<Image_buffer8> headless_buffer;
+
+    // The music request of the last state file read, for the audio.
+    int saved_music_track = -1;
+    bool saved_music_repeat = false;
+    bool saved_music_stop = false;
 };

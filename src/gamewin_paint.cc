@@ -81,11 +81,11 @@ int Game_window::paint_map_area(Render_state &rs, int x, int y, int w, int h) {
             Chunk_terrain *ter = map->get_chunk(cx, cy)->get_terrain();
             if (!ter)
                 continue;
+            if (Chunk_terrain::get_recent_head() != ter)
+                ter->mark_recently_used();
             Image_buffer8 *img = ter->get_rendered_flats();
             if (!img)
                 img = ter->render_flats();
-            if (Chunk_terrain::get_recent_head() != ter)
-                ter->mark_recently_used();
             ib->copy8(img->get_bits(), img->get_width(), img->get_height(),
                       chunk_screen_pos(cx, scroll_tx), sy);
         }
@@ -141,7 +141,8 @@ int Game_window::paint_map_area(Render_state &rs, int x, int y, int w, int h) {
                 int sx = chunk_screen_pos(cx, scroll_tx) - off;
                 Map_chunk *chunk = map->get_chunk(cx, cy);
                 if (!chunk->has_dungeon()) {
-                    ib->fill8(dark, c_tiles_per_chunk * c_tilesize, c_tiles_per_chunk * c_tilesize, sx, sy);
+                    ib->fill8(dark, c_tiles_per_chunk * c_tilesize, c_tiles_per_chunk * c_tilesize,
+                              sx, sy);
                     continue;
                 }
                 for (int ty = 0; ty < c_tiles_per_chunk; ty++) {

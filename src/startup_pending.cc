@@ -25,14 +25,8 @@ namespace {
 std::unique_ptr<char[]> Game_window::get_game_identity(const char *) {
     missing("Reading a game's identity");
 }
-bool Game_window::init_gamedat(bool) {
-    missing("Setting up the work directory");
-}
 void Game_window::init_files(bool) {
     missing("Loading a game's files");
-}
-void Game_window::read() {
-    missing("Reading the game window's state");
 }
 void Game_window::setup_game() {
     missing("Setting a game up");

@@ -18,3 +18,5 @@ void Audio::open_sfx_file() {}
 void Audio::start_music(int, bool, int) {}
 void Audio::stop_music() {}
 void Audio::stop_sound_effects() {}
+void Audio::pause_audio() {}
+void Audio::resume_audio() {}

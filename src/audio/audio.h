@@ -19,6 +19,9 @@ public:
     void start_music(int track, bool repeat, int archive = 0);
     void stop_music();
     void stop_sound_effects();
+    // Pauses and resumes every sound and the music.
+    void pause_audio();
+    void resume_audio();
     // The music player, null when there is none.
     Midi_player *get_midi() const { return nullptr; }
     bool is_music_enabled() const { return false; }

@@ -1,0 +1,217 @@
+// The game's work directory: the game window's state file, the check of a
+// work directory to continue, and the loading picture.
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "audio/audio.h"
+#include "files/atomic_file.h"
+#include "files/exceptions.h"
+#include "files/utils.h"
+#include "game.h"
+#include "gameclk.h"
+#include "gamewin.h"
+#include "ticks.h"
+#include "tqueue.h"
+#include "video/ibuf8.h"
+#include "video/imagewin.h"
+#include "video/palette.h"
+
+namespace {
+const char gamewin_file[] = "<GAMEDAT>/gamewin.dat";
+
+unsigned get16(const unsigned char *p) {
+    return p[0] | (p[1] << 8);
+}
+uint32_t get32(const unsigned char *p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+void put16(unsigned char *&p, unsigned v) {
+    *p++ = v & 0xff;
+    *p++ = (v >> 8) & 0xff;
+}
+void put32(unsigned char *&p, uint32_t v) {
+    put16(p, v & 0xffff);
+    put16(p, v >> 16);
+}
+
+// A clock field out of its range is brought into it and reported: passed on,
+// it would reach the schedules and the palettes.
+int checked(int v, int max, const char *what, const std::string &name) {
+    if (v <= max)
+        return v;
+    std::cerr << "Warning: " << name << ": " << what << " " << v << " is out of range; using "
+              << max << std::endl;
+    return max;
+}
+} // namespace
+
+void Game_window::read_state(const unsigned char *data, size_t len, const std::string &name) {
+    if (len < 10)
+        throw file_read_exception(name);
+    // Checked as a whole before anything changes.
+    int tx = get16(data), ty = get16(data + 2);
+    if (tx >= c_num_tiles || ty >= c_num_tiles)
+        throw quarn_exception(name + ": view tile (" + std::to_string(tx) + ", " +
+                              std::to_string(ty) + ") lies outside the world");
+    int day = static_cast<int16_t>(get16(data + 4));
+    if (day < 0) {
+        std::cerr << "Warning: " << name << ": day " << day << " is out of range; using 0"
+                  << std::endl;
+        day = 0;
+    }
+    int hour = checked(get16(data + 6), 23, "hour", name);
+    int minute = checked(get16(data + 8), 59, "minute", name);
+    scroll_tx = tx;
+    scroll_ty = ty;
+    clock->set_time(day, hour, minute);
+    if (len < 14) {
+        special_light_end = 0;
+        armageddon = false;
+        return;
+    }
+    special_light_end = static_cast<int32_t>(get32(data + 10));
+    armageddon = false;
+    Audio *audio = Audio::get_ptr();
+    if (len < 22) {
+        saved_music_stop = true;
+        if (audio)
+            audio->stop_music();
+        return;
+    }
+    saved_music_stop = false;
+    saved_music_track = static_cast<int32_t>(get32(data + 14));
+    saved_music_repeat = get32(data + 18) != 0;
+    if (audio)
+        audio->start_music(saved_music_track, saved_music_repeat);
+    if (len >= 23)
+        armageddon = data[22] == 1;
+}
+
+void Game_window::read() {
+    if (clock->get_queue_count() < 1)
+        time_queue->add(Ticks::now(), clock.get(), reinterpret_cast<intptr_t>(this));
+    if (!game_path_exists(gamewin_file))
+        return;
+    size_t len;
+    // Never more than the complete form is needed.
+    std::unique_ptr<unsigned char[]> data;
+    try {
+        data = read_game_file(gamewin_file, len, 4096);
+    } catch (const file_open_exception &) {
+        return;
+    }
+    read_state(data.get(), len, gamewin_file);
+    set_scroll_corner(scroll_tx, scroll_ty);
+}
+
+void Game_window::write() {
+    unsigned char buf[23], *p = buf;
+    put16(p, static_cast<unsigned>(scroll_tx));
+    put16(p, static_cast<unsigned>(scroll_ty));
+    put16(p, static_cast<unsigned>(clock->get_day()));
+    put16(p, static_cast<unsigned>(clock->get_hour()));
+    put16(p, static_cast<unsigned>(clock->get_minute()));
+    put32(p, static_cast<uint32_t>(special_light_end));
+    // The music player comes with the audio; without one the file says
+    // that nothing played.
+    put32(p, 0xffffffffu);
+    put32(p, 0);
+    *p++ = armageddon ? 1 : 0;
+    replace_game_file(gamewin_file, buf, sizeof(buf));
+}
+
+bool Game_window::init_gamedat(bool create) {
+    if (create)
+        throw quarn_exception("Unpacking the initial game is not part of this build yet");
+    bool editing = Game::is_editing();
+    if (!editing &&
+        (game_path_exists("<GAMEDAT>/j4nbuf.dat") || !game_path_exists("<GAMEDAT>/npc.dat")))
+        return false;
+    // Without an identity file the work directory cannot be matched to the
+    // game: it is not one to continue.
+    if (!game_path_exists("<GAMEDAT>/identity"))
+        return false;
+    size_t len;
+    std::unique_ptr<unsigned char[]> data;
+    try {
+        data = read_game_file("<GAMEDAT>/identity", len, 1 << 20);
+    } catch (const file_exception &) {
+        return false;
+    }
+    std::string id(reinterpret_cast<const char *>(data.get()), len < 256 ? len : 256);
+    size_t cut = id.find_first_of(std::string("\x1a\r\n", 3));
+    if (cut != std::string::npos)
+        id.resize(cut);
+    std::cout << "Gamedat identity " << id << std::endl;
+    std::unique_ptr<char[]> static_id = get_game_identity("<STATIC>/initgame.dat");
+    if (!static_id || id != static_id.get())
+        return false;
+    // The saved-game slot names come with the saved-game dialogs.
+    return true;
+}
+
+void Game_window::show_loading_screen() {
+    if (load_screen_tick != 0)
+        return;
+    if (Quarn_Game == FIRST_GAME_PART) {
+        load_screen_first = 128;
+        load_screen_count = 80;
+    } else {
+        load_screen_first = 16;
+        load_screen_count = 96;
+    }
+    fill_noise(get_width(), get_height(), 0, 0, load_screen_first,
+               load_screen_first + load_screen_count - 1);
+    if (palette) {
+        if (Quarn_Game == FIRST_GAME_PART && game_path_exists("<STATIC>/intropal.dat"))
+            palette->load("<STATIC>/intropal.dat", 2);
+        else if (Quarn_Game == SECOND_GAME_PART && game_path_exists("<STATIC>/mainshp.flx"))
+            palette->load("<STATIC>/mainshp.flx", 1);
+        palette->apply(true);
+    }
+    if (window)
+        window->show();
+    // 0 means "not shown": a start at tick 0 still counts as shown.
+    load_screen_tick = static_cast<int32_t>(Ticks::now()) | (Ticks::now() == 0 ? 1 : 0);
+}
+
+void Game_window::animate_loading_screen() {
+    uint32_t now = Ticks::now();
+    if (load_screen_tick == 0 || static_cast<uint32_t>(load_screen_tick) + 75 >= now)
+        return;
+    for (int i = 0; i < 4; i++)
+        if (window)
+            window->rotate_colors(load_screen_first, load_screen_count, 1);
+    if (window)
+        window->show();
+    painted = false;
+    load_screen_tick = static_cast<int32_t>(now);
+}
+
+void Game_window::fill_noise(int w, int h, int x, int y, int low, int high) {
+    Image_buffer8 *ib = get_win_ib8();
+    ib->fill8(static_cast<unsigned char>(low), w, h, x, y);
+    if (w > 0 && h > 0) {
+        long count = static_cast<long>(w) * h;
+        for (long i = 0; i < count; i++) {
+            auto pix = static_cast<unsigned char>(low + std::rand() % (high - low + 1));
+            int cx = x + std::rand() % w, cy = y + std::rand() % h;
+            for (int j = 0; j < 6; j++) {
+                int dx = std::rand() % 17, dy = std::rand() % 17;
+                ib->fill8(pix, 3, 1, cx + dx - 9, cy + dy - 8);
+                ib->fill8(pix, 1, 3, cx + dx - 8, cy + dy - 9);
+            }
+        }
+    }
+    painted = true;
+}
+
+void Game_window::clear_screen(bool show) {
+    get_win_ib8()->fill_all(0);
+    if (show) {
+        if (window)
+            window->show();
+        painted = false;
+    }
+}

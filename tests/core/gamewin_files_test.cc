@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "files/atomic_file.h"
+#include "files/exceptions.h"
+#include "files/utils.h"
+#include "gameclk.h"
+#include "gamewin.h"
+#include "support/archive_builder.h"
+#include "support/world/world_fixture.h"
+#include "ticks.h"
+#include "tqueue.h"
+
+namespace {
+
+class State_file : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ticks::use_virtual(500);
+        w.build(320, 200);
+        gw = w.gwin();
+        add_path_key("<GAMEDAT>", dir.path());
+    }
+    void TearDown() override {
+        clear_path_key("<GAMEDAT>");
+        clear_file_faults();
+        Ticks::use_real();
+    }
+    std::vector<unsigned char> file_bytes() {
+        std::ifstream in(dir.file("gamewin.dat"), std::ios::binary);
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    }
+    void put_file(const std::string &name, const std::vector<unsigned char> &bytes) {
+        std::ofstream out(dir.file(name), std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    static std::vector<unsigned char> state(int tx, int ty, int d, int h, int m) {
+        return {static_cast<unsigned char>(tx & 0xff), static_cast<unsigned char>(tx >> 8),
+                static_cast<unsigned char>(ty & 0xff), static_cast<unsigned char>(ty >> 8),
+                static_cast<unsigned char>(d),         0,
+                static_cast<unsigned char>(h),         0,
+                static_cast<unsigned char>(m),         0};
+    }
+    Temp_dir dir;
+    World_fixture w;
+    Game_window *gw = nullptr;
+};
+
+TEST_F(State_file, WriteAndReadBack) {
+    gw->set_scroll_corner(1024, 2176);
+    gw->get_clock()->set_time(12, 21, 45);
+    gw->set_special_light_end(777);
+    gw->set_armageddon(true);
+    gw->write();
+    std::vector<unsigned char> bytes = file_bytes();
+    ASSERT_EQ(bytes.size(), 23u);
+    // No music player: track -1, repeat 0.
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 14, bytes.begin() + 22),
+              std::vector<unsigned char>({0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0}));
+    gw->set_scroll_corner(0, 0);
+    gw->get_clock()->set_time(0, 6, 0);
+    gw->set_special_light_end(0);
+    gw->set_armageddon(false);
+    gw->read();
+    EXPECT_EQ(gw->get_scrolltx(), 1024);
+    EXPECT_EQ(gw->get_scrollty(), 2176);
+    EXPECT_EQ(gw->get_clock()->get_day(), 12);
+    EXPECT_EQ(gw->get_clock()->get_hour(), 21);
+    EXPECT_EQ(gw->get_clock()->get_minute(), 45);
+    EXPECT_EQ(gw->get_special_light_end(), 777);
+    EXPECT_TRUE(gw->get_armageddon());
+    EXPECT_EQ(gw->get_saved_music_track(), -1);
+    EXPECT_FALSE(gw->get_saved_music_repeat());
+    EXPECT_TRUE(gw->get_clock()->in_queue());
+}
+
+TEST_F(State_file, ShorterOlderForms) {
+    struct Case {
+        size_t len;
+        bool light, stop, armageddon;
+    };
+    std::vector<unsigned char> full = state(10, 20, 1, 2, 3);
+    const unsigned char rest[] = {5, 0, 0, 0, 7, 0, 0, 0, 0, 1, 0, 0, 1};
+    full.insert(full.end(), std::begin(rest), std::end(rest));
+    const Case cases[] = {
+        {10, false, false, false}, {13, false, false, false}, {14, true, true, false},
+        {21, true, true, false},   {22, true, false, false},  {23, true, false, true},
+    };
+    for (const auto &c : cases) {
+        gw->set_armageddon(true);
+        gw->set_special_light_end(-5);
+        gw->read_state(full.data(), c.len, "gamewin.dat");
+        EXPECT_EQ(gw->get_scrolltx(), 10) << c.len;
+        EXPECT_EQ(gw->get_clock()->get_minute(), 3) << c.len;
+        EXPECT_EQ(gw->get_special_light_end(), c.light ? 5 : 0) << c.len;
+        EXPECT_EQ(gw->get_armageddon(), c.armageddon) << c.len;
+        if (c.len >= 14) {
+            EXPECT_EQ(gw->get_saved_music_stop(), c.stop) << c.len;
+        }
+        if (c.len >= 22) {
+            EXPECT_EQ(gw->get_saved_music_track(), 7);
+            EXPECT_TRUE(gw->get_saved_music_repeat()); // 00 01 00 00 counts
+        }
+    }
+    // A last byte of 2 is not armageddon.
+    full[22] = 2;
+    gw->read_state(full.data(), full.size(), "gamewin.dat");
+    EXPECT_FALSE(gw->get_armageddon());
+}
+
+TEST_F(State_file, TooShortOrOutOfRange) {
+    std::vector<unsigned char> s = state(10, 20, 1, 2, 3);
+    EXPECT_THROW(gw->read_state(s.data(), 9, "g"), file_read_exception);
+    put_file("gamewin.dat", std::vector<unsigned char>(s.begin(), s.begin() + 9));
+    EXPECT_THROW(gw->read(), file_read_exception);
+    // The clock's fields are brought into range, with a message.
+    std::vector<unsigned char> late = state(10, 20, 1, 24, 75);
+    testing::internal::CaptureStderr();
+    gw->read_state(late.data(), late.size(), "g");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gw->get_clock()->get_hour(), 23);
+    EXPECT_EQ(gw->get_clock()->get_minute(), 59);
+    EXPECT_NE(err.find("hour 24"), std::string::npos);
+    // A view outside the world changes nothing.
+    gw->set_scroll_corner(5, 5);
+    std::vector<unsigned char> far = state(3072, 20, 1, 2, 3);
+    EXPECT_THROW(gw->read_state(far.data(), far.size(), "g"), quarn_exception);
+    EXPECT_EQ(gw->get_scrolltx(), 5);
+    EXPECT_EQ(gw->get_clock()->get_hour(), 23);
+}
+
+TEST_F(State_file, MissingFileChangesNothing) {
+    gw->set_scroll_corner(33, 44);
+    gw->read();
+    EXPECT_EQ(gw->get_scrolltx(), 33);
+    EXPECT_EQ(gw->get_clock()->get_hour(), 6);
+    EXPECT_TRUE(gw->get_clock()->in_queue());
+    // Queued once only.
+    gw->read();
+    EXPECT_EQ(gw->get_clock()->get_queue_count(), 1);
+}
+
+TEST_F(State_file, FailedWriteKeepsTheOldFile) {
+    gw->set_scroll_corner(1, 2);
+    gw->write();
+    std::vector<unsigned char> before = file_bytes();
+    gw->set_scroll_corner(3, 4);
+    fail_file_op(File_op::write, 1);
+    EXPECT_THROW(gw->write(), file_write_exception);
+    EXPECT_EQ(file_bytes(), before);
+}
+
+TEST_F(State_file, ContinueNeedsNpcsAndAnIdentity) {
+    EXPECT_FALSE(gw->init_gamedat(false)); // no npc.dat
+    put_file("npc.dat", {0});
+    EXPECT_FALSE(gw->init_gamedat(false)); // npc.dat but no identity
+    put_file("j4nbuf.dat", {0});
+    EXPECT_FALSE(gw->init_gamedat(false));
+}
+
+TEST_F(State_file, LoadingScreenShowsOnce) {
+    gw->show_loading_screen();
+    int tick = gw->get_load_screen_tick();
+    EXPECT_NE(tick, 0);
+    Ticks::advance(100);
+    gw->show_loading_screen();
+    EXPECT_EQ(gw->get_load_screen_tick(), tick);
+    gw->animate_loading_screen();
+    EXPECT_EQ(gw->get_load_screen_tick(), tick + 100);
+    Ticks::advance(75);
+    gw->animate_loading_screen(); // 75 ms is not enough
+    EXPECT_EQ(gw->get_load_screen_tick(), tick + 100);
+}
+
+TEST_F(State_file, FramesPerSecond) {
+    gw->set_frame_delay_from_fps(0);
+    EXPECT_EQ(gw->get_frame_delay(), 200);
+    gw->set_frame_delay_from_fps(3);
+    EXPECT_EQ(gw->get_frame_delay(), 333);
+}
+
+} // namespace
