@@ -176,12 +176,13 @@ TEST_F(Geometry, ShiftMovesPixelsUnlessAGumpIsOpen) {
     EXPECT_EQ(gw->get_scrolltx(), 99);
     EXPECT_EQ(gw->get_scroll_bounds().x, 99 + 19);
     EXPECT_EQ(ib->get_bits()[20 * ib->get_line_width() + 28], 9);
-    // The pending area moves with its pixels; the new strip is added.
-    EXPECT_EQ(gw->get_dirty(), Rectangle(0, 0, 32, 200));
-    gw->clear_dirty();
+    // The pending area moves with its pixels; the new strip is painted.
+    EXPECT_EQ(gw->get_dirty(), Rectangle(28, 20, 4, 4));
+    int pass = gw->get_render_pass();
     gw->shift_view_down();
     EXPECT_EQ(ib->get_bits()[12 * ib->get_line_width() + 28], 9);
-    EXPECT_EQ(gw->get_dirty(), Rectangle(0, 192, 320, 8));
+    EXPECT_EQ(gw->get_dirty(), Rectangle(28, 12, 4, 4));
+    EXPECT_EQ(gw->get_render_pass(), pass + 1);
 
     Gump bar; // a persistent window, such as the portrait bar
     gw->get_gump_man()->add_gump(&bar);
