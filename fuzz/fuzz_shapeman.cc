@@ -44,11 +44,15 @@ const char *const file_names[] = {
     "static/monsters.dat", "static/equip.dat",   "static/occlude.dat"};
 const int num_names = sizeof(file_names) / sizeof(file_names[0]);
 
-Bytes solid_entry(int w, int h, int color, int frames) {
+// Run-length frames of patterned pixels, or ground tiles of one colour.
+Bytes shape_entry(int w, int h, int color, int frames, bool flats = false) {
     Shape_builder b;
-    for (int f = 0; f < frames; f++)
-        b.rle_frame(Shape_builder::Block::pattern(w + f, h, w - 1, h - 1, f));
-    b.flat_tile(static_cast<unsigned char>(color));
+    for (int f = 0; f < frames; f++) {
+        if (flats)
+            b.flat_tile(static_cast<unsigned char>(color + f));
+        else
+            b.rle_frame(Shape_builder::Block::pattern(w + f, h, w - 1, h - 1, f));
+    }
     return b.entry();
 }
 
@@ -73,8 +77,9 @@ struct Tree {
         std::cerr.setstate(std::ios::failbit);
         Shape_files_builder files;
         for (int s : {2, 3, 150, 721, 989, 1025})
-            files.shape(0, s, solid_entry(3, 2, 250, s % 4 + 1));
-        files.shape(3, 2, solid_entry(4, 4, 247, 2));
+            files.shape(0, s, shape_entry(3, 2, 250, s % 4 + 1));
+        files.shape(0, 10, shape_entry(8, 8, 30, 3, true));
+        files.shape(3, 2, shape_entry(4, 4, 247, 2));
         files.static_paperdolls(true);
         std::vector<Bytes> xforms;
         for (int k = 0; k < Shape_manager::num_xforms; k++) {
