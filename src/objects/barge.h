@@ -33,6 +33,10 @@ public:
     bool is_complete() const { return complete; }
 
 private:
+    // The extents are where a reader looks for the content marker: a barge
+    // of no size reads as one without a content list.
+    bool has_list_mark() const { return xtiles != 0 || ytiles != 0; }
+
     std::vector<Game_object *> riders;
     unsigned char xtiles, ytiles;
     unsigned char dir; // 0 north, 1 east, 2 south, 3 west

@@ -95,7 +95,7 @@ int Barge_object::get_ireg_size() {
     // Open gumps are not asked: a barge shows none.
     if (gwin->get_moving_barge() == this || Usecode_script::find(this))
         return -1;
-    return 14;
+    return has_list_mark() ? 14 : 13;
 }
 
 void Barge_object::write_ireg(DataSource *out) {
@@ -108,7 +108,10 @@ void Barge_object::write_ireg(DataSource *out) {
     r.lift = get_lift();
     write_ireg_entry(out, r);
     // Riders are saved as objects of their chunks: the list is always empty.
-    out->write_u8(1);
+    // The extents are the reader's content marker; without one the end byte
+    // would end the list of a container holding the barge.
+    if (has_list_mark())
+        out->write_u8(1);
     Game_map::write_scheduled_scripts(out, this);
 }
 

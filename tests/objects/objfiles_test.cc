@@ -401,6 +401,30 @@ TEST_F(Objfiles, ContentsEndingInShapeZeroStayInside) {
     EXPECT_EQ(W::record_of(back), rec);
 }
 
+TEST_F(Objfiles, ABargeOfNoSizeInAContainerLeavesTheContentsAfterItInside) {
+    // The extents are the content marker: 0 x 0 reads as no content list,
+    // so no end byte may follow the barge.
+    const Bytes barge = W::container(0, 0, 1, 1, sh_barge, 0, 0, 0, 0, 0, 0, 0);
+    const Bytes chest = cat({W::container(0, 0, 1, 1, sh_chest, 0, 0, sh_plain, 0, 0, 0, 0), barge,
+                             W::plain(0, 0, 1, 1, sh_plain, 0, 0, 3), Bytes{1}});
+    read(chest);
+    Game_object *back = only_object();
+    ASSERT_NE(back, nullptr);
+    const Bytes rec = W::record_of(back);
+    EXPECT_EQ(static_cast<size_t>(back->get_ireg_size()), rec.size());
+    map->clear();
+    read(rec);
+    back = only_object();
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->as_container(), nullptr);
+    std::vector<int> inside;
+    Object_iterator next(back->as_container()->get_objects());
+    while (Game_object *o = next.get_next())
+        inside.push_back(o->get_shapenum());
+    EXPECT_EQ(inside, (std::vector<int>{sh_barge, sh_plain}));
+    EXPECT_EQ(W::record_of(back), rec);
+}
+
 TEST_F(Objfiles, QuantityAboveBitSevenNeverBecomesTheFlag) {
     auto *pile = new Ireg_game_object(sh_quantity, 0, 0, 0);
     pile->set_raw_quality(200);
