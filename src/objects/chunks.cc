@@ -92,11 +92,11 @@ void Map_chunk::set_cache(std::unique_ptr<Chunk_blocking_cache> c) {
 }
 
 bool Map_chunk::is_flat(Game_object *obj) {
-    return obj->get_lift() == 0 && obj->get_info().get_3d_height() == 0;
+    return obj->get_lift() == 0 && obj->get_order_record().zs == 0;
 }
 
 bool Map_chunk::is_roof(Game_object *obj) {
-    return obj->get_info().is_roof();
+    return obj->get_order_record().info->is_roof();
 }
 
 void Map_chunk::count_roof(Game_object *obj, int delta) {
@@ -178,7 +178,7 @@ void Map_chunk::add(Game_object *newobj) {
     // even while this chunk has no cache.
     set_blocked(cache.get(), this, newobj, true);
     count_roof(newobj, 1);
-    if (newobj->get_lift() > 4 && newobj->get_info().is_building_class())
+    if (newobj->get_lift() > 4 && rec.info->is_building_class())
         class14 = 1;
 }
 
@@ -225,7 +225,8 @@ Chunk_blocking_cache *existing_cache(Map_chunk *home, Chunk_blocking_cache *home
 // within it, lift and height.
 template <typename Fn>
 void for_each_blocked_part(Game_object *obj, Fn fn) {
-    Shape_info &info = obj->get_info();
+    // The ordering record holds the shape's information already.
+    const Shape_info &info = *obj->get_order_record().info;
     int height = info.get_3d_height();
     if (!height || !info.is_solid())
         return;
@@ -261,7 +262,7 @@ std::vector<Rectangle> egg_area_parts(Egg_object *egg) {
 }
 
 bool is_door(Game_object *obj) {
-    return obj->get_info().is_door();
+    return obj->get_order_record().info->is_door();
 }
 
 } // namespace
