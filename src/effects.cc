@@ -1,30 +1,141 @@
 #include "effects.h"
 
-#include <algorithm>
-
 #include "gamewin.h"
+#include "objects/gameobj.h"
+#include "shapes/shapeman.h"
+#include "ticks.h"
+
+namespace {
+const int text_steps = 10;
+}
+
+Text_effect::Text_effect(const std::string &m, int tx, int ty) : msg(m), pos(tx, ty, 0) {
+    init();
+}
+
+Text_effect::Text_effect(const std::string &m, Game_object *it)
+    : msg(m), item(it), pos(text_tile(it)) {
+    init();
+}
+
+Tile_position Text_effect::text_tile(Game_object *obj) {
+    // Objects shown in a container's window take their place there once
+    // gumps report object rectangles.
+    Rectangle r = gwin->get_shape_rect(obj->get_outermost());
+    return Tile_position(gwin->get_scrolltx() + r.x / c_tilesize,
+                         gwin->get_scrollty() + r.y / c_tilesize, 0);
+}
+
+void Text_effect::init() {
+    set_always(true);
+    width = static_cast<int16_t>((sman ? sman->get_text_width(0, msg.c_str()) : 0) + 8);
+    height = static_cast<int16_t>((sman ? sman->get_text_height(0) : 0) + 8);
+    add_dirty();
+    gwin->get_tqueue()->add(Ticks::now(), this, 0);
+    // A message between two at signs is shown between quotes.
+    if (!msg.empty() && msg.front() == '@')
+        msg.front() = '"';
+    if (!msg.empty() && msg.back() == '@')
+        msg.back() = '"';
+}
+
+void Text_effect::add_dirty() {
+    int x = (pos.tx - gwin->get_scrolltx()) * c_tilesize - 8;
+    int y = (pos.ty - gwin->get_scrollty()) * c_tilesize - 8;
+    gwin->add_dirty(Rectangle(x, y, width + 16, height + 16));
+}
+
+void Text_effect::handle_event(uint32_t, intptr_t) {
+    if (++num_ticks == text_steps) {
+        add_dirty();
+        eman->remove_text(this); // deletes this
+        return;
+    }
+    gwin->get_tqueue()->add(Ticks::now() + gwin->get_frame_delay(), this, 0);
+    if (item) {
+        Tile_position t = text_tile(item);
+        if (t != pos) {
+            add_dirty();
+            pos = t;
+            add_dirty();
+        }
+    }
+}
+
+void Text_effect::paint() {
+    if (sman)
+        sman->paint_text_len(0, msg.c_str(), static_cast<int>(msg.size()),
+                             (pos.tx - gwin->get_scrolltx()) * c_tilesize,
+                             (pos.ty - gwin->get_scrollty()) * c_tilesize);
+}
+
+Effects_manager::~Effects_manager() {
+    remove_all_effects(false);
+}
+
+void Effects_manager::add_text(Text_effect *txt) {
+    txt->prev = nullptr;
+    txt->next = texts;
+    if (texts)
+        texts->prev = txt;
+    texts = txt;
+}
+
+void Effects_manager::add_text(const char *msg, int x, int y) {
+    if (!msg)
+        return;
+    add_text(new Text_effect(msg, gwin->get_scrolltx() + x / c_tilesize,
+                             gwin->get_scrollty() + y / c_tilesize));
+}
 
 void Effects_manager::add_item_text(const char *msg, Game_object *item) {
-    if (!msg || find_item_text(item))
+    if (!msg || !item || find_item_text(item))
         return;
-    texts.insert(texts.begin(), std::make_unique<Text_effect>(msg, item));
+    add_text(new Text_effect(msg, item));
+}
+
+void Effects_manager::remove_text(Text_effect *txt) {
+    if (txt->in_queue())
+        gwin->get_tqueue()->remove(txt);
+    if (txt->next)
+        txt->next->prev = txt->prev;
+    if (txt->prev)
+        txt->prev->next = txt->next;
+    else
+        texts = txt->next;
+    delete txt;
 }
 
 void Effects_manager::remove_item_text(Game_object *item) {
-    auto it =
-        std::find_if(texts.begin(), texts.end(), [item](const std::unique_ptr<Text_effect> &t) {
-            return t->get_item() == item;
-        });
-    if (it == texts.end())
+    Text_effect *txt = find_item_text(item);
+    if (!txt)
         return;
-    texts.erase(it);
-    if (owner)
+    remove_text(txt);
+    owner->set_all_dirty(); // the world painter repaints it at once, when it paints
+}
+
+void Effects_manager::remove_all_text() {
+    while (texts)
+        remove_text(texts);
+    owner->set_all_dirty();
+}
+
+void Effects_manager::remove_all_effects(bool repaint) {
+    bool any = texts != nullptr;
+    while (texts)
+        remove_text(texts);
+    if (repaint && any)
         owner->set_all_dirty();
 }
 
-const Text_effect *Effects_manager::find_item_text(Game_object *item) const {
-    for (const auto &t : texts)
-        if (t->get_item() == item)
-            return t.get();
+Text_effect *Effects_manager::find_item_text(Game_object *item) const {
+    for (Text_effect *t = texts; t; t = t->next)
+        if (t->item == item)
+            return t;
     return nullptr;
+}
+
+void Effects_manager::paint_text() {
+    for (Text_effect *t = texts; t; t = t->next)
+        t->paint();
 }

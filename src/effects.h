@@ -1,46 +1,74 @@
-// The effects manager: the running special effects and the floating texts
-// shown over objects. Only the text list that the world's objects use is
-// kept here so far; the effects themselves, the texts' timing and their
-// painting come with the game window's effects.
+// The effects manager and the floating texts shown over objects or at a
+// place of the screen. The special effects themselves (sprites, missiles,
+// weather) come with the game window's effects.
 #pragma once
 
-#include <memory>
+#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "singles.h"
+#include "tiles.h"
+#include "tqueue.h"
 
 class Game_object;
 class Game_window;
 
-// A floating text over an object.
-class Text_effect {
+// A message shown for ten steps of the frame delay, over an object (which
+// it follows) or at a tile. Runs while the time queue is paused.
+class Text_effect : public Time_sensitive, public Game_singletons {
 public:
-    Text_effect(const std::string &m, Game_object *it) : msg(m), item(it) {}
+    Text_effect(const std::string &m, int tx, int ty);
+    Text_effect(const std::string &m, Game_object *it);
+    void handle_event(uint32_t curtime, intptr_t udata) override;
+    virtual void paint();
+
     const std::string &get_msg() const { return msg; }
     Game_object *get_item() const { return item; }
+    const Tile_position &get_pos() const { return pos; }
+    int get_num_ticks() const { return num_ticks; }
+    // The tile at the top-left corner of the object's picture.
+    static Tile_position text_tile(Game_object *obj);
 
 private:
+    friend class Effects_manager;
+    void init();
+    void add_dirty();
+    Text_effect *next = nullptr, *prev = nullptr;
     std::string msg;
-    Game_object *item; // borrowed
+    Game_object *item = nullptr; // borrowed
+    Tile_position pos;
+    int16_t width = 0, height = 0;
+    int32_t num_ticks = 0;
 };
 
-class Effects_manager {
+class Effects_manager : public Game_singletons {
 public:
     explicit Effects_manager(Game_window *g) : owner(g) {}
+    ~Effects_manager();
     Effects_manager(const Effects_manager &) = delete;
     Effects_manager &operator=(const Effects_manager &) = delete;
 
+    // Takes the text over, at the head of the list.
+    void add_text(Text_effect *txt);
+    // A text at screen pixel (x, y).
+    void add_text(const char *msg, int x, int y);
     // Shows the text over the object; nothing when the text is null or the
     // object already shows one.
     void add_item_text(const char *msg, Game_object *item);
-    // Takes away the text shown over the object.
+    // Takes the text out of the time queue and the list and deletes it.
+    void remove_text(Text_effect *txt);
+    // Takes away the text shown over the object, then repaints.
     void remove_item_text(Game_object *item);
-    void remove_all_text() { texts.clear(); }
+    void remove_all_text();
+    // Every effect and text; with repaint the whole window is repainted
+    // when anything went.
+    void remove_all_effects(bool repaint);
     // The text shown over the object, or null.
-    const Text_effect *find_item_text(Game_object *item) const;
-    // Newest first.
-    const std::vector<std::unique_ptr<Text_effect>> &get_texts() const { return texts; }
+    Text_effect *find_item_text(Game_object *item) const;
+    Text_effect *get_texts() const { return texts; }
+    void paint_text();
 
 private:
     Game_window *owner;
-    std::vector<std::unique_ptr<Text_effect>> texts;
+    Text_effect *texts = nullptr; // newest first
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/configuration.h"
+#include "effects.h"
 #include "gameclk.h"
 #include "gamemap.h"
 #include "gumps/gump_manager.h"
@@ -77,10 +78,11 @@ void Game_window::flush_removed_objects() {
 Game_window::Game_window(int width, int height, int scale, int scaler)
     : map(new Game_map()), render_state(new Render_state()), gumps(new Gump_manager()),
       time_queue(new Time_sensitive_queue()), removed(new Removed_objects()) {
-    // The effects manager, party roster, proximity handler, background
-    // noise and clock belong to subsystems that bring them in; their
-    // pointers stay null until then.
+    // The party roster, proximity handler, background noise and clock
+    // belong to subsystems that bring them in; their pointers stay null
+    // until then.
     game_window = this;
+    effects = std::make_unique<Effects_manager>(this);
     own_shapes = std::make_unique<Shape_manager>();
     shapes = own_shapes.get();
     std::string fullscreen;
@@ -107,6 +109,7 @@ Game_window::Game_window(int width, int height)
     headless_buffer->fill_all(0);
     game_window = this;
     clock.reset(new Game_clock(time_queue.get()));
+    effects = std::make_unique<Effects_manager>(this);
     // Without a display the window borrows whatever shape manager exists.
     shapes = Shape_manager::get_instance();
     Game_singletons::init(this);
@@ -169,7 +172,7 @@ void Game_window::clear_world() {
     bodies.resize(0);
     moving_barge = nullptr;
     special_light_end = 0;
-    // Effects and floating texts are removed by the effects manager.
+    effects->remove_all_effects(false);
 }
 
 Game_window::~Game_window() {
@@ -180,6 +183,9 @@ Game_window::~Game_window() {
     shapes = nullptr;
     gumps.reset();
     Game_singletons::gumpman = nullptr;
+    if (Game_singletons::eman == effects.get())
+        Game_singletons::eman = nullptr;
+    effects.reset(); // takes its texts out of the time queue
     time_queue.reset();
     if (shape_paint_buffer == get_win_ib8())
         shape_paint_buffer = nullptr;

@@ -100,7 +100,7 @@ public:
     // --- Owned objects. ---
     Game_map *get_map() const { return map.get(); }
     Time_sensitive_queue *get_tqueue() const { return time_queue.get(); }
-    Effects_manager *get_effects() const { return effects; }
+    Effects_manager *get_effects() const { return effects.get(); }
     Game_clock *get_clock() const { return clock.get(); }
     Gump_manager *get_gump_man() const { return gumps.get(); }
     Party_roster *get_party_man() const { return party; }
@@ -339,7 +339,7 @@ private:
     // Fields in the order of the design; pointers to subsystems not built
     // here stay null in a window without a display.
     Drag_state *dragging = nullptr;
-    Effects_manager *effects = nullptr;
+    std::unique_ptr<Effects_manager> effects;
     std::unique_ptr<Game_clock> clock;
     std::unique_ptr<Game_map> map;
     std::unique_ptr<Render_state> render_state;

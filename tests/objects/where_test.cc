@@ -18,6 +18,8 @@
 #include "shapes/weaponinf.h"
 #include "support/world/item_texts.h"
 #include "support/world/world_fixture.h"
+#include "ticks.h"
+#include "tqueue.h"
 
 namespace {
 
@@ -166,26 +168,65 @@ TEST_F(Where, SwapPositionsNeedsEqualExtents) {
 
 TEST_F(Where, SayShowsOneTextPerObject) {
     Item_texts texts(20, {{5, "Ouch"}, {6, "Hey"}});
-    Effects_manager effects(w.gwin());
-    Game_singletons::eman = &effects;
+    Effects_manager *effects = w.gwin()->get_effects();
+    ASSERT_EQ(Game_singletons::eman, effects);
     Game_object *a = place(item, 10, 10), *b = place(item, 12, 10);
     a->say("Hello");
     a->say("Again"); // already showing one
     b->say(nullptr);
-    ASSERT_EQ(effects.get_texts().size(), 1u);
-    EXPECT_EQ(effects.find_item_text(a)->get_msg(), "Hello");
+    ASSERT_NE(effects->get_texts(), nullptr);
+    EXPECT_EQ(effects->get_texts()->get_msg(), "Hello");
+    EXPECT_EQ(effects->find_item_text(b), nullptr);
     std::srand(7);
+    bool said[2] = {false, false};
     for (int i = 0; i < 20; i++) {
         b->say_from_range(5, 6);
-        const Text_effect *t = effects.find_item_text(b);
+        const Text_effect *t = effects->find_item_text(b);
         ASSERT_NE(t, nullptr);
+        said[t->get_msg() == "Hey"] = true;
         EXPECT_TRUE(t->get_msg() == "Ouch" || t->get_msg() == "Hey") << t->get_msg();
-        effects.remove_item_text(b);
+        effects->remove_item_text(b);
     }
+    EXPECT_TRUE(said[0] && said[1]);
     b->say_from_range(6, 5);   // empty range
     b->say_from_range(20, 20); // past the texts
-    EXPECT_EQ(effects.find_item_text(b), nullptr);
-    Game_singletons::eman = nullptr;
+    b->say_from_range(-3, -3);
+    EXPECT_EQ(effects->find_item_text(b), nullptr);
+}
+
+TEST_F(Where, FloatingTextsEndAtTheirTenthStep) {
+    Ticks::use_virtual(1000);
+    Game_window *gw = w.gwin();
+    Effects_manager *effects = gw->get_effects();
+    Time_sensitive_queue *tq = gw->get_tqueue();
+    Game_object *a = place(item, 10, 10);
+    gw->clear_dirty();
+    a->say("@Halt@");
+    Text_effect *t = effects->find_item_text(a);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->get_msg(), "\"Halt\"");
+    EXPECT_TRUE(t->is_always());
+    EXPECT_TRUE(gw->is_dirty());
+    EXPECT_EQ(t->get_pos(), Tile_position(10, 10, 0)); // the picture's top-left tile
+    tq->pause(Ticks::now());                           // texts run while the queue is paused
+    for (int step = 1; step < 10; step++) {
+        tq->activate_always(Ticks::now());
+        ASSERT_EQ(effects->find_item_text(a), t) << step;
+        EXPECT_EQ(t->get_num_ticks(), step);
+        if (step == 3)
+            a->move(20, 12, 0); // the text follows at its next step
+        if (step == 4)
+            EXPECT_EQ(t->get_pos(), Tile_position(20, 12, 0));
+        Ticks::advance(gw->get_frame_delay());
+    }
+    tq->activate_always(Ticks::now());
+    EXPECT_EQ(effects->find_item_text(a), nullptr);
+    EXPECT_TRUE(tq->empty());
+    // Clearing the world takes the texts away with their queue entries.
+    a->say("Again");
+    gw->clear_world();
+    EXPECT_EQ(effects->get_texts(), nullptr);
+    Ticks::use_real();
 }
 
 TEST_F(Where, AttackDamage) {
