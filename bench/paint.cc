@@ -1,13 +1,14 @@
 // Run-length frame painting into a 320x200 buffer, and frame decoding.
 // Items are frame pixels (the frame's box), so figures read as pixels per
-// second.
-#include <benchmark/benchmark.h>
-
+// second. Each paint case is timed against a baseline called between its
+// calls in the same run: opaque painting against copying the frame's box as
+// a block, the other variants against opaque painting.
 #include <memory>
 #include <sstream>
 #include <vector>
 
 #include "files/databuf.h"
+#include "measure.h"
 #include "shapes/shapes.h"
 #include "video/ibuf8.h"
 
@@ -63,44 +64,33 @@ std::vector<std::pair<int, int>> spots(bool edges) {
     return s;
 }
 
-template <class Paint>
-void run(benchmark::State &state, bool edges, Paint paint) {
-    Image_buffer8 buf(320, 200, true);
-    buf.fill_all(17);
+using Paint = void (*)(Image_buffer8 &, int, int);
+
+// One call paints the frame at every spot into a buffer of its own.
+std::function<void()> painting(bool edges, Paint paint) {
+    auto buf = std::make_shared<Image_buffer8>(320, 200, true);
+    buf->fill_all(17);
     const auto where = spots(edges);
-    for (auto _ : state) {
+    return [buf, where, paint] {
         for (const auto &p : where)
-            paint(buf, p.first, p.second);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(where.size()) * side * side);
+            paint(*buf, p.first, p.second);
+    };
 }
 
-void BM_PaintOpaque(benchmark::State &state) {
-    run(state, false, [](Image_buffer8 &b, int x, int y) { frame().paint_rle(&b, x, y); });
+void opaque(Image_buffer8 &b, int x, int y) {
+    frame().paint_rle(&b, x, y);
 }
 
-void BM_PaintTranslucent(benchmark::State &state) {
-    run(state, false, [](Image_buffer8 &b, int x, int y) {
-        frame().paint_rle_translucent(&b, x, y, xforms().data(), 11);
-    });
-}
-
-void BM_PaintClippedAtEdges(benchmark::State &state) {
-    run(state, true, [](Image_buffer8 &b, int x, int y) { frame().paint_rle(&b, x, y); });
-}
-
-void BM_PaintOutline(benchmark::State &state) {
-    run(state, false,
-        [](Image_buffer8 &b, int x, int y) { frame().paint_rle_outline(&b, x, y, 9); });
-}
-
-// Plain baseline in the same run: copying the frame's box as a block.
-void BM_CopyBlockBaseline(benchmark::State &state) {
-    static std::vector<unsigned char> px = pixels();
-    run(state, false, [](Image_buffer8 &b, int x, int y) {
-        b.copy8(px.data(), side, side, x - side / 2, y - side / 2);
-    });
+void add(const char *name, bool edges, Paint paint, Paint baseline, const char *baseline_name,
+         double goal_ratio) {
+    measure::Case c;
+    c.name = name;
+    c.work = painting(edges, paint);
+    c.baseline = painting(edges, baseline);
+    c.baseline_name = baseline_name;
+    c.goal_ratio = goal_ratio;
+    c.items = 16.0 * side * side;
+    measure::cases().push_back(std::move(c));
 }
 
 void BM_DecodeFrame(benchmark::State &state) {
@@ -122,10 +112,26 @@ void BM_DecodeFrame(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_PaintOpaque);
-BENCHMARK(BM_PaintTranslucent);
-BENCHMARK(BM_PaintClippedAtEdges);
-BENCHMARK(BM_PaintOutline);
-BENCHMARK(BM_CopyBlockBaseline);
 BENCHMARK(BM_DecodeFrame);
-BENCHMARK_MAIN();
+
+int main(int argc, char **argv) {
+    auto translucent = [](Image_buffer8 &b, int x, int y) {
+        frame().paint_rle_translucent(&b, x, y, xforms().data(), 11);
+    };
+    auto transformed = [](Image_buffer8 &b, int x, int y) {
+        frame().paint_rle_transformed(&b, x, y, xforms()[5]);
+    };
+    auto outline = [](Image_buffer8 &b, int x, int y) { frame().paint_rle_outline(&b, x, y, 9); };
+    // Plain baseline: copying the frame's box as a block.
+    auto block = [](Image_buffer8 &b, int x, int y) {
+        static std::vector<unsigned char> px = pixels();
+        b.copy8(px.data(), side, side, x - side / 2, y - side / 2);
+    };
+    add("PaintOpaque", false, &opaque, block, "copy", 0);
+    add("PaintTranslucent", false, translucent, &opaque, "opaque", 1.5);
+    add("PaintTransformed", false, transformed, &opaque, "opaque", 0);
+    add("PaintClippedAtEdges", true, &opaque, block, "copy", 0);
+    add("PaintTranslucentClippedAtEdges", true, translucent, &opaque, "opaque", 1.5);
+    add("PaintOutline", false, outline, &opaque, "opaque", 0);
+    return measure::main(argc, argv);
+}

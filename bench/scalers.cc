@@ -1,16 +1,15 @@
 // Scalers from a 320x200 8-bit picture: whole frames and one dirty
-// rectangle, for every scaler and display format. Each reports frames per
-// second ("fps") and how many times longer it takes than copying its output
-// bytes with memcpy, measured in the same run ("x_memcpy").
-#include <benchmark/benchmark.h>
-
-#include <chrono>
+// rectangle, for every scaler and display format. Each reports how many
+// times longer it takes than copying its output bytes with memcpy, the copy
+// timed between calls in the same run ("x_memcpy"), next to its goal;
+// `scripts/bench --callgrind scalers` counts instructions per call.
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "measure.h"
 #include "support/pixel_formats.h"
 #include "video/scale.h"
 
@@ -61,56 +60,38 @@ Area area(bool dirty, int margin_x, int margin_y, int factor) {
     return a;
 }
 
-// Times one call of `convert` against a memcpy of `bytes` output bytes.
-void run(benchmark::State &state, const std::function<void()> &convert, size_t bytes, void *dest,
-         size_t dest_size) {
-    std::vector<uint8_t> copy_from(bytes, 1);
-    std::vector<uint8_t> copy_to(bytes);
-    using clock = std::chrono::steady_clock;
-    // The baseline: warm copies for at least 5 ms.
-    std::memcpy(copy_to.data(), copy_from.data(), bytes);
-    long copies = 0;
-    const auto c0 = clock::now();
-    auto elapsed = clock::duration::zero();
-    do {
-        for (int i = 0; i < 16; ++i, ++copies) {
-            std::memcpy(copy_to.data(), copy_from.data(), bytes);
-            benchmark::ClobberMemory();
-        }
-        elapsed = clock::now() - c0;
-    } while (elapsed < std::chrono::milliseconds(5));
-    const double copy_ns = std::chrono::duration<double, std::nano>(elapsed).count() / copies;
+// The goals: ratios to memcpy, and instructions per whole x2 frame.
+const double x2_frame_instructions = 2e6;
 
-    const auto t0 = clock::now();
-    for (auto _ : state) {
-        convert();
-        benchmark::DoNotOptimize(dest);
-        benchmark::ClobberMemory();
-    }
-    const double total_ns = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
-    const double per_call = total_ns / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["x_memcpy"] = copy_ns > 0 ? per_call / copy_ns : 0;
-    (void)dest_size;
+// Adds a case whose baseline copies `bytes` bytes; the buffers live as long
+// as the case.
+void add(const std::string &name, size_t bytes, std::function<void()> convert, double goal_ratio,
+         double goal_instructions) {
+    auto from = std::make_shared<std::vector<uint8_t>>(bytes, 1);
+    auto to = std::make_shared<std::vector<uint8_t>>(bytes);
+    measure::Case c;
+    c.name = name;
+    c.work = std::move(convert);
+    c.baseline = [from, to] { std::memcpy(to->data(), from->data(), from->size()); };
+    c.baseline_name = "memcpy";
+    c.goal_ratio = goal_ratio;
+    c.goal_instructions = goal_instructions;
+    measure::cases().push_back(std::move(c));
 }
 
-void register_8bit(const std::string &name, int factor, bool dirty,
-                   void (*fn)(const uint8_t *, int, int, int, int, int, int, uint8_t *, int, int)) {
-    const std::string full = name + "/x" + std::to_string(factor) + (dirty ? "/dirty" : "/frame");
-    benchmark::RegisterBenchmark(full.c_str(), [=](benchmark::State &state) {
-        const int dline = src_w * factor;
-        std::vector<uint8_t> dest(static_cast<size_t>(dline) * src_h * factor);
-        const Area a = area(dirty, 0, 0, factor);
-        const uint8_t *src = picture().data();
-        auto convert = [&] {
-            fn(src, a.x, a.y, a.w, a.h, src_w, src_h, dest.data(), dline, factor);
-        };
-        run(state, convert, static_cast<size_t>(a.w) * a.h * factor * factor, dest.data(),
-            dest.size());
-    })->MinTime(0.1);
+using Eight = void (*)(const uint8_t *, int, int, int, int, int, int, uint8_t *, int, int);
+
+void add_8bit(const std::string &name, int factor, bool dirty, Eight fn, double goal_ratio) {
+    const int dline = src_w * factor;
+    auto dest = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(dline) * src_h * factor);
+    const Area a = area(dirty, 0, 0, factor);
+    add(
+        name + "/x" + std::to_string(factor) + (dirty ? "/dirty" : "/frame"),
+        static_cast<size_t>(a.w) * a.h * factor * factor,
+        [=] {
+            fn(picture().data(), a.x, a.y, a.w, a.h, src_w, src_h, dest->data(), dline, factor);
+        },
+        goal_ratio, factor == 2 && !dirty ? x2_frame_instructions : 0);
 }
 
 void scale2x_8(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
@@ -122,35 +103,32 @@ template <class Manip>
 using Routine = void (*)(const uint8_t *, int, int, int, int, int, int, typename Manip::Pixel *,
                          int, const Manip &);
 
+// The ratio goal holds in 565 and 32-bit; the instruction goal in every
+// format.
 template <class Manip>
-void register_true_colour(const std::string &name, const std::string &format, Manip manip,
-                          Routine<Manip> fn, int margin_x, int margin_y, bool dirty) {
-    const std::string full = name + "/" + format + (dirty ? "/dirty" : "/frame");
-    benchmark::RegisterBenchmark(full.c_str(), [=](benchmark::State &state) {
-        using Pixel = typename Manip::Pixel;
-        const int dline = 2 * src_w;
-        std::vector<Pixel> dest(static_cast<size_t>(dline) * 2 * src_h);
-        const Area a = area(dirty, margin_x, margin_y, 2);
-        const uint8_t *src = picture().data();
-        auto convert = [&] {
-            fn(src, a.x, a.y, a.w, a.h, src_w, src_h, dest.data(), dline, manip);
-        };
-        run(state, convert, static_cast<size_t>(a.w) * a.h * 4 * sizeof(Pixel), dest.data(),
-            dest.size() * sizeof(Pixel));
-    })->MinTime(0.1);
+void add_true_colour(const std::string &name, const std::string &format, Manip manip,
+                     Routine<Manip> fn, int margin_x, int margin_y, bool dirty) {
+    using Pixel = typename Manip::Pixel;
+    const int dline = 2 * src_w;
+    auto dest = std::make_shared<std::vector<Pixel>>(static_cast<size_t>(dline) * 2 * src_h);
+    const Area a = area(dirty, margin_x, margin_y, 2);
+    const bool held = format == "565" || format == "32";
+    add(
+        name + "/" + format + (dirty ? "/dirty" : "/frame"),
+        static_cast<size_t>(a.w) * a.h * 4 * sizeof(Pixel),
+        [=] { fn(picture().data(), a.x, a.y, a.w, a.h, src_w, src_h, dest->data(), dline, manip); },
+        held ? 10 : 0, dirty ? 0 : x2_frame_instructions);
 }
 
 template <class Manip>
-void register_all_true_colour(const std::string &format, Manip manip) {
+void add_all_true_colour(const std::string &format, Manip manip) {
     for (bool dirty : {false, true}) {
-        register_true_colour<Manip>("Bilinear", format, manip, &Scale_Bilinear<Manip>, 1, 1, dirty);
-        register_true_colour<Manip>("BilinearPlus", format, manip, &Scale_BilinearPlus<Manip>, 1, 1,
-                                    dirty);
-        register_true_colour<Manip>("2xSaI", format, manip, &Scale_2xSaI<Manip>, 2, 1, dirty);
-        register_true_colour<Manip>("SuperEagle", format, manip, &Scale_SuperEagle<Manip>, 2, 1,
-                                    dirty);
-        register_true_colour<Manip>("Super2xSaI", format, manip, &Scale_Super2xSaI<Manip>, 2, 1,
-                                    dirty);
+        add_true_colour<Manip>("Bilinear", format, manip, &Scale_Bilinear<Manip>, 1, 1, dirty);
+        add_true_colour<Manip>("BilinearPlus", format, manip, &Scale_BilinearPlus<Manip>, 1, 1,
+                               dirty);
+        add_true_colour<Manip>("2xSaI", format, manip, &Scale_2xSaI<Manip>, 2, 1, dirty);
+        add_true_colour<Manip>("SuperEagle", format, manip, &Scale_SuperEagle<Manip>, 2, 1, dirty);
+        add_true_colour<Manip>("Super2xSaI", format, manip, &Scale_Super2xSaI<Manip>, 2, 1, dirty);
     }
 }
 
@@ -160,21 +138,15 @@ int main(int argc, char **argv) {
     static SDL_PixelFormat bgr16 = format_of(16, 0x1f, 0x7e0, 0xf800);
     static SDL_PixelFormat rgb32 = format_of(32, 0xff0000, 0xff00, 0xff);
     for (bool dirty : {false, true}) {
-        register_8bit("Point", 2, dirty, &Scale_point);
-        register_8bit("Point", 3, dirty, &Scale_point);
-        register_8bit("Interlaced", 2, dirty, &Scale_interlace);
-        register_8bit("Interlaced", 3, dirty, &Scale_interlace);
-        register_8bit("Scale2X", 2, dirty, &scale2x_8);
+        add_8bit("Point", 2, dirty, &Scale_point, 1.5);
+        add_8bit("Point", 3, dirty, &Scale_point, 0);
+        add_8bit("Interlaced", 2, dirty, &Scale_interlace, 0);
+        add_8bit("Interlaced", 3, dirty, &Scale_interlace, 0);
+        add_8bit("Scale2X", 2, dirty, &scale2x_8, 6);
     }
-    register_all_true_colour("565", Manip_565(palette()));
-    register_all_true_colour("555", Manip_555(palette()));
-    register_all_true_colour("16", Manip_16(palette(), &bgr16));
-    register_all_true_colour("32", Manip_32(palette(), &rgb32));
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    add_all_true_colour("565", Manip_565(palette()));
+    add_all_true_colour("555", Manip_555(palette()));
+    add_all_true_colour("16", Manip_16(palette(), &bgr16));
+    add_all_true_colour("32", Manip_32(palette(), &rgb32));
+    return measure::main(argc, argv);
 }
