@@ -1,4 +1,70 @@
-// The main loop: runs until *quit_code is set (1 quit, 2 re-read the game).
+// The main loop and the input state it shares with the modal loops.
 #pragma once
 
+#include <cstdint>
+
+struct Input_event;
+struct Touchscreen_sample;
+
+// Shared input state of the loops, engine-wide.
+extern uint32_t current_ticks; // tick count read at the start of the pass
+extern bool pointer_moved;     // the pointer moved during this pass
+extern Touchscreen_sample *touch_sample;
+extern int touch_down;          // a touch made a left press not yet released
+extern int touch_right_down;    // a touch made a right press not yet released
+extern int shoulder_held;       // a button came while L or R was held
+extern int dpad_delay;          // the d-pad acts only while 0
+extern bool dpad_moves_pointer; // else the d-pad walks the party
+extern bool drag_started;       // a left press picked something up
+extern bool drag_moved;         // the dragged thing has moved
+extern uint32_t last_left_release;
+extern uint32_t last_right_release;
+extern bool right_press_on_gump;
+
+// What the loop asks of the game when input arrives. The default asks the
+// game window; the parts not built yet (drag and drop, walking, the gumps'
+// yes/no box, the button help) answer that nothing happened.
+class Loop_actions {
+public:
+    virtual ~Loop_actions() = default;
+    virtual bool begin_drag(int x, int y) { return false; }
+    virtual bool track_drag(int x, int y) { return false; }
+    virtual bool end_drag(int x, int y, bool moved) { return false; }
+    virtual void double_clicked_at(int x, int y) {}
+    virtual void identify_at(int x, int y, bool ctrl) {}
+    virtual void start_actor(int x, int y) {}
+    virtual void stop_avatar() {}
+    virtual void path_avatar_to(int x, int y) {}
+    virtual void select_combat_target_at(int x, int y) {}
+    virtual void show_button_help() {}
+    virtual void target_and_use() {}
+    // A gump under the point (persistent ones not counted) is closed.
+    virtual bool gump_at(int x, int y) { return false; }
+    virtual void close_gump_at(int x, int y) {}
+    // The quit request. Until the yes/no box exists a request is taken as
+    // the answer yes.
+    virtual bool confirm_quit() { return true; }
+};
+Loop_actions &loop_actions();
+// Installs the actions (null: back to the default); not owned.
+void set_loop_actions(Loop_actions *a);
+
+// Locals of one play_loop call, kept across its passes.
+struct Loop_timing {
+    uint32_t last_repaint = 0;
+    uint32_t last_rotate = 0;
+    uint32_t next_pass = 0; // deadline of the next pass, 0 before the first
+};
+
+// Waits for the pass's deadline: 50 ms after the last one.
+void pace_pass(Loop_timing &t);
+// The pointer scale for window coordinates.
+int pointer_scale();
+// One pass of the main loop.
+void play_pass(int *quit_code, Loop_timing &t);
+// Runs passes until *quit_code is set (1 quit, 2 re-read the game).
 void play_loop(int *quit_code);
+// Handles one event as the main loop does (exposed for tests).
+void handle_loop_event(const Input_event &ev, int *quit_code);
+// The d-pad: moves the pointer or the party once while dpad_delay is 0.
+void dpad_step();

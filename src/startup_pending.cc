@@ -35,10 +35,6 @@ void Game_window::reload_game() {
     missing("Re-reading the game");
 }
 
-void play_loop(int *) {
-    missing("The main loop");
-}
-
 Mouse_pointer::Mouse_pointer(Game_window *) {
     missing("The mouse pointer");
 }
