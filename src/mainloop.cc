@@ -6,12 +6,12 @@
 #include "cheats/cheat.h"
 #include "gamewin.h"
 #include "handheld/gp2x.h"
-#include "input.h"
 #include "keys.h"
 #include "startup.h"
 #include "ticks.h"
 #include "tqueue.h"
 #include "video/imagewin.h"
+#include "video/input.h"
 
 uint32_t current_ticks = 0;
 bool pointer_moved = false;

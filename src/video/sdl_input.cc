@@ -1,7 +1,7 @@
 // The loops' input from the media layer.
 #include <SDL.h>
 
-#include "input.h"
+#include "video/input.h"
 
 namespace {
 

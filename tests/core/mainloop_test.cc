@@ -12,12 +12,12 @@
 #include "actors.h"
 #include "gamemap.h"
 #include "gamewin.h"
-#include "input.h"
 #include "keys.h"
 #include "startup.h"
 #include "support/world/world_fixture.h"
 #include "ticks.h"
 #include "tqueue.h"
+#include "video/input.h"
 
 namespace {
 
