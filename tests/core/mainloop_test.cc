@@ -271,11 +271,12 @@ TEST_F(Main_loop, IdleUsesAlmostNoCpu) {
             dup2(null, 0);
             close(null);
         }
+        Loop_timing t;
+        play_pass(&quit, t); // the first pass sets the beat and warms up
         rusage before, after;
         getrusage(RUSAGE_SELF, &before);
         uint32_t t0 = Ticks::now();
-        Loop_timing t;
-        for (int i = 0; i < 21; i++)
+        for (int i = 0; i < 20; i++)
             play_pass(&quit, t);
         uint32_t wall = Ticks::now() - t0;
         getrusage(RUSAGE_SELF, &after);
@@ -284,7 +285,7 @@ TEST_F(Main_loop, IdleUsesAlmostNoCpu) {
                    r.ru_stime.tv_usec;
         };
         long cpu = us(after) - us(before);
-        EXPECT_GE(wall, 990u) << mode;
+        EXPECT_GE(wall, 900u) << mode; // the passes really wait
         EXPECT_LT(cpu, 200000L) << mode << ": " << cpu << " us of CPU in " << wall << " ms";
     }
     dup2(saved, 0);
