@@ -88,29 +88,59 @@ void Scale_interlace(const uint8_t *src, int x, int y, int w, int h, int sline, 
     }
 }
 
+namespace {
+
+// One source pixel E with its neighbours B (up), D (left), F (right) and
+// H (down) becomes a 2 x 2 block: a corner takes the neighbours' colour
+// where they meet across it and the opposite pair differs. Written with
+// selects, not branches, so that rows of it vectorise.
+inline void scale2x_block(uint8_t B, uint8_t D, uint8_t E, uint8_t F, uint8_t H, uint8_t *out0,
+                          uint8_t *out1) {
+    const bool edge = (B != H) & (D != F);
+    out0[0] = edge & (B == D) ? D : E;
+    out0[1] = edge & (B == F) ? F : E;
+    out1[0] = edge & (H == D) ? D : E;
+    out1[1] = edge & (H == F) ? F : E;
+}
+
+// Columns from..to of a row whose left and right neighbours lie inside it.
+void scale2x_inner(const uint8_t *__restrict up, const uint8_t *__restrict mid,
+                   const uint8_t *__restrict down, int from, int to, uint8_t *__restrict out0,
+                   uint8_t *__restrict out1) {
+    for (int col = from; col < to; ++col)
+        scale2x_block(up[col], mid[col - 1], mid[col], mid[col + 1], down[col], out0 + 2 * col,
+                      out1 + 2 * col);
+}
+
+} // namespace
+
 void Scale_2x(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight, uint8_t *dest,
               int dline) {
+    if (w <= 0)
+        return;
+    // The first and last columns of the picture stand in for their missing
+    // neighbour; every other column runs through the inner loop.
+    const int from = std::max(x, 1);
+    const int to = std::min(x + w, sline - 1);
     for (int row = y; row < y + h; ++row) {
         const uint8_t *mid = src + row * sline;
         // Outside the picture a neighbour is the pixel itself.
         const uint8_t *up = row > 0 ? mid - sline : mid;
         const uint8_t *down = row < sheight - 1 ? mid + sline : mid;
-        uint8_t *out0 = dest + 2 * row * dline + 2 * x;
+        // Column c of the picture lands at out0 + 2 * c.
+        uint8_t *out0 = dest + 2 * row * dline;
         uint8_t *out1 = out0 + dline;
-        for (int col = x; col < x + w; ++col, out0 += 2, out1 += 2) {
+        auto edge_column = [&](int col) {
             const uint8_t E = mid[col];
-            const uint8_t B = up[col];
-            const uint8_t H = down[col];
-            const uint8_t D = col > 0 ? mid[col - 1] : E;
-            const uint8_t F = col < sline - 1 ? mid[col + 1] : E;
-            if (B != H && D != F) {
-                out0[0] = B == D ? D : E;
-                out0[1] = B == F ? F : E;
-                out1[0] = H == D ? D : E;
-                out1[1] = H == F ? F : E;
-            } else {
-                out0[0] = out0[1] = out1[0] = out1[1] = E;
-            }
-        }
+            scale2x_block(up[col], col > 0 ? mid[col - 1] : E, E,
+                          col < sline - 1 ? mid[col + 1] : E, down[col], out0 + 2 * col,
+                          out1 + 2 * col);
+        };
+        if (x == 0)
+            edge_column(0);
+        if (from < to)
+            scale2x_inner(up, mid, down, from, to, out0, out1);
+        if (x + w == sline && sline > 1)
+            edge_column(sline - 1);
     }
 }
