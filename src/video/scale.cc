@@ -7,21 +7,47 @@
 
 namespace {
 
-// Writes each of w source pixels `factor` times.
-inline void expand_row(const uint8_t *from, int w, uint8_t *to, int factor) {
+// Writes each of w source pixels F times, on `rows` rows dline apart. The
+// rows are written in one pass: a short dirty row costs no more calls than
+// a long one.
+template <int F>
+void expand_rows(const uint8_t *__restrict from, int w, uint8_t *__restrict to, int dline,
+                 int rows) {
+    for (int i = 0; i < w; ++i)
+        for (int k = 0; k < F; ++k)
+            to[F * i + k] = from[i];
+    for (int r = 1; r < rows; ++r)
+        std::memcpy(to + r * dline, to, static_cast<size_t>(w) * F);
+}
+
+template <>
+void expand_rows<2>(const uint8_t *__restrict from, int w, uint8_t *__restrict to, int dline,
+                    int rows) {
+    uint8_t *__restrict to1 = to + dline;
+    if (rows < 2) {
+        for (int i = 0; i < w; ++i)
+            to[2 * i] = to[2 * i + 1] = from[i];
+        return;
+    }
+    for (int i = 0; i < w; ++i)
+        to[2 * i] = to[2 * i + 1] = to1[2 * i] = to1[2 * i + 1] = from[i];
+}
+
+// Writes each of w source pixels `factor` times on `rows` rows.
+inline void expand_row(const uint8_t *from, int w, uint8_t *to, int dline, int factor, int rows) {
     switch (factor) {
         case 2:
-            for (int i = 0; i < w; ++i, to += 2)
-                to[0] = to[1] = from[i];
+            expand_rows<2>(from, w, to, dline, rows);
             break;
         case 3:
-            for (int i = 0; i < w; ++i, to += 3)
-                to[0] = to[1] = to[2] = from[i];
+            expand_rows<3>(from, w, to, dline, rows);
             break;
         default:
             for (int i = 0; i < w; ++i)
                 for (int k = 0; k < factor; ++k)
-                    *to++ = from[i];
+                    to[i * factor + k] = from[i];
+            for (int r = 1; r < rows; ++r)
+                std::memcpy(to + r * dline, to, static_cast<size_t>(w) * factor);
     }
 }
 
@@ -56,15 +82,9 @@ bool scale_clip_rect(int &x, int &y, int &w, int &h, int margin_x, int margin_y,
 
 void Scale_point(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                  uint8_t *dest, int dline, int factor) {
-    const int dw = w * factor;
-    for (int row = y; row < y + h; ++row) {
-        const uint8_t *from = src + row * sline + x;
-        uint8_t *first = dest + row * factor * dline + x * factor;
-        uint8_t *to = first;
-        expand_row(from, w, to, factor);
-        for (int k = 1; k < factor; ++k)
-            std::memcpy(first + k * dline, first, dw);
-    }
+    for (int row = y; row < y + h; ++row)
+        expand_row(src + row * sline + x, w, dest + row * factor * dline + x * factor, dline,
+                   factor, factor);
 }
 
 void Scale_interlace(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
@@ -83,7 +103,7 @@ void Scale_interlace(const uint8_t *src, int x, int y, int w, int h, int sline, 
                 continue;
             }
             written = to;
-            expand_row(from, w, to, factor);
+            expand_row(from, w, to, dline, factor, 1);
         }
     }
 }
