@@ -1,0 +1,243 @@
+#include "modal_loops.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "actors.h"
+#include "dir.h"
+#include "gamewin.h"
+#include "handheld/gp2x.h"
+#include "mainloop.h"
+#include "ticks.h"
+#include "tqueue.h"
+#include "video/imagewin.h"
+#include "video/input.h"
+
+namespace {
+const uint32_t pass_ms = 50;
+
+void begin_pass(Loop_timing &t) {
+    pace_pass(t);
+    current_ticks = Ticks::now();
+    pointer_moved = false;
+}
+
+// Shows the window: all of it after painting, else nothing more until the
+// pointer draws itself.
+void end_pass(Game_window *gwin) {
+    if (gwin->get_painted()) {
+        if (Image_window8 *win = gwin->get_win())
+            win->show();
+        gwin->clear_painted();
+    }
+}
+
+void run_queue(Game_window *gwin) {
+    Time_sensitive_queue *tq = gwin->get_tqueue();
+    if (!gwin->is_running())
+        return;
+    if (tq->paused())
+        tq->activate_always(current_ticks);
+    else if (!tq->empty() && static_cast<int32_t>(tq->first_due() - current_ticks) <= 0)
+        tq->activate(current_ticks);
+}
+
+// Direction 0 north, clockwise, from the window's centre to a point.
+int direction_from_centre(Game_window *gwin, int x, int y) {
+    int cx = gwin->get_width() / 2, cy = gwin->get_height() / 2;
+    return direction_from_delta(cy - y, x - cx);
+}
+} // namespace
+
+bool wait_for_click(int &x, int &y, int pointer_frame, char *chr, bool drag_ok, Paintable *paint) {
+    Game_window *gwin = Game_window::get_instance();
+    Input_source &in = input_source();
+    Loop_actions &act = loop_actions();
+    if (chr)
+        *chr = 0;
+    // The pointer's frame is chosen by the mouse pointer once it draws.
+    (void)pointer_frame;
+    if (paint)
+        paint->paint();
+    if (Image_window8 *win = gwin->get_win())
+        win->show();
+    gwin->clear_painted();
+    Time_sensitive_queue *tq = gwin->get_tqueue();
+    tq->pause(current_ticks);
+    drag_started = false;
+    bool right_pressed = false;
+    Loop_timing t;
+    auto finish = [&](bool result) {
+        tq->end_pause(current_ticks);
+        return result;
+    };
+    for (;;) {
+        begin_pass(t);
+        if (dpad_delay > 0)
+            dpad_delay--;
+        Touchscreen_sample *s = touchscreen_read();
+        if (s && s->pressed && !touch_down) {
+            int tx = std::clamp<int>(s->x, 0, 319), ty = std::clamp<int>(s->y, 0, 239);
+            in.warp_mouse(tx, ty);
+            Input_event ev;
+            ev.type = Input_event::button_down;
+            ev.button = 1;
+            ev.x = tx;
+            ev.y = ty;
+            in.push(ev);
+            touch_down = 1;
+        } else if (s && !s->pressed && touch_down) {
+            Input_event ev;
+            ev.type = Input_event::button_up;
+            ev.button = 1;
+            in.get_mouse(ev.x, ev.y);
+            in.push(ev);
+            touch_down = 0;
+        }
+        Input_event ev;
+        while (in.poll(ev)) {
+            int scale = pointer_scale();
+            int ex = ev.x / scale, ey = ev.y / scale;
+            bool left_down = (ev.type == Input_event::button_down && ev.button == 1) ||
+                             (ev.type == Input_event::joy_down && ev.button == hb_b);
+            bool left_up = (ev.type == Input_event::button_up && ev.button == 1) ||
+                           (ev.type == Input_event::joy_up && ev.button == hb_b);
+            bool right_down = (ev.type == Input_event::button_down && ev.button == 3) ||
+                              (ev.type == Input_event::joy_down && ev.button == hb_a);
+            bool right_up = (ev.type == Input_event::button_up && ev.button == 3) ||
+                            (ev.type == Input_event::joy_up && ev.button == hb_a);
+            if (ev.type == Input_event::joy_down || ev.type == Input_event::joy_up) {
+                int mx, my;
+                in.get_mouse(mx, my);
+                ex = mx / scale;
+                ey = my / scale;
+            }
+            if (ev.type == Input_event::focus_gained) {
+                gwin->resume();
+            } else if (ev.type == Input_event::focus_lost) {
+                gwin->pause();
+            } else if (ev.type == Input_event::key_down) {
+                if (ev.key == key_escape)
+                    return finish(false);
+                if (ev.key >= key_first_modifier && ev.key <= key_last_modifier)
+                    continue;
+                // ALT-CTRL-s (a screenshot) comes with the screenshots.
+                if (ev.key == 's' && (ev.mod & mod_alt) && (ev.mod & mod_ctrl))
+                    continue;
+                if (chr) {
+                    int c = ev.key;
+                    if ((ev.mod & mod_shift) && c < 128)
+                        c = std::toupper(c);
+                    *chr = static_cast<char>(c);
+                    return finish(true);
+                }
+            } else if (ev.type == Input_event::motion) {
+                pointer_moved = true;
+                if (drag_ok &&
+                    (in.mouse_held(1) || in.joy_held(hb_b) || (touch_down && !shoulder_held)))
+                    drag_moved = act.track_drag(ex, ey);
+            } else if (right_down) {
+                right_pressed = true;
+            } else if (left_down) {
+                if (drag_ok) {
+                    x = ex;
+                    y = ey;
+                    drag_started = act.begin_drag(ex, ey);
+                    drag_moved = false;
+                }
+            } else if (left_up) {
+                x = ex;
+                y = ey;
+                bool dragging = drag_started, moved = drag_moved;
+                drag_started = drag_moved = false;
+                if (dragging && act.end_drag(ex, ey, moved))
+                    continue;
+                if (chr)
+                    *chr = 0;
+                return finish(true);
+            } else if (right_up) {
+                act.stop_avatar();
+                if (gwin->get_mouse3rd() && right_pressed) {
+                    right_pressed = false;
+                    return finish(false);
+                }
+            }
+        }
+        if (dpad_delay == 0) {
+            int mx, my;
+            in.get_mouse(mx, my);
+            int nx = mx, ny = my;
+            bool up = in.joy_held(hb_up), down = in.joy_held(hb_down);
+            bool left = in.joy_held(hb_left), right = in.joy_held(hb_right);
+            if (up || down || left || right) {
+                ny += (down ? 5 : 0) - (up ? 5 : 0);
+                nx += (right ? 5 : 0) - (left ? 5 : 0);
+            } else if (in.joy_held(hb_up_left)) {
+                nx -= 5, ny -= 5;
+            } else if (in.joy_held(hb_up_right)) {
+                nx += 5, ny -= 5;
+            } else if (in.joy_held(hb_down_left)) {
+                nx -= 5, ny += 5;
+            } else if (in.joy_held(hb_down_right)) {
+                nx += 5, ny += 5;
+            }
+            if (nx != mx || ny != my || up || down || left || right) {
+                dpad_delay = 1;
+                in.warp_mouse(nx, ny);
+            }
+        }
+        if (drag_started)
+            gwin->paint_dirty();
+        end_pass(gwin);
+    }
+}
+
+void run_view_scroll_mode(int duration_ms) {
+    Game_window *gwin = Game_window::get_instance();
+    Input_source &in = input_source();
+    uint32_t end_time = Ticks::now() + static_cast<uint32_t>(duration_ms);
+    uint32_t last_repaint = 0;
+    Loop_timing t;
+    bool done = false;
+    while (!done) {
+        begin_pass(t);
+        Input_event ev;
+        while (in.poll(ev)) {
+            if (ev.type == Input_event::key_down && ev.key == key_escape)
+                done = true;
+            else if (ev.type == Input_event::motion)
+                pointer_moved = true;
+        }
+        uint32_t now = Ticks::now();
+        if (static_cast<int32_t>(now - end_time) > 0)
+            done = true;
+        run_queue(gwin);
+        if (last_repaint + pass_ms < now || gwin->get_painted()) {
+            if (in.mouse_held(3) || in.joy_held(hb_a)) {
+                int mx, my;
+                in.get_mouse(mx, my);
+                int scale = pointer_scale();
+                static const int steps[8][2] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
+                                                {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
+                const int *d = steps[direction_from_centre(gwin, mx / scale, my / scale)];
+                if (d[0] > 0)
+                    gwin->shift_view_right();
+                else if (d[0] < 0)
+                    gwin->shift_view_left();
+                if (d[1] > 0)
+                    gwin->shift_view_down();
+                else if (d[1] < 0)
+                    gwin->shift_view_up();
+            }
+            gwin->set_all_dirty();
+            gwin->paint_dirty();
+            // The sprite-shaped window over the view comes with the sprites
+            // archive's effects.
+            while (last_repaint + pass_ms < now)
+                last_repaint += pass_ms;
+        }
+        end_pass(gwin);
+    }
+    if (Actor *av = gwin->get_main_actor())
+        gwin->center_view(av->get_tile().get_packed());
+}
