@@ -184,6 +184,10 @@ void Map_chunk::add(Game_object *newobj) {
 
 Game_object *Map_chunk::remove(Game_object *remove) {
     set_blocked(cache.get(), this, remove, false);
+    // However an egg leaves, no cache may keep its area: neighbours' caches
+    // would point at it after it is deleted.
+    if (Egg_object *egg = remove->is_egg() ? remove->as_egg() : nullptr)
+        update_egg_area(cache.get(), this, egg, false);
     remove->clear_dependencies();
     if (!is_flat(remove)) {
         Shape_info &info = remove->get_info();
@@ -363,9 +367,8 @@ void Map_chunk::add_egg(Egg_object *egg) {
 }
 
 void Map_chunk::remove_egg(Egg_object *egg) {
+    // remove takes the area out of the caches.
     remove(egg);
-    // Neighbours' caches may carry the area even when this chunk has none.
-    update_egg_area(cache.get(), this, egg, false);
 }
 
 void Map_chunk::create_terrain_objects(Chunk_terrain *ter) {

@@ -3,8 +3,22 @@
 #include <algorithm>
 
 #include "files/exceptions.h"
+#include "gamemap.h"
+#include "gamewin.h"
+#include "objects/chunks.h"
 #include "shapes/shapeinf.h"
 #include "tiles.h"
+
+void Egg_object::move(int newtx, int newty, int newlift) {
+    if (newtx < 0 || newtx >= c_num_tiles || newty < 0 || newty >= c_num_tiles)
+        return;
+    remove_this(true);
+    set_invalid();
+    set_shape_pos(newtx % c_tiles_per_chunk, newty % c_tiles_per_chunk);
+    set_lift(newlift);
+    gmap->get_chunk(newtx / c_tiles_per_chunk, newty / c_tiles_per_chunk)->add_egg(this);
+    gwin->add_dirty(this);
+}
 
 void Egg_object::set_area() {
     if (probability == 0 || type == path) {

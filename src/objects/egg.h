@@ -55,6 +55,8 @@ public:
     // Computes the area from the egg's tile, criteria and distance; the
     // chunk's add_egg calls it before registering the area.
     virtual void set_area();
+    // Through the chunk's add_egg, which registers the new area.
+    void move(int newtx, int newty, int newlift) override;
     // Whether an object that moved from (from_tx, from_ty) to the tile
     // (tx, ty) at a lift sets the egg off, and the egg's action. Both come
     // with the egg behaviour; until then they throw quarn_exception.

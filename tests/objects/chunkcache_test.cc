@@ -430,6 +430,33 @@ TEST_F(Chunk_cache, EggAreasByCriteria) {
     }
 }
 
+TEST_F(Chunk_cache, AnEggsAreaFollowsItWhereverItGoes) {
+    Egg_word word;
+    word.type = 1;
+    word.criteria = Egg_object::something_on; // solid area
+    word.distance = 2;
+    auto *egg = new Egg_object(door_ns, 0, 0, 0, 0, word, 100, 0, 0);
+    Map_chunk *east = map->get_chunk(2, 0);
+    east->need_cache();
+    egg->move(30, 5, 0); // area 28..32: reaches into the chunk east
+    EXPECT_EQ(egg->get_area(), Rectangle(28, 3, 5, 5));
+    EXPECT_NE(east->get_cache()->get_egg_bits(0, 5), 0u);
+    EXPECT_NE(map->get_chunk(1, 0)->get_cache()->get_egg_bits(13, 5), 0u);
+    egg->move(60, 40, 0);
+    EXPECT_EQ(east->get_cache()->get_egg_bits(0, 5), 0u);
+    EXPECT_EQ(map->get_chunk(1, 0)->get_cache()->get_egg_bits(13, 5), 0u);
+    EXPECT_NE(map->get_chunk(3, 2)->get_cache()->get_egg_bits(12, 8), 0u);
+    // Refused: outside the world it stays put.
+    egg->move(-1, 40, 0);
+    EXPECT_EQ(egg->get_tile(), Tile_position(60, 40, 0));
+    // Leaving by the plain way still empties every cache.
+    egg->remove_this(true);
+    EXPECT_EQ(map->get_chunk(3, 2)->get_cache()->get_egg_bits(12, 8), 0u);
+    for (Egg_object *e : map->get_chunk(3, 2)->get_cache()->get_eggs())
+        EXPECT_EQ(e, nullptr);
+    delete egg;
+}
+
 // What a cache says of every tile: the counters and which eggs cover it.
 std::vector<uint64_t> snapshot(Chunk_blocking_cache *cache) {
     std::vector<uint64_t> v;
