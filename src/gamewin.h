@@ -96,6 +96,9 @@ public:
     void setup_game();
     // Re-reads the game from the work directory.
     void reload_game();
+    // Writes the live game into the work directory, each file through the
+    // atomic-replace helper.
+    void write_game();
 
     // --- Owned objects. ---
     Game_map *get_map() const { return map.get(); }

@@ -2,15 +2,25 @@
 // work directory to continue, and the loading picture.
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 
+#include "actors.h"
 #include "audio/audio.h"
+#include "config/configuration.h"
+#include "effects.h"
 #include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "game.h"
 #include "gameclk.h"
+#include "gamemap.h"
 #include "gamewin.h"
+#include "mainloop.h"
+#include "objects/chunks.h"
+#include "shapes/font.h"
+#include "shapes/items.h"
+#include "shapes/shapeman.h"
 #include "ticks.h"
 #include "tqueue.h"
 #include "video/ibuf8.h"
@@ -214,4 +224,99 @@ void Game_window::clear_screen(bool show) {
             window->show();
         painted = false;
     }
+}
+
+void Game_window::init_files(bool show_loading) {
+    if (show_loading)
+        show_loading_screen();
+    // The script machine of the game type comes with the script subsystem.
+    Game_singletons::init(this);
+    animate_loading_screen();
+    if (shapes)
+        shapes->load_all();
+    animate_loading_screen();
+
+    std::string text_name = "<STATIC>/text.flx";
+    if (is_path_key_defined("<PATCH>") && game_path_exists("<PATCH>/text.flx"))
+        text_name = "<PATCH>/text.flx";
+    std::ifstream txt, msg;
+    if (!open_game_istream(txt, text_name))
+        throw file_open_exception(text_name);
+    if (game_path_exists("<DATA>/quarnmsg.txt"))
+        open_game_istream(msg, "<DATA>/quarnmsg.txt", true);
+    setup_item_text(txt, msg);
+
+    uint32_t now = Ticks::now();
+    std::srand(now);
+    if (clock->get_queue_count() < 1)
+        time_queue->add(now, clock.get(), reinterpret_cast<intptr_t>(this));
+    if (Game *game = Game::get_current())
+        set_scroll_corner(game->start_view_tile_x(), game->start_view_tile_y());
+
+    // The key binder and its binding files come with the key actions; the
+    // setting is kept as the binder will read it.
+    if (config) {
+        std::string key = "config/disk/game/" + Game::get_game_title() + "/keys";
+        std::string keys;
+        config->value(key, keys, "(default)");
+        if (keys == "(default)")
+            config->set(key, keys, true);
+    }
+    animate_loading_screen();
+    int fps = 5;
+    if (config)
+        config->value_int("config/video/fps", fps, 5);
+    set_frame_delay_from_fps(fps);
+}
+
+void Game_window::setup_game() {
+    map->init();
+    current_ticks = Ticks::now();
+    // The actor files, the script machine's saved state, the intro flag and
+    // the readied objects' scripts come with the actors and the scripts.
+    animate_loading_screen();
+    animate_loading_screen();
+    if (palette)
+        palette->fade_out(30);
+    clear_screen(true);
+    load_screen_tick = 0;
+    time_stop_end = 0;
+    if (main_actor && main_actor->in_world())
+        map->get_chunk(main_actor->get_cx(), main_actor->get_cy())->need_cache();
+    set_all_dirty();
+    painted = true;
+    // Closing the gumps and the portrait bar come with the gumps.
+    clock->reset_palette();
+    if (palette)
+        palette->fade_in(6);
+}
+
+void Game_window::reload_game() {
+    if (Audio *audio = Audio::get_ptr())
+        audio->stop_sound_effects();
+    show_loading_screen();
+    clear_world();
+    read();
+    setup_game();
+}
+
+void Game_window::write_game() {
+    Image_buffer8 *ib = get_win_ib8();
+    if (shapes) {
+        ib->fill_translucent8(0, get_width(), get_height(), 0, 0, shapes->get_xform(3));
+        if (Font *font = shapes->get_font(0)) {
+            const char *msg = "Saving Game";
+            font->paint_text(ib, msg, get_width() / 2 - font->get_text_width(msg) / 2,
+                             get_height() / 2 - font->get_text_height());
+        }
+    }
+    if (window)
+        window->show();
+    painted = false;
+    map->write_ireg();
+    // The actor files, the script machine's state and the save information
+    // come with their subsystems.
+    write();
+    // Every file went through the atomic-replace helper, which flushes it to
+    // storage: no sync of the whole machine is needed.
 }

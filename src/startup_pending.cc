@@ -25,15 +25,6 @@ namespace {
 std::unique_ptr<char[]> Game_window::get_game_identity(const char *) {
     missing("Reading a game's identity");
 }
-void Game_window::init_files(bool) {
-    missing("Loading a game's files");
-}
-void Game_window::setup_game() {
-    missing("Setting a game up");
-}
-void Game_window::reload_game() {
-    missing("Re-reading the game");
-}
 
 Mouse_pointer::Mouse_pointer(Game_window *) {
     missing("The mouse pointer");

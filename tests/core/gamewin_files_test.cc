@@ -177,6 +177,18 @@ TEST_F(State_file, LoadingScreenShowsOnce) {
     EXPECT_EQ(gw->get_load_screen_tick(), tick + 100);
 }
 
+TEST_F(State_file, WriteGameReplacesTheStateFile) {
+    gw->set_scroll_corner(64, 128);
+    gw->write_game();
+    EXPECT_EQ(file_bytes().size(), 23u);
+    EXPECT_EQ(file_bytes()[0], 64);
+    std::vector<unsigned char> before = file_bytes();
+    gw->set_scroll_corner(1, 1);
+    fail_file_op(File_op::rename, 1);
+    EXPECT_THROW(gw->write_game(), file_write_exception);
+    EXPECT_EQ(file_bytes(), before);
+}
+
 TEST_F(State_file, FramesPerSecond) {
     gw->set_frame_delay_from_fps(0);
     EXPECT_EQ(gw->get_frame_delay(), 200);
