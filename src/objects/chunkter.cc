@@ -2,6 +2,7 @@
 
 #include "gamewin.h"
 #include "objects/objrecords.h"
+#include "shapes/shapeman.h"
 #include "shapes/shapes.h"
 #include "video/ibuf8.h"
 
@@ -45,7 +46,8 @@ const std::vector<uint8_t> &Chunk_terrain::get_rle_tiles() {
             if (frame && frame->is_rle())
                 rle_tiles.push_back(static_cast<uint8_t>(i));
         }
-        rle_tiles_known = true;
+        // Without shapes nothing could be looked at: ask again later.
+        rle_tiles_known = Shape_manager::get_instance() != nullptr;
     }
     return rle_tiles;
 }

@@ -156,3 +156,29 @@ TEST_F(Terrain, ChunkTurnsRunLengthTilesIntoObjectsAndReplacesThem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Terrain, RunLengthTilesAreFoundOnceAndAgainAfterEdits) {
+    std::vector<unsigned char> r = record(ground, 0, 3);
+    Chunk_terrain t(r.data());
+    EXPECT_EQ(t.get_rle_tiles(), (std::vector<uint8_t>{0, 1, 2}));
+    t.set_flat(5, 1, ShapeID(rocks, 0));
+    EXPECT_EQ(t.get_rle_tiles(), (std::vector<uint8_t>{0, 1, 2, 21}));
+    t.undo_edits();
+    EXPECT_EQ(t.get_rle_tiles(), (std::vector<uint8_t>{0, 1, 2}));
+    // Two chunks sharing the terrain both get their own rock objects.
+    Game_map *map = w.gwin()->get_map();
+    for (int cx : {4, 5}) {
+        Map_chunk *c = map->get_chunk(cx, 4);
+        c->create_terrain_objects(&t);
+        int rocks_seen = 0;
+        Object_iterator next(c->get_objects());
+        while (Game_object *o = next.get_next())
+            rocks_seen += o->as_terrain() != nullptr;
+        EXPECT_EQ(rocks_seen, 3);
+        c->cache_out();
+    }
+}
+
+} // namespace
