@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "actors.h"
 #include "cheats/cheat.h"
 #include "gamewin.h"
 #include "handheld/gp2x.h"
@@ -181,8 +182,8 @@ void right_release(int x, int y) {
         right_press_on_gump = false;
     } else {
         act.stop_avatar();
-        if (gwin && gwin->in_combat_mode())
-            act.select_combat_target_at(x, y);
+        // Choosing a target by a right click needs combat's pause, which
+        // comes with combat; until then combat is never paused.
     }
     last_right_release = now;
 }
@@ -257,6 +258,9 @@ void handle_loop_event(const Input_event &ev, int *quit_code) {
                 if (gwin && gwin->get_mouse3rd())
                     act.target_and_use();
             } else if (ev.button == 3) {
+                // The avatar's walk stops until the press says where to.
+                if (gwin && gwin->get_main_actor())
+                    gwin->get_tqueue()->remove(gwin->get_main_actor());
                 if (!drag_started) {
                     if (act.gump_at(x, y))
                         right_press_on_gump = true;
