@@ -69,17 +69,23 @@ public:
     Game_object *find_door(const Tile_position &tile) const;
 
 private:
+    // One bit per lift (bit 2L) that is blocked.
+    static uint32_t blocked_lifts(uint32_t word) { return (word | (word >> 1)) & 0x55555555u; }
     static int lowest_blocked(uint32_t word, int lift) {
-        for (int l = lift < 0 ? 0 : lift; l < 16; l++)
-            if ((word >> (2 * l)) & 3)
-                return l;
-        return -1;
+        if (lift < 0)
+            lift = 0;
+        if (lift > 15)
+            return -1;
+        uint32_t m = blocked_lifts(word) >> (2 * lift);
+        return m ? lift + __builtin_ctz(m) / 2 : -1;
     }
     static int highest_blocked(uint32_t word, int lift) {
-        for (int l = (lift > 16 ? 16 : lift) - 1; l >= 0; l--)
-            if ((word >> (2 * l)) & 3)
-                return l;
-        return -1;
+        if (lift <= 0)
+            return -1;
+        uint32_t m = blocked_lifts(word);
+        if (lift < 16)
+            m &= (1u << (2 * lift)) - 1;
+        return m ? (31 - __builtin_clz(m)) / 2 : -1;
     }
     // Whether an egg slot's egg is active for the move, and its hatch; true
     // when the cache was replaced meanwhile.
