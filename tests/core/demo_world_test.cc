@@ -1,0 +1,174 @@
+// The demo game tree that the build writes, read back through the engine's
+// own readers: the files start-up and set-up open, the ground, the house
+// with its furniture and filled containers.
+#include "support/world/demo_world.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/utils.h"
+#include "gamemap.h"
+#include "gamewin.h"
+#include "objects/chunks.h"
+#include "objects/chunkter.h"
+#include "objects/contain.h"
+#include "objects/objlist.h"
+#include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
+#include "support/archive_builder.h"
+#include "ticks.h"
+
+namespace {
+
+using D = Demo_world;
+const std::string demo_static = std::string(QUARN_DEMO_DIR) + "/static";
+
+uint32_t u32(const Byte_vector &b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+// The initial game's files by name, as the new-game set-up unpacks them.
+std::vector<std::pair<std::string, Byte_vector>> initial_game() {
+    const Byte_vector flex = read_bytes_file(demo_static + "/initgame.dat");
+    std::vector<std::pair<std::string, Byte_vector>> files;
+    const uint32_t count = u32(flex, 84);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t off = u32(flex, 128 + 8 * i), len = u32(flex, 132 + 8 * i);
+        if (len <= 13)
+            continue;
+        std::string name(reinterpret_cast<const char *>(&flex[off]), 13);
+        name = name.c_str();
+        files.emplace_back(name, Byte_vector(flex.begin() + off + 13, flex.begin() + off + len));
+    }
+    return files;
+}
+
+class Demo_tree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ticks::use_virtual(1000);
+        add_path_key("<STATIC>", demo_static);
+        add_path_key("<GAMEDAT>", work.path());
+        for (const auto &f : initial_game())
+            write_bytes_file(work.file(f.first), f.second);
+        sman = std::make_unique<Shape_manager>();
+        sman->get_shapes().init();
+        sman->get_shapes().read_shape_data(false, false);
+        gwin = std::make_unique<Game_window>(320, 200);
+        map = gwin->get_map();
+        map->init();
+    }
+    void TearDown() override {
+        gwin.reset();
+        sman.reset();
+        clear_path_key("<STATIC>");
+        clear_path_key("<GAMEDAT>");
+        Ticks::use_real();
+    }
+    std::vector<Game_object *> objects_of(int cx, int cy) {
+        std::vector<Game_object *> v;
+        Object_iterator next(map->get_chunk(cx, cy)->get_objects());
+        while (Game_object *o = next.get_next())
+            v.push_back(o);
+        return v;
+    }
+    Game_object *find(int cx, int cy, int shape) {
+        for (Game_object *o : objects_of(cx, cy))
+            if (o->get_shapenum() == shape)
+                return o;
+        return nullptr;
+    }
+    int flat_shape(int wtx, int wty) {
+        Map_chunk *c = map->get_chunk(wtx / 16, wty / 16);
+        map->read_superchunk(c->get_cy() / 16 * 12 + c->get_cx() / 16);
+        return c->get_terrain()->get_flat(wtx % 16, wty % 16).get_shapenum();
+    }
+
+    Temp_dir work;
+    std::unique_ptr<Shape_manager> sman;
+    std::unique_ptr<Game_window> gwin;
+    Game_map *map = nullptr;
+};
+
+TEST_F(Demo_tree, HoldsEveryFileThatStartUpAndSetUpOpen) {
+    for (const char *name :
+         {"shapes.vga",   "gumps.vga",    "paperdol.vga", "sprites.vga",  "faces.vga",
+          "fonts.vga",    "palettes.flx", "mainshp.flx",  "text.flx",     "initgame.dat",
+          "schedule.dat", "j4chunks",     "j4map",        "j4ifix00",     "j4ifix8f",
+          "tfa.dat",      "wgtvol.dat",   "shpdims.dat",  "ready.dat",    "armor.dat",
+          "weapons.dat",  "ammo.dat",     "wihh.dat",     "monsters.dat", "equip.dat",
+          "occlude.dat"})
+        EXPECT_TRUE(file_exists(demo_static + "/" + name)) << name;
+    std::map<std::string, Byte_vector> game;
+    for (auto &f : initial_game())
+        game[f.first] = f.second;
+    for (const char *name :
+         {"identity", "npc.dat", "monsnpcs.dat", "schedule.dat", "gamewin.dat", "j4ireg6d"})
+        EXPECT_TRUE(game.count(name)) << name;
+    EXPECT_EQ(std::string(game["identity"].begin(), game["identity"].end()), D::identity);
+    // One story character, the avatar: the fixed part and the end mark.
+    ASSERT_EQ(game["npc.dat"].size(), 4u + 117u + 2u);
+    EXPECT_EQ(game["npc.dat"][0], 1);
+    const Byte_vector &win = game["gamewin.dat"];
+    ASSERT_EQ(win.size(), 23u);
+    EXPECT_EQ(win[0] | (win[1] << 8), D::view_tx);
+    EXPECT_EQ(win[2] | (win[3] << 8), D::view_ty);
+}
+
+TEST_F(Demo_tree, GroundIsSeaAroundAnIslandWithRoadsAndAFloorInTheHouse) {
+    const struct {
+        int tx, ty, shape;
+    } cases[] = {
+        {0, 0, D::water},
+        {D::island_cx0 * 16 + 3, D::island_cy0 * 16 + 3, D::sand},
+        {D::tree_tx, D::tree_ty, D::grass},
+        {D::island_cx0 * 16 + 40, 157 * 16 + 7, D::road},
+        {29 * 16 + 8, D::island_cy0 * 16 + 40, D::road},
+        {D::house_cx * 16 + 6, D::house_cy * 16 + 6, D::floor},
+        {23 * 16 + 8, 160 * 16 + 8, D::water},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(flat_shape(c.tx, c.ty), c.shape) << c.tx << "," << c.ty;
+    EXPECT_TRUE(sman->get_info(D::water).is_water());
+    EXPECT_FALSE(sman->get_info(D::grass).is_water());
+}
+
+TEST_F(Demo_tree, TheHouseHoldsItsFurnitureAndFilledContainers) {
+    map->read_superchunk(D::house_cy / 16 * 12 + D::house_cx / 16);
+    int walls = 0;
+    for (Game_object *o : objects_of(D::house_cx, D::house_cy))
+        walls += o->get_shapenum() == D::wall;
+    const int w = D::house_tx1 - D::house_tx0 + 3, h = D::house_ty1 - D::house_ty0 + 1;
+    EXPECT_EQ(walls, 2 * w + 2 * h - 1); // one gap for the door
+    for (int shape : {D::table, D::bed, D::chair, D::door, D::bottle, D::flowers, D::egg})
+        EXPECT_NE(find(D::house_cx, D::house_cy, shape), nullptr) << shape;
+
+    auto *chest = dynamic_cast<Container_game_object *>(find(D::house_cx, D::house_cy, D::chest));
+    ASSERT_NE(chest, nullptr);
+    std::vector<int> inside;
+    Object_iterator next(chest->get_objects());
+    while (Game_object *o = next.get_next())
+        inside.push_back(o->get_shapenum());
+    EXPECT_EQ(inside, (std::vector<int>{D::coin, D::key}));
+    auto *barrel = dynamic_cast<Container_game_object *>(find(D::house_cx, D::house_cy, D::barrel));
+    ASSERT_NE(barrel, nullptr);
+    EXPECT_FALSE(barrel->get_objects().is_empty());
+    EXPECT_TRUE(sman->get_info(D::tree).get_occludes());
+}
+
+TEST_F(Demo_tree, TheLoneTreeStandsOnItsTile) {
+    map->read_superchunk(D::tree_ty / 256 * 12 + D::tree_tx / 256);
+    Game_object *tree = nullptr;
+    for (Game_object *o : objects_of(D::tree_tx / 16, D::tree_ty / 16))
+        if (o->get_shapenum() == D::tree && o->get_tx() == D::tree_tx % 16 &&
+            o->get_ty() == D::tree_ty % 16)
+            tree = o;
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->get_lift(), 0);
+}
+
+} // namespace

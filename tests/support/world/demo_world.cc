@@ -1,0 +1,801 @@
+#include "support/world/demo_world.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "files/flex.h"
+#include "files/utils.h"
+#include "gamemap.h"
+#include "objects/objrecords.h"
+#include "support/archive_builder.h"
+#include "support/shape_builder.h"
+#include "support/shapeinfo_builder.h"
+#include "support/world/world_builder.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Block = Shape_builder::Block;
+constexpr unsigned char clear = 255;
+// Bits of the shape information's tfa bytes.
+constexpr int tfa0_solid = 1 << 3, tfa0_water = 1 << 4, tfa1_door = 1 << 5;
+
+// A small fixed generator, so the tree is the same on every build.
+struct Mix {
+    unsigned state;
+    explicit Mix(unsigned seed) : state(seed * 2654435761u + 1) {}
+    int next(int n) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) % static_cast<unsigned>(n));
+    }
+};
+
+unsigned char grey(int k) {
+    return static_cast<unsigned char>(k);
+}
+unsigned char ramp(int hue, int k) {
+    return Demo_world::ramp(hue, std::max(0, std::min(15, k)));
+}
+
+void fill(Block &b, int x0, int y0, int w, int h, unsigned char c) {
+    for (int y = std::max(0, y0); y < std::min(b.h, y0 + h); ++y)
+        for (int x = std::max(0, x0); x < std::min(b.w, x0 + w); ++x)
+            b.at(x, y) = c;
+}
+void dot(Block &b, int x, int y, unsigned char c) {
+    if (x >= 0 && y >= 0 && x < b.w && y < b.h)
+        b.at(x, y) = c;
+}
+void disc(Block &b, int cx, int cy, int r, unsigned char c) {
+    for (int y = cy - r; y <= cy + r; ++y)
+        for (int x = cx - r; x <= cx + r; ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                dot(b, x, y, c);
+}
+
+// A box seen from above at the engine's slant: footprint xt x yt tiles,
+// zt lifts high, its origin at the footprint's bottom-right pixel.
+Block box(int xt, int yt, int zt, unsigned char top, unsigned char west, unsigned char south) {
+    const int w = xt * 8, h = yt * 8, z = zt * 4;
+    Block b = Block::solid(w + z, h + z, clear, w + z - 1, h + z - 1);
+    for (int d = z; d >= 0; --d) {
+        fill(b, d, d, 1, h, west);
+        fill(b, d, d + h - 1, w, 1, south);
+    }
+    fill(b, 0, 0, w, h, top);
+    return b;
+}
+
+// ---- Flats ---------------------------------------------------------------
+
+Bytes grass_tile(int frame) {
+    Mix m(100 + frame);
+    Bytes px(64);
+    for (int i = 0; i < 64; ++i) {
+        const int r = m.next(10);
+        px[i] = r < 6   ? ramp(Demo_world::hue_grass, 7)
+                : r < 9 ? ramp(Demo_world::hue_grass, 9)
+                        : ramp(Demo_world::hue_grass, 5);
+    }
+    return px;
+}
+
+// Water uses the palette's first cycling range, so it ripples.
+Bytes water_tile(int frame) {
+    Bytes px(64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            px[y * 8 + x] = static_cast<unsigned char>(224 + (x + 2 * y + 3 * frame) % 8);
+    return px;
+}
+
+Bytes road_tile(int frame) {
+    Bytes px(64, ramp(Demo_world::hue_stone, 8));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool joint = y % 4 == 3 || (x + (y / 4) * 4 + frame * 2) % 8 == 7;
+            if (joint)
+                px[y * 8 + x] = ramp(Demo_world::hue_stone, 4);
+        }
+    return px;
+}
+
+Bytes floor_tile(int frame) {
+    Bytes px(64, ramp(Demo_world::hue_wood, 9));
+    for (int x = 0; x < 8; ++x)
+        px[(3 + frame) % 8 * 8 + x] = px[7 * 8 + x] = ramp(Demo_world::hue_wood, 5);
+    return px;
+}
+
+Bytes sand_tile(int frame) {
+    Mix m(300 + frame);
+    Bytes px(64);
+    for (int i = 0; i < 64; ++i)
+        px[i] = ramp(Demo_world::hue_sand, 10 + m.next(3));
+    return px;
+}
+
+const struct {
+    int shape, frames;
+    Bytes (*tile)(int);
+} flat_shapes[] = {{Demo_world::grass, 4, grass_tile},
+                   {Demo_world::water, 2, water_tile},
+                   {Demo_world::road, 2, road_tile},
+                   {Demo_world::floor, 2, floor_tile},
+                   {Demo_world::sand, 2, sand_tile}};
+
+// ---- Objects -------------------------------------------------------------
+
+Block wall_frame() {
+    Block b = box(1, 1, 3, ramp(Demo_world::hue_stone, 11), ramp(Demo_world::hue_stone, 6),
+                  ramp(Demo_world::hue_stone, 8));
+    // Mortar lines on the south face.
+    for (int y = 8; y < b.h; y += 4)
+        for (int x = 0; x < b.w; ++x)
+            if (b.at(x, y) == ramp(Demo_world::hue_stone, 8))
+                b.at(x, y) = ramp(Demo_world::hue_stone, 5);
+    return b;
+}
+
+Block tree_frame(int frame) {
+    // Trunk on a 2 x 2 footprint, crown above.
+    const int w = 16 + 20, h = 16 + 20;
+    Block b = Block::solid(w, h, clear, w - 1, h - 1);
+    fill(b, w - 12, h - 22, 5, 17, ramp(Demo_world::hue_wood, 4));
+    fill(b, w - 12, h - 22, 1, 17, ramp(Demo_world::hue_wood, 2));
+    const int k = frame == 0 ? 6 : 8;
+    disc(b, w - 14, h - 24, 11, ramp(Demo_world::hue_leaf, k - 2));
+    disc(b, w - 16, h - 26, 8, ramp(Demo_world::hue_leaf, k));
+    disc(b, w - 18, h - 28, 4, ramp(Demo_world::hue_leaf, k + 3));
+    return b;
+}
+
+Block door_frame(int frame) {
+    if (frame == 1) // open: a thin board against the west post
+        return box(1, 1, 3, ramp(Demo_world::hue_wood, 3), ramp(Demo_world::hue_wood, 2),
+                   ramp(Demo_world::hue_wood, 3));
+    Block b = box(1, 1, 3, ramp(Demo_world::hue_wood, 8), ramp(Demo_world::hue_wood, 5),
+                  ramp(Demo_world::hue_wood, 7));
+    dot(b, b.w - 3, b.h - 6, ramp(Demo_world::hue_yellow, 12));
+    return b;
+}
+
+Block table_frame() {
+    Block b = Block::solid(20, 12, clear, 19, 11);
+    fill(b, 0, 0, 16, 5, ramp(Demo_world::hue_wood, 10));
+    fill(b, 0, 5, 16, 1, ramp(Demo_world::hue_wood, 6));
+    for (int lx : {1, 14})
+        fill(b, lx + 3, 5, 1, 7, ramp(Demo_world::hue_wood, 4));
+    return b;
+}
+
+Block chair_frame() {
+    Block b = Block::solid(12, 14, clear, 11, 13);
+    fill(b, 1, 0, 6, 7, ramp(Demo_world::hue_wood, 7));
+    fill(b, 1, 7, 8, 3, ramp(Demo_world::hue_wood, 9));
+    fill(b, 2, 10, 1, 4, ramp(Demo_world::hue_wood, 4));
+    fill(b, 8, 10, 1, 4, ramp(Demo_world::hue_wood, 4));
+    return b;
+}
+
+Block bed_frame() {
+    Block b = box(1, 2, 1, ramp(Demo_world::hue_red, 9), ramp(Demo_world::hue_wood, 5),
+                  ramp(Demo_world::hue_wood, 6));
+    fill(b, 1, 1, 6, 4, grey(15)); // the pillow
+    return b;
+}
+
+Block chest_frame(int frame) {
+    Block b = box(1, 1, 1, ramp(Demo_world::hue_wood, frame ? 3 : 9), ramp(Demo_world::hue_wood, 5),
+                  ramp(Demo_world::hue_wood, 7));
+    fill(b, 0, 3, 8, 1, ramp(Demo_world::hue_yellow, 10));
+    return b;
+}
+
+Block barrel_frame() {
+    Block b = Block::solid(10, 12, clear, 9, 11);
+    fill(b, 1, 2, 8, 10, ramp(Demo_world::hue_wood, 7));
+    disc(b, 5, 2, 2, ramp(Demo_world::hue_wood, 4));
+    fill(b, 1, 4, 8, 1, grey(6));
+    fill(b, 1, 9, 8, 1, grey(6));
+    return b;
+}
+
+Block item_frame(int shape) {
+    Block b = Block::solid(6, 6, clear, 5, 5);
+    switch (shape) {
+        case Demo_world::apple:
+            disc(b, 3, 3, 2, ramp(Demo_world::hue_red, 9));
+            dot(b, 3, 0, ramp(Demo_world::hue_leaf, 6));
+            break;
+        case Demo_world::bottle:
+            fill(b, 2, 2, 3, 4, ramp(Demo_world::hue_leaf, 10));
+            fill(b, 3, 0, 1, 2, ramp(Demo_world::hue_leaf, 8));
+            break;
+        case Demo_world::coin:
+            disc(b, 3, 3, 2, ramp(Demo_world::hue_yellow, 13));
+            break;
+        default: // key
+            fill(b, 1, 3, 5, 1, ramp(Demo_world::hue_yellow, 10));
+            disc(b, 1, 3, 1, ramp(Demo_world::hue_yellow, 10));
+            dot(b, 5, 4, ramp(Demo_world::hue_yellow, 10));
+            break;
+    }
+    return b;
+}
+
+Block egg_frame() {
+    Block b = Block::solid(8, 8, clear, 7, 7);
+    disc(b, 4, 4, 3, ramp(Demo_world::hue_purple, 10));
+    return b;
+}
+
+Block rock_frame() {
+    Block b = Block::solid(12, 10, clear, 11, 9);
+    disc(b, 6, 5, 4, ramp(Demo_world::hue_stone, 7));
+    disc(b, 5, 4, 2, ramp(Demo_world::hue_stone, 10));
+    return b;
+}
+
+Block flowers_frame(int frame) {
+    Block b = Block::solid(8, 8, clear, 7, 7);
+    Mix m(500 + frame);
+    for (int i = 0; i < 5; ++i)
+        dot(b, m.next(8), m.next(8),
+            frame ? ramp(Demo_world::hue_yellow, 13) : ramp(Demo_world::hue_purple, 12));
+    return b;
+}
+
+// A person: standing, two walking poses and the rest as standing; frames
+// 0-15 face north, 16-31 south.
+Block person_frame(int frame) {
+    const int pose = frame & 15, south = (frame & 16) != 0;
+    Block b = Block::solid(14, 26, clear, 13, 25);
+    const int legs = pose == 1 ? 1 : pose == 2 ? -1 : 0;
+    fill(b, 4, 17, 2, 7 + legs, ramp(Demo_world::hue_earth, 4));
+    fill(b, 7, 17, 2, 7 - legs, ramp(Demo_world::hue_earth, 4));
+    fill(b, 3, 9, 7, 9, ramp(Demo_world::hue_cyan, 7));
+    fill(b, 2, 10, 1, 6, ramp(Demo_world::hue_skin, 9));
+    fill(b, 10, 10, 1, 6, ramp(Demo_world::hue_skin, 9));
+    disc(b, 6, 5, 3, south ? ramp(Demo_world::hue_skin, 10) : ramp(Demo_world::hue_earth, 6));
+    if (south) {
+        dot(b, 5, 5, grey(0));
+        dot(b, 7, 5, grey(0));
+    }
+    return b;
+}
+
+Bytes entry_of(const std::vector<Block> &frames) {
+    Shape_builder s;
+    for (const Block &f : frames)
+        s.rle_frame(f);
+    return s.entry();
+}
+
+// ---- Text ----------------------------------------------------------------
+
+class Glyphs {
+public:
+    explicit Glyphs(const std::string &path) {
+        std::ifstream in(path);
+        if (!in)
+            throw std::runtime_error(path + ": cannot be read");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == ';')
+                continue;
+            const size_t sp = line.find(' ');
+            if (sp == std::string::npos)
+                continue;
+            const std::string name = line.substr(0, sp);
+            std::vector<bool> bits;
+            for (char ch : line.substr(sp + 1))
+                if (ch == '#' || ch == '.')
+                    bits.push_back(ch == '#');
+            if (bits.size() == 15)
+                map[name == "space" ? ' ' : static_cast<unsigned char>(name[0])] = bits;
+        }
+        if (!map.count('A'))
+            throw std::runtime_error(path + ": no glyphs");
+    }
+    const std::vector<bool> *get(int c) const {
+        if (c >= 'a' && c <= 'z')
+            c -= 32;
+        auto it = map.find(c);
+        return it == map.end() ? nullptr : &it->second;
+    }
+    // Draws text with its top-left corner at (x, y), `scale` pixels a dot.
+    void text(Block &b, const std::string &s, int x, int y, unsigned char c, int scale) const {
+        for (char ch : s) {
+            if (const auto *g = get(static_cast<unsigned char>(ch)))
+                for (int gy = 0; gy < 5; ++gy)
+                    for (int gx = 0; gx < 3; ++gx)
+                        if ((*g)[gy * 3 + gx])
+                            fill(b, x + gx * scale, y + gy * scale, scale, scale, c);
+            x += 4 * scale;
+        }
+    }
+    static int width(const std::string &s, int scale) {
+        return s.empty() ? 0 : static_cast<int>(s.size()) * 4 * scale - scale;
+    }
+
+    // A font entry: frame c is the glyph of byte c, drawn `scale` pixels a
+    // dot with a shadow, origin at its left column on the base line.
+    Bytes font(int scale, unsigned char color) const {
+        Shape_builder s;
+        for (int c = 0; c < 128; ++c) {
+            const auto *g = get(c);
+            if (!g) {
+                s.rle_frame(Block::solid(1, 1, clear, 0, 0));
+                continue;
+            }
+            Block b = Block::solid(3 * scale + 1, 5 * scale + 1, clear, 0, 5 * scale);
+            for (int gy = 0; gy < 5; ++gy)
+                for (int gx = 0; gx < 3; ++gx)
+                    if ((*g)[gy * 3 + gx]) {
+                        fill(b, gx * scale + 1, gy * scale + 1, scale, scale, grey(1));
+                        fill(b, gx * scale, gy * scale, scale, scale, color);
+                    }
+            s.rle_frame(b);
+        }
+        return s.entry();
+    }
+
+private:
+    std::map<int, std::vector<bool>> map;
+};
+
+// A menu label: frame 0 normal, frame 1 highlighted.
+Bytes label(const Glyphs &g, const std::string &text) {
+    const int w = Glyphs::width(text, 2) + 8, h = 16;
+    std::vector<Block> frames;
+    for (int lit = 0; lit < 2; ++lit) {
+        Block b = Block::solid(w, h, lit ? ramp(Demo_world::hue_water, 3) : clear, 0, 0);
+        g.text(b, text, 5, 4, grey(1), 2);
+        g.text(b, text, 4, 3, lit ? ramp(Demo_world::hue_yellow, 14) : grey(14), 2);
+        frames.push_back(b);
+    }
+    return entry_of(frames);
+}
+
+// A plain window for containers: a frame and a dark inside.
+Bytes panel(int w, int h, unsigned char border) {
+    Block b = Block::solid(w, h, ramp(Demo_world::hue_earth, 2), 0, 0);
+    fill(b, 0, 0, w, 2, border);
+    fill(b, 0, h - 2, w, 2, border);
+    fill(b, 0, 0, 2, h, border);
+    fill(b, w - 2, 0, 2, h, border);
+    return entry_of({b});
+}
+
+Bytes pointer_entry() {
+    std::vector<Block> frames;
+    // 0: the arrow, hot spot at its tip; 1-8: arrows toward the eight
+    // directions, hot spot at the centre.
+    Block arrow = Block::solid(8, 11, clear, 0, 0);
+    for (int y = 0; y < 8; ++y)
+        fill(arrow, 0, y, y + 1, 1, grey(15));
+    fill(arrow, 2, 8, 2, 3, grey(15));
+    dot(arrow, 0, 0, grey(0));
+    frames.push_back(arrow);
+    for (int d = 0; d < 8; ++d) {
+        Block b = Block::solid(9, 9, clear, 4, 4);
+        static const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+        for (int i = 0; i <= 4; ++i)
+            dot(b, 4 + dx[d] * i, 4 + dy[d] * i, ramp(Demo_world::hue_yellow, 13));
+        disc(b, 4 + dx[d] * 3, 4 + dy[d] * 3, 1, ramp(Demo_world::hue_yellow, 13));
+        frames.push_back(b);
+    }
+    return entry_of(frames);
+}
+
+// ---- Palettes ------------------------------------------------------------
+
+const unsigned char hue_colour[13][3] = {{20, 52, 14}, {44, 30, 14}, {40, 42, 48}, {10, 24, 58},
+                                         {58, 12, 10}, {60, 54, 12}, {12, 40, 12}, {58, 50, 32},
+                                         {40, 16, 50}, {62, 34, 8},  {62, 44, 34}, {50, 26, 12},
+                                         {12, 52, 54}};
+
+Bytes dimmed(const Bytes &pal, int num, int den) {
+    Bytes out(pal);
+    for (int i = 0; i < 768; ++i)
+        if (i < 224 * 3)
+            out[i] = static_cast<unsigned char>(pal[i] * num / den);
+    return out;
+}
+
+// ---- Files ---------------------------------------------------------------
+
+void write_file(const std::string &path, const Bytes &bytes) {
+    write_bytes_file(path, bytes);
+}
+
+Bytes text_bytes(const std::string &s) {
+    return Bytes(s.begin(), s.end());
+}
+
+void put16(Bytes &b, size_t at, int v) {
+    b[at] = static_cast<unsigned char>(v & 0xff);
+    b[at + 1] = static_cast<unsigned char>((v >> 8) & 0xff);
+}
+void put32(Bytes &b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<unsigned char>((v >> (8 * i)) & 0xff);
+}
+
+// The avatar's record in the actor file: the fixed part, no contents, the
+// end mark of the scheduled scripts.
+Bytes avatar_record() {
+    Bytes r(117, 0);
+    const int tx = Demo_world::avatar_tx, ty = Demo_world::avatar_ty;
+    const int cx = tx / 16, cy = ty / 16;
+    r[0] = static_cast<unsigned char>((cx % 16) * 16 + tx % 16);
+    r[1] = static_cast<unsigned char>((cy % 16) * 16 + ty % 16);
+    put16(r, 2, Demo_world::avatar | (16 << 10)); // standing, facing south
+    r[6] = static_cast<unsigned char>((cy / 16) * 12 + cx / 16);
+    put16(r, 8, Demo_world::avatar & 0xfff); // lift 0
+    r[10] = 30;                              // health
+    put16(r, 14, 1);                         // in the game
+    r[18] = 20;                              // strength
+    r[19] = 20;                              // dexterity
+    r[20] = 20;                              // intelligence
+    r[21] = 20;                              // combat
+    r[22] = 15;                              // schedule: wait
+    put16(r, 41, 0xffff);                    // no last attacker
+    put16(r, 47, tx);
+    put16(r, 49, ty);
+    put16(r, 51, 0x20);
+    r[58] = 255;
+    put16(r, 64, Demo_world::avatar);
+    r[93] = 18; // food level
+    const char name[] = "Avatar";
+    std::copy(name, name + sizeof(name) - 1, r.begin() + 101);
+    r.push_back(255);
+    r.push_back(2);
+    return r;
+}
+
+Bytes gamewin_bytes() {
+    Bytes g(23, 0);
+    put16(g, 0, Demo_world::view_tx);
+    put16(g, 2, Demo_world::view_ty);
+    put16(g, 4, 0);            // day
+    put16(g, 6, 9);            // hour
+    put16(g, 8, 0);            // minute
+    put32(g, 14, 0xffffffffu); // no music
+    return g;
+}
+
+// One entry of the initial game: the 13-byte name field, then the bytes.
+Bytes gamedat_entry(const std::string &name, const Bytes &bytes) {
+    Bytes e(13 + bytes.size(), 0);
+    std::copy(name.begin(), name.begin() + std::min<size_t>(name.size(), 13), e.begin());
+    std::copy(bytes.begin(), bytes.end(), e.begin() + 13);
+    return e;
+}
+
+// Positions inside superchunks, as the movable-object entries hold them.
+struct Local {
+    int schunk, cx16, cy16, tx, ty;
+};
+Local local(int wtx, int wty) {
+    const int cx = wtx / 16, cy = wty / 16;
+    return {(cy / 16) * 12 + cx / 16, cx % 16, cy % 16, wtx % 16, wty % 16};
+}
+
+} // namespace
+
+std::vector<unsigned char> Demo_world::day_palette() {
+    Bytes p(768, 0);
+    auto put = [&p](int i, int r, int g, int b) {
+        p[3 * i] = static_cast<unsigned char>(std::min(63, r));
+        p[3 * i + 1] = static_cast<unsigned char>(std::min(63, g));
+        p[3 * i + 2] = static_cast<unsigned char>(std::min(63, b));
+    };
+    for (int i = 0; i < 16; ++i)
+        put(i, i * 63 / 15, i * 63 / 15, i * 63 / 15);
+    for (int h = 0; h < 13; ++h)
+        for (int k = 0; k < 16; ++k) {
+            // Dark to full colour over 0-11, then toward white.
+            const int lift = k > 11 ? (k - 11) * 10 : 0;
+            const int num = std::min(k, 11) + 4;
+            put(16 + h * 16 + k, hue_colour[h][0] * num / 15 + lift,
+                hue_colour[h][1] * num / 15 + lift, hue_colour[h][2] * num / 15 + lift);
+        }
+    // 224-231 water that cycles, 232-239 fire, 240-254 sparkles, 255 white.
+    for (int i = 0; i < 8; ++i)
+        put(224 + i, 8 + i * 2, 20 + i * 3, 48 + i * 2);
+    for (int i = 0; i < 8; ++i)
+        put(232 + i, 63, 16 + i * 6, 4);
+    for (int i = 240; i < 255; ++i)
+        put(i, 40 + (i - 240) * 1, 40 + (i - 240), 63);
+    put(255, 63, 63, 63);
+    return p;
+}
+
+std::vector<unsigned char> Demo_world::flat_pixels(int shapenum, int frame) {
+    for (const auto &f : flat_shapes)
+        if (f.shape == shapenum)
+            return f.tile(frame % f.frames);
+    return Bytes(64, 0);
+}
+
+void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
+    const Glyphs glyphs(glyph_file);
+    const std::string stat = dir + "/static";
+    mkdir(dir.c_str(), 0755);
+    mkdir(stat.c_str(), 0755);
+
+    // World shapes and their information.
+    std::vector<Bytes> shapes(num_shapes);
+    Shapeinfo_builder info;
+    for (const auto &f : flat_shapes) {
+        Shape_builder s;
+        for (int k = 0; k < f.frames; ++k)
+            s.flat_tile(f.tile(k));
+        shapes[f.shape] = s.entry();
+    }
+    info.tfa(water, tfa0_water, 0, 0);
+    struct Obj {
+        int shape;
+        std::vector<Block> frames;
+        int xt, yt, zt, cls, b0, b1;
+        int weight, volume;
+        bool occludes;
+        const char *name;
+    };
+    const std::vector<Obj> objects = {
+        {wall, {wall_frame()}, 1, 1, 3, 0, tfa0_solid, 0, 0, 0, false, "wall"},
+        {tree, {tree_frame(0), tree_frame(1)}, 2, 2, 5, 0, tfa0_solid, 0, 0, 0, true, "tree"},
+        {door, {door_frame(0), door_frame(1)}, 1, 1, 3, 0, 0, tfa1_door, 0, 0, false, "door"},
+        {table, {table_frame()}, 2, 1, 1, 0, tfa0_solid, 0, 40, 0, false, "table"},
+        {chair, {chair_frame()}, 1, 1, 1, 0, 0, 0, 10, 0, false, "chair"},
+        {bed, {bed_frame()}, 1, 2, 1, 0, tfa0_solid, 0, 60, 0, false, "bed"},
+        {chest, {chest_frame(0), chest_frame(1)}, 1, 1, 1, 6, 0, 0, 20, 40, false, "chest"},
+        {barrel, {barrel_frame()}, 1, 1, 1, 6, 0, 0, 20, 40, false, "barrel"},
+        {apple, {item_frame(apple)}, 1, 1, 0, 3, 0, 0, 1, 1, false, "apple"},
+        {bottle, {item_frame(bottle)}, 1, 1, 0, 0, 0, 0, 1, 1, false, "bottle"},
+        {coin, {item_frame(coin)}, 1, 1, 0, 3, 0, 0, 1, 1, false, "gold coin"},
+        {key, {item_frame(key)}, 1, 1, 0, 0, 0, 0, 1, 1, false, "key"},
+        {egg, {egg_frame()}, 1, 1, 0, 7, 0, 0, 0, 0, false, "egg"},
+        {rock, {rock_frame()}, 1, 1, 1, 0, tfa0_solid, 0, 90, 0, false, "rock"},
+        {flowers, {flowers_frame(0), flowers_frame(1)}, 1, 1, 0, 0, 0, 0, 0, 0, false, "flowers"},
+    };
+    std::vector<Bytes> names(num_shapes);
+    names[grass] = text_bytes("grass");
+    names[water] = text_bytes("water");
+    names[road] = text_bytes("road");
+    names[floor] = text_bytes("floor");
+    names[sand] = text_bytes("sand");
+    for (const Obj &o : objects) {
+        shapes[o.shape] = entry_of(o.frames);
+        info.tfa(o.shape, o.b0 | (o.zt << 5), o.b1 | o.cls, ((o.yt - 1) << 3) | (o.xt - 1));
+        info.wgtvol(o.shape, o.weight, o.volume);
+        if (o.occludes)
+            info.occlude(o.shape);
+        names[o.shape] = text_bytes(o.name);
+    }
+    std::vector<Block> person;
+    for (int f = 0; f < 32; ++f)
+        person.push_back(person_frame(f));
+    shapes[avatar] = entry_of(person);
+    info.tfa(avatar, 4 << 5, 13, 0); // human, four lifts tall
+    names[avatar] = text_bytes("avatar");
+    info.tfa(num_shapes - 1, 0, 0, 0); // every shape gets a record
+    info.wgtvol(num_shapes - 1, 0, 0);
+    Shape_builder::write_flex(stat + "/shapes.vga", shapes);
+    info.write(stat);
+    write_flex_file(stat + "/" + item_name_file, names, "Quarn demo item names");
+
+    // Palettes: day, dim, night, invisible, then copies for the rest.
+    const Bytes day = day_palette();
+    std::vector<Bytes> pals = {day, dimmed(day, 3, 4), dimmed(day, 1, 2), dimmed(day, 2, 3)};
+    while (pals.size() < 13)
+        pals.push_back(day);
+    write_flex_file(stat + "/palettes.flx", pals, "Quarn demo palettes");
+
+    // Gumps by the numbers the game type registers, fonts, the rest.
+    std::vector<Bytes> gumps(66);
+    for (int n : {0, 1, 8, 9, 10, 11, 18, 22})
+        gumps[n] = panel(96, 64, ramp(hue_wood, 8));
+    write_flex_file(stat + "/gumps.vga", gumps, "Quarn demo gumps");
+    write_flex_file(stat + "/faces.vga", {entry_of({person_frame(16)})}, "Quarn demo faces");
+    write_flex_file(stat + "/sprites.vga", {entry_of({egg_frame()})}, "Quarn demo sprites");
+    write_flex_file(stat + "/paperdol.vga", {}, "Quarn demo paperdolls");
+    std::vector<Bytes> fonts;
+    for (int i = 0; i < 11; ++i)
+        fonts.push_back(glyphs.font(i == 0 || i == 7 ? 2 : 1, i == 2 ? grey(1) : grey(15)));
+    write_flex_file(stat + "/fonts.vga", fonts, "Quarn demo fonts");
+
+    // Menu shapes: the choices' labels, a font, the pointers, palettes.
+    std::vector<Bytes> menu(27);
+    menu[1] = day;
+    menu[4] = label(glyphs, "Intro");
+    menu[5] = label(glyphs, "New game");
+    menu[6] = label(glyphs, "Quotes");
+    menu[7] = label(glyphs, "Back");
+    menu[8] = label(glyphs, "Continue");
+    menu[9] = glyphs.font(2, ramp(hue_yellow, 14));
+    menu[17] = label(glyphs, "Credits");
+    menu[18] = label(glyphs, "Endgame");
+    menu[19] = pointer_entry();
+    menu[26] = day;
+    write_flex_file(stat + "/mainshp.flx", menu, "Quarn demo menu");
+
+    // The map: sea around an island of grass with sand at its edge, two
+    // roads crossing, a pond and a house.
+    World_builder world;
+    auto flats = [](int shape, int frame) {
+        return std::vector<World_builder::Flat>(256, {shape, frame});
+    };
+    std::vector<World_builder::Flat> g(256);
+    for (int i = 0; i < 256; ++i)
+        g[i] = {grass, (i * 7 + i / 16) % 4};
+    const int t_sea = world.add_terrain(flats(water, 0));
+    const int t_grass = world.add_terrain(g);
+    const int t_sand = world.add_terrain(flats(sand, 0));
+    auto with = [&g](bool (*is_road)(int, int), int shape) {
+        std::vector<World_builder::Flat> t = g;
+        for (int ty = 0; ty < 16; ++ty)
+            for (int tx = 0; tx < 16; ++tx)
+                if (is_road(tx, ty))
+                    t[ty * 16 + tx] = {shape, (tx + ty) % 2};
+        return t;
+    };
+    const int t_road_ew =
+        world.add_terrain(with([](int, int ty) { return ty == 7 || ty == 8; }, road));
+    const int t_road_ns =
+        world.add_terrain(with([](int tx, int) { return tx == 7 || tx == 8; }, road));
+    const int t_cross = world.add_terrain(
+        with([](int tx, int ty) { return tx == 7 || tx == 8 || ty == 7 || ty == 8; }, road));
+    const int t_pond = world.add_terrain(with(
+        [](int tx, int ty) { return (tx - 8) * (tx - 8) + (ty - 8) * (ty - 8) <= 22; }, water));
+    const int t_house = world.add_terrain(with(
+        [](int tx, int ty) {
+            return tx >= house_tx0 && tx <= house_tx1 && ty >= house_ty0 && ty <= house_ty1;
+        },
+        floor));
+    const int road_cy = 157, road_cx = 29;
+    for (int cx = 0; cx < 192; ++cx)
+        for (int cy = 0; cy < 192; ++cy) {
+            int t = t_sea;
+            if (cx >= island_cx0 && cx <= island_cx1 && cy >= island_cy0 && cy <= island_cy1) {
+                const bool edge =
+                    cx == island_cx0 || cx == island_cx1 || cy == island_cy0 || cy == island_cy1;
+                t = edge ? t_sand : t_grass;
+                if (!edge && cy == road_cy)
+                    t = cx == road_cx ? t_cross : t_road_ew;
+                else if (!edge && cx == road_cx)
+                    t = t_road_ns;
+            }
+            world.set_terrain(cx, cy, t);
+        }
+    world.set_terrain(23, 160, t_pond);
+    world.set_terrain(33, 153, t_pond);
+    world.set_terrain(house_cx, house_cy, t_house);
+
+    // Trees and rocks on the grass, never on roads or in the house chunk.
+    Mix m(7);
+    for (int cx = island_cx0 + 1; cx < island_cx1; ++cx)
+        for (int cy = island_cy0 + 1; cy < island_cy1; ++cy) {
+            if (cx == road_cx || cy == road_cy || (cx == house_cx && cy == house_cy) ||
+                (cx == 23 && cy == 160) || (cx == 33 && cy == 153))
+                continue;
+            const int n = 2 + m.next(3);
+            for (int i = 0; i < n; ++i) {
+                const int tx = 2 + m.next(13), ty = 2 + m.next(13);
+                if (m.next(4) == 0)
+                    world.add_fixed(cx, cy, tx, ty, 0, rock, 0);
+                else
+                    world.add_fixed(cx, cy, tx, ty, 0, tree, m.next(2));
+            }
+        }
+    // The lone tree of the tests, in the chunk east of the house.
+    world.add_fixed(tree_tx / 16, tree_ty / 16, tree_tx % 16, tree_ty % 16, 0, tree, 0);
+
+    // The house: walls round its floor with a door in the south wall.
+    const int hx = house_cx, hy = house_cy;
+    const int door_tx = (house_tx0 + house_tx1) / 2;
+    for (int tx = house_tx0 - 1; tx <= house_tx1 + 1; ++tx) {
+        world.add_fixed(hx, hy, tx, house_ty0 - 1, 0, wall, 0);
+        if (tx != door_tx)
+            world.add_fixed(hx, hy, tx, house_ty1 + 1, 0, wall, 0);
+    }
+    for (int ty = house_ty0; ty <= house_ty1; ++ty) {
+        world.add_fixed(hx, hy, house_tx0 - 1, ty, 0, wall, 0);
+        world.add_fixed(hx, hy, house_tx1 + 1, ty, 0, wall, 0);
+    }
+    world.add_fixed(hx, hy, 5, 4, 0, table, 0);
+    world.add_fixed(hx, hy, 12, 4, 0, bed, 0);
+
+    // Movable objects: furniture, containers with their contents, items
+    // on the table, flowers and an egg by the door.
+    std::map<int, World_builder::Bytes> ireg;
+    auto put = [&](int wtx, int wty, const World_builder::Bytes &e) {
+        (void)wtx;
+        World_builder::append(ireg[local(wtx, wty).schunk], e);
+    };
+    auto plain = [&](int wtx, int wty, int shape, int frame, int lift, int quality) {
+        const Local l = local(wtx, wty);
+        put(wtx, wty,
+            World_builder::plain(l.cx16, l.cy16, l.tx, l.ty, shape, frame, lift, quality));
+    };
+    const int ox = hx * 16, oy = hy * 16;
+    plain(ox + 5, oy + 6, chair, 0, 0, 0);
+    plain(ox + 3, oy + 6, chair, 0, 0, 0);
+    plain(ox + 4, oy + 4, apple, 0, 1, 1);
+    plain(ox + 5, oy + 4, bottle, 0, 1, 0);
+    {
+        const Local l = local(ox + 12, oy + 9);
+        World_builder::Bytes c =
+            World_builder::container(l.cx16, l.cy16, l.tx, l.ty, chest, 0, 0, key, 0, 0, 0, 0);
+        World_builder::append(c, World_builder::plain(0, 0, 0, 0, coin, 0, 0, 12));
+        World_builder::append(c, World_builder::plain(0, 0, 0, 0, key, 0, 0, 0));
+        c.push_back(1);
+        put(ox + 12, oy + 9, c);
+    }
+    {
+        const Local l = local(ox + 3, oy + 10);
+        World_builder::Bytes c =
+            World_builder::container(l.cx16, l.cy16, l.tx, l.ty, barrel, 0, 0, apple, 0, 0, 0, 0);
+        World_builder::append(c, World_builder::plain(0, 0, 0, 0, apple, 0, 0, 5));
+        c.push_back(1);
+        put(ox + 3, oy + 10, c);
+    }
+    plain(ox + door_tx, oy + house_ty1 + 1, door, 0, 0, 0);
+    for (int i = 0; i < 6; ++i)
+        plain(ox + 2 + i * 2, oy + 14, flowers, i % 2, 0, 0);
+    {
+        const Local l = local(ox + door_tx, oy + house_ty1 + 3);
+        Egg_word w;
+        w.type = 9; // a path marker: harmless when hatched
+        w.criteria = 2;
+        w.distance = 2;
+        w.auto_reset = true;
+        put(ox + door_tx, oy + house_ty1 + 3,
+            World_builder::egg(l.cx16, l.cy16, l.tx, l.ty, egg, 0, 0,
+                               static_cast<int>(egg_word_value(w)), 100, 0, 0));
+    }
+
+    // Static map files through the world builder, into a scratch tree that
+    // only keeps its static part.
+    const std::string scratch = dir + "/.scratch";
+    mkdir(scratch.c_str(), 0755);
+    world.write(scratch);
+    for (const std::string name : {"j4chunks", "j4map"})
+        std::rename((scratch + "/static/" + name).c_str(), (stat + "/" + name).c_str());
+    for (int s = 0; s < 144; ++s) {
+        const std::string from = superchunk_file_name(scratch + "/static/j4ifix", s);
+        const std::string to = superchunk_file_name(stat + "/j4ifix", s);
+        std::rename(from.c_str(), to.c_str());
+    }
+    rmdir((scratch + "/static").c_str());
+    rmdir((scratch + "/gamedat").c_str());
+    rmdir(scratch.c_str());
+    add_path_key("<STATIC>", stat);
+
+    // The initial game: identity, actor and schedule files, the window's
+    // state, the movable objects.
+    Bytes npc = {1, 0, 0, 0};
+    const Bytes av = avatar_record();
+    npc.insert(npc.end(), av.begin(), av.end());
+    const Bytes schedule = {1, 0, 0, 0, 0, 0};
+    write_file(stat + "/schedule.dat", schedule);
+    std::vector<Bytes> game = {gamedat_entry("identity", text_bytes(identity)),
+                               gamedat_entry("npc.dat", npc), gamedat_entry("monsnpcs.dat", {0, 0}),
+                               gamedat_entry("schedule.dat", schedule),
+                               gamedat_entry("gamewin.dat", gamewin_bytes())};
+    for (const auto &e : ireg) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "j4ireg%02x", e.first);
+        game.push_back(gamedat_entry(name, e.second));
+    }
+    write_flex_file(stat + "/initgame.dat", game, "Quarn demo");
+}

@@ -1,0 +1,82 @@
+// The project's own demo game: a small island with grass, sand, roads, a
+// pond, trees, rocks and a furnished house, written as a complete game tree
+// (static files, shape archives, palettes, fonts, item names, menu shapes
+// and the initial game with its work-directory files). Every picture is
+// drawn here. The demo tool writes it into the build tree; tests and
+// benchmarks use the same positions and colours to check what the engine
+// paints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Demo_world {
+public:
+    // World shapes: flats below 150, objects from 150 on.
+    enum Shape {
+        grass = 0,
+        water = 1,
+        road = 2,
+        floor = 3,
+        sand = 4,
+        wall = 150,
+        tree = 151,
+        door = 152,
+        table = 153,
+        chair = 154,
+        bed = 155,
+        chest = 156,
+        barrel = 157,
+        apple = 158,
+        bottle = 159,
+        coin = 160,
+        key = 161,
+        egg = 162,
+        rock = 163,
+        flowers = 164,
+        avatar = 721,
+        num_shapes = 1100
+    };
+    // The chunks of the island (inclusive); the rest of the world is sea.
+    static constexpr int island_cx0 = 20, island_cx1 = 35;
+    static constexpr int island_cy0 = 150, island_cy1 = 165;
+    // The house's chunk and its rectangle of tiles inside that chunk.
+    static constexpr int house_cx = 25, house_cy = 155;
+    static constexpr int house_tx0 = 2, house_ty0 = 2, house_tx1 = 13, house_ty1 = 11;
+    // The view's top-left tile in the initial game, and the avatar's tile.
+    static constexpr int view_tx = 392, view_ty = 2472;
+    static constexpr int avatar_tx = 412, avatar_ty = 2490;
+    // A tree standing alone on grass (world tile of its anchor, lift 0).
+    static constexpr int tree_tx = 424, tree_ty = 2478;
+    static constexpr const char *identity = "QUARNDEMO";
+    static constexpr const char *item_name_file = "text.flx";
+
+    // The colour of ramp `hue` at brightness 0-15.
+    static unsigned char ramp(int hue, int k) {
+        return static_cast<unsigned char>(16 + hue * 16 + k);
+    }
+    enum Hue {
+        hue_grass,
+        hue_earth,
+        hue_stone,
+        hue_water,
+        hue_red,
+        hue_yellow,
+        hue_leaf,
+        hue_sand,
+        hue_purple,
+        hue_orange,
+        hue_skin,
+        hue_wood,
+        hue_cyan
+    };
+    // Palette 0 (daylight): 768 bytes of 6-bit values.
+    static std::vector<unsigned char> day_palette();
+    // The 64 pixels of frame `frame` of a flat shape.
+    static std::vector<unsigned char> flat_pixels(int shapenum, int frame);
+
+    // Writes the game tree under `dir` ("static/" and its files). The
+    // glyphs of the fonts and labels come from `glyph_file`, the engine's
+    // small-font source (data/font3x5.txt).
+    static void write(const std::string &dir, const std::string &glyph_file);
+};

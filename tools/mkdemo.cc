@@ -1,0 +1,93 @@
+// The demo game's tool.
+//
+//   quarn_mkdemo build GLYPH_FILE DIR
+//       writes the demo game tree (drawn by the project's own code) into
+//       DIR, replacing an older one only when the new one is complete.
+//   quarn_mkdemo choose CONFIG DEMO_DIR WORK_DIR
+//       picks the game a plain start plays: a first or second game part
+//       whose data the configuration names, else the demo, which it then
+//       names in the configuration as the game "demo" (its work directory
+//       and saved games under WORK_DIR). Says on the error stream what it
+//       found and prints the program's options for that game.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "config/configuration.h"
+#include "files/exceptions.h"
+#include "files/utils.h"
+#include "support/world/demo_world.h"
+
+namespace {
+
+int build(const std::string &glyphs, const std::string &dir) {
+    namespace fs = std::filesystem;
+    const std::string fresh = dir + ".new";
+    fs::remove_all(fresh);
+    Demo_world::write(fresh, glyphs);
+    fs::remove_all(dir);
+    fs::rename(fresh, dir);
+    return 0;
+}
+
+bool exists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+int choose(const std::string &config_file, const std::string &demo_dir,
+           const std::string &work_dir) {
+    Configuration conf;
+    conf.read_config_file(config_file, "config");
+    const struct {
+        const char *name, *option;
+    } parts[] = {{"tarquel", "--tq"}, {"quillomar", "--qm"}};
+    for (const auto &p : parts) {
+        const std::string base = std::string("config/disk/game/") + p.name;
+        if (!conf.key_exists(base + "/path"))
+            continue;
+        std::string path, stat_dir;
+        conf.value(base + "/path", path, ".");
+        conf.value(base + "/static_path", stat_dir, path + "/static");
+        if (exists(stat_dir + "/initgame.dat")) {
+            std::cerr << "Game data found: " << p.name << " in " << path << std::endl;
+            std::cout << p.option << " --nomenu" << std::endl;
+            return 0;
+        }
+        if (path != ".")
+            std::cerr << "No game data in " << stat_dir << " (configured for " << p.name << ")"
+                      << std::endl;
+    }
+    const std::string base = "config/disk/game/demo";
+    conf.set(base + "/path", demo_dir, false);
+    conf.set(base + "/gamedat_path", work_dir + "/gamedat", false);
+    conf.set(base + "/savegame_path", work_dir, false);
+    conf.set(base + "/title", "demo", false);
+    mkdir(work_dir.c_str(), 0755);
+    if (!conf.write_file())
+        throw quarn_exception("cannot write " + config_file);
+    std::cerr << "No game data configured: playing the demo game in " << demo_dir << std::endl;
+    std::cout << "--game demo --nomenu" << std::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    try {
+        const std::string mode = argc > 1 ? argv[1] : "";
+        if (mode == "build" && argc == 4)
+            return build(argv[2], argv[3]);
+        if (mode == "choose" && argc == 5)
+            return choose(argv[2], argv[3], argv[4]);
+        std::cerr << "usage: quarn_mkdemo build GLYPH_FILE DIR\n"
+                     "       quarn_mkdemo choose CONFIG DEMO_DIR WORK_DIR\n";
+        return 2;
+    } catch (const std::exception &e) {
+        std::cerr << "quarn_mkdemo: " << e.what() << std::endl;
+        return 1;
+    }
+}
