@@ -215,8 +215,9 @@ TEST_F(Where, FloatingTextsEndAtTheirTenthStep) {
         EXPECT_EQ(t->get_num_ticks(), step);
         if (step == 3)
             a->move(20, 12, 0); // the text follows at its next step
-        if (step == 4)
+        if (step == 4) {
             EXPECT_EQ(t->get_pos(), Tile_position(20, 12, 0));
+        }
         Ticks::advance(gw->get_frame_delay());
     }
     tq->activate_always(Ticks::now());
