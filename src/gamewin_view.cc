@@ -11,6 +11,7 @@
 #include "objects/chunks.h"
 #include "objects/gameobj.h"
 #include "shapes/shapes.h"
+#include "usecode/ucsched.h"
 #include "video/game_video.h"
 #include "video/ibuf8.h"
 #include "video/palette.h"
@@ -179,8 +180,9 @@ void Game_window::set_camera_actor(Actor *a) {
 void Game_window::emulate_cache(int oldcx, int oldcy, int newcx, int newcy) {
     if (oldcx == -1 || oldcy == -1)
         return;
-    // Far weather and far scheduled scripts are ended by the effects and
-    // the script machine when they come.
+    // Far weather is ended by the weather effects when they come.
+    Usecode_script::terminate(
+        Tile_position(newcx * c_tiles_per_chunk, newcy * c_tiles_per_chunk, 0), 64);
     bool keep[5][5] = {};
     for (int y = newcy - 2; y <= newcy + 2; y++) {
         if (y < oldcy - 2 || y > oldcy + 2)

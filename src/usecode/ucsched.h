@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "gamewin.h"
+#include "objects/gameobj.h"
 #include "ticks.h"
 #include "tqueue.h"
 
@@ -75,6 +76,9 @@ public:
             delete first;
     }
     static int get_count() { return count; }
+    // Halts every script whose object's outermost owner lies farther from
+    // the tile than dist (the larger wrapped axis distance).
+    static void terminate(const Tile_position &t, int dist);
     // Calls fn for every running script.
     template <class Fn>
     static void for_each(Fn fn) {
@@ -160,3 +164,13 @@ private:
     long delay = 0;
     bool linked = false;
 };
+
+inline void Usecode_script::terminate(const Tile_position &t, int dist) {
+    // A script that must finish first is marked in its code, which comes
+    // with the script values; until then every far script is halted.
+    for (Usecode_script *s = first; s; s = s->next) {
+        Game_object *owner = s->obj ? s->obj->get_outermost() : nullptr;
+        if (owner && owner->get_tile().distance(t) > dist)
+            s->halt();
+    }
+}
