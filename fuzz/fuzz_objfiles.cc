@@ -1,6 +1,8 @@
 // The movable- and fixed-object readers over arbitrary bytes. The first
-// byte picks the reader (low three bits) and the game part (bit 7); the
-// rest is the data. A small world of frameless shapes with a few classes
+// byte picks the reader (low three bits: kept records, a file, a
+// container's list, fixed records, the work directory's file, kept records
+// read back, or a fixed-object file) and the game part (bit 7); the rest is
+// the data. A small world of frameless shapes with a few classes
 // set stands behind them. Whatever was read, and whatever is left after a
 // read that failed, is walked and written, and the bodies and scripts the
 // readers registered are checked against the objects in the world.
