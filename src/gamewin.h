@@ -28,6 +28,7 @@ class Image_buffer8;
 class Image_window8;
 class Npc_proximity_handler;
 class Party_roster;
+class Shape_file;
 class Shape_manager;
 class Time_sensitive_queue;
 class Usecode_machine;
@@ -261,6 +262,11 @@ public:
     void animate_loading_screen();
     void fill_noise(int w, int h, int x, int y, int low, int high);
     void clear_screen(bool show);
+    // The save thumbnail: the world alone, shrunk to 96 x 60 by the video
+    // window; null without a display.
+    std::unique_ptr<Shape_file> create_mini_screenshot();
+    // One run-length frame of 96 x 60 pixels with its origin at the corner.
+    static std::unique_ptr<Shape_file> thumbnail_shape(const unsigned char *pixels);
     void set_frame_delay_from_fps(int fps) { frame_delay = 1000 / (fps <= 0 ? 5 : fps); }
     int get_load_screen_tick() const { return load_screen_tick; }
     // The music as the state file found it: track (-1 none), repeat; and

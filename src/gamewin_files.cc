@@ -21,6 +21,7 @@
 #include "shapes/font.h"
 #include "shapes/items.h"
 #include "shapes/shapeman.h"
+#include "shapes/shapes.h"
 #include "ticks.h"
 #include "tqueue.h"
 #include "video/ibuf8.h"
@@ -319,4 +320,24 @@ void Game_window::write_game() {
     write();
     // Every file went through the atomic-replace helper, which flushes it to
     // storage: no sync of the whole machine is needed.
+}
+
+std::unique_ptr<Shape_file> Game_window::thumbnail_shape(const unsigned char *pixels) {
+    const int w = Image_window8::thumb_w, h = Image_window8::thumb_h;
+    auto shape = std::make_unique<Shape_file>();
+    shape->add_frame(std::make_unique<Shape_frame>(pixels, w, h, 0, 0, true), 0);
+    return shape;
+}
+
+std::unique_ptr<Shape_file> Game_window::create_mini_screenshot() {
+    set_all_dirty();
+    paint_map_area(*render_state, 0, 0, get_width(), get_height());
+    dirty.w = 0;
+    std::unique_ptr<Shape_file> shape;
+    if (window)
+        if (std::unique_ptr<unsigned char[]> pixels = window->thumbnail_screenshot())
+            shape = thumbnail_shape(pixels.get());
+    set_all_dirty();
+    paint();
+    return shape;
 }

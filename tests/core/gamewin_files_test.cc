@@ -9,11 +9,14 @@
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "gameclk.h"
+#include "gamemap.h"
 #include "gamewin.h"
+#include "shapes/shapes.h"
 #include "support/archive_builder.h"
 #include "support/world/world_fixture.h"
 #include "ticks.h"
 #include "tqueue.h"
+#include "video/ibuf8.h"
 
 namespace {
 
@@ -187,6 +190,29 @@ TEST_F(State_file, WriteGameReplacesTheStateFile) {
     fail_file_op(File_op::rename, 1);
     EXPECT_THROW(gw->write_game(), file_write_exception);
     EXPECT_EQ(file_bytes(), before);
+}
+
+TEST_F(State_file, ThumbnailIsOneFrameFromTheCorner) {
+    std::vector<unsigned char> pixels(96 * 60, 17);
+    pixels[95] = 42; // top right
+    std::unique_ptr<Shape_file> shape = Game_window::thumbnail_shape(pixels.data());
+    ASSERT_EQ(shape->get_num_frames(), 1);
+    Shape_frame *f = shape->get_frame(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->is_rle());
+    EXPECT_EQ(f->get_xleft(), 0);
+    EXPECT_EQ(f->get_xright(), 95);
+    EXPECT_EQ(f->get_yabove(), 0);
+    EXPECT_EQ(f->get_ybelow(), 59);
+    Image_buffer8 ib(96, 60, true);
+    ib.fill_all(0);
+    f->paint_rle(&ib, 0, 0);
+    EXPECT_EQ(ib.get_pixel8(95, 0), 42);
+    EXPECT_EQ(ib.get_pixel8(0, 59), 17);
+    // Without a display there is no thumbnail.
+    for (int s = 0; s < c_num_superchunks; s++)
+        gw->get_map()->set_superchunk_read(s, true);
+    EXPECT_EQ(gw->create_mini_screenshot(), nullptr);
 }
 
 TEST_F(State_file, FramesPerSecond) {
