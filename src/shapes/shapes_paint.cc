@@ -1,8 +1,44 @@
 #include <algorithm>
+#include <cstring>
 
 #include "shapes/rle_walk.h"
 #include "shapes/shapes.h"
 #include "video/ibuf8.h"
+
+namespace {
+
+// Every covered pixel goes through one table.
+struct Transformed_ops {
+    const unsigned char *table;
+    void copy(unsigned char *to, const unsigned char *, int n) const { fill(to, 0, n); }
+    void fill(unsigned char *to, unsigned char, int n) const {
+        for (int i = 0; i < n; ++i)
+            to[i] = table[to[i]];
+    }
+};
+
+// Colours first .. first + count - 1 blend with what lies beneath through
+// their own table; the others are opaque.
+struct Translucent_ops {
+    const Xform_palette *xforms;
+    unsigned first, count;
+    void copy(unsigned char *to, const unsigned char *from, int n) const {
+        for (int i = 0; i < n; ++i) {
+            const unsigned c = from[i];
+            const unsigned k = c - first;
+            to[i] = k < count ? xforms[k].colors[to[i]] : static_cast<unsigned char>(c);
+        }
+    }
+    void fill(unsigned char *to, unsigned char c, int n) const {
+        const unsigned k = c - first;
+        if (k < count)
+            Transformed_ops{xforms[k].colors}.fill(to, c, n);
+        else
+            std::memset(to, c, n);
+    }
+};
+
+} // namespace
 
 bool Shape_frame::outside(Image_buffer8 *win, int x, int y) const {
     const int w = get_width(), h = get_height();
@@ -43,17 +79,7 @@ void Shape_frame::paint_rle_transformed(Image_buffer8 *win, int x, int y,
     }
     if (outside(win, x, y))
         return;
-    rle_walk::lines(
-        data.get(), [&](int lx, int ly, int n, bool encoded, const unsigned char *body) {
-            const int sx = x + lx, sy = y + ly;
-            if (!encoded) {
-                win->fill_line_translucent8(0, n, sx, sy, xform);
-                return body + n;
-            }
-            return rle_walk::runs(body, n, [&](int off, int k, bool, const unsigned char *) {
-                win->fill_line_translucent8(0, k, sx + off, sy, xform);
-            });
-        });
+    win->paint_rle_with(x, y, data.get(), Transformed_ops{xform.colors});
 }
 
 void Shape_frame::paint_rle_translucent(Image_buffer8 *win, int x, int y,
@@ -70,26 +96,9 @@ void Shape_frame::paint_rle_translucent(Image_buffer8 *win, int x, int y,
     }
     if (outside(win, x, y))
         return;
-    rle_walk::lines(data.get(), [&](int lx, int ly, int n, bool encoded,
-                                    const unsigned char *body) {
-        const int sx = x + lx, sy = y + ly;
-        if (!encoded) {
-            win->copy_line_translucent8(body, n, sx, sy, first, 254, xforms);
-            return body + n;
-        }
-        return rle_walk::runs(body, n, [&](int off, int k, bool repeat, const unsigned char *b) {
-            if (!repeat) {
-                win->copy_line_translucent8(b, k, sx + off, sy, first, 254, xforms);
-                return;
-            }
-            const int c = *b;
-            if (c >= first && c < 255)
-                win->fill_line_translucent8(static_cast<unsigned char>(c), k, sx + off, sy,
-                                            xforms[c - first]);
-            else
-                win->fill_line8(static_cast<unsigned char>(c), k, sx + off, sy);
-        });
-    });
+    win->paint_rle_with(
+        x, y, data.get(),
+        Translucent_ops{xforms, static_cast<unsigned>(first), static_cast<unsigned>(xfcnt)});
 }
 
 void Shape_frame::paint_rle_outline(Image_buffer8 *win, int x, int y, unsigned char color) {

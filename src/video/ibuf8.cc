@@ -191,59 +191,29 @@ void Image_buffer8::fill_static(int black, int gray, int white) {
 
 namespace {
 
-inline unsigned read_u16(const unsigned char *&p) {
-    unsigned v = p[0] | (p[1] << 8);
-    p += 2;
-    return v;
-}
-
-inline int read_s16(const unsigned char *&p) {
-    return static_cast<int16_t>(static_cast<uint16_t>(read_u16(p)));
-}
+// Opaque pixels: copied as they stand.
+struct Opaque_ops {
+    void copy(unsigned char *to, const unsigned char *from, int n) const {
+        std::memcpy(to, from, n);
+    }
+    void fill(unsigned char *to, unsigned char colour, int n) const { std::memset(to, colour, n); }
+};
 
 } // namespace
 
-void Image_buffer8::paint_rle(int xoff, int yoff, const unsigned char *inptr) {
-    if (!bits || !inptr)
-        return;
-    const int right = clipx + clipw;
-    const int bottom = clipy + cliph;
-    for (;;) {
-        unsigned scanlen = read_u16(inptr);
-        if (!scanlen)
-            break;
-        const bool encoded = scanlen & 1;
-        const int n = static_cast<int>(scanlen >> 1);
-        int scanx = xoff + read_s16(inptr);
-        const int scany = yoff + read_s16(inptr);
-        const bool visible = scany >= clipy && scany < bottom && scanx < right && scanx + n > clipx;
-        unsigned char *row = visible ? bits + static_cast<size_t>(scany) * line_width : nullptr;
-        if (!encoded) {
-            if (visible) {
-                int from = std::max(scanx, clipx), to = std::min(scanx + n, right);
-                std::memcpy(row + from, inptr + (from - scanx), to - from);
-            }
-            inptr += n;
-            continue;
-        }
-        for (int covered = 0; covered < n;) {
-            int bcnt = *inptr++;
-            const bool repeat = bcnt & 1;
-            bcnt >>= 1;
-            if (visible) {
-                int from = std::max(scanx, clipx), to = std::min(scanx + bcnt, right);
-                if (from < to) {
-                    if (repeat)
-                        std::memset(row + from, *inptr, to - from);
-                    else
-                        std::memcpy(row + from, inptr + (from - scanx), to - from);
-                }
-            }
-            inptr += repeat ? 1 : bcnt;
-            scanx += bcnt;
-            covered += bcnt;
-        }
+const unsigned char *Image_buffer8::skip_rle_line(const unsigned char *p, int n, bool encoded) {
+    if (!encoded)
+        return p + n;
+    for (int covered = 0; covered < n;) {
+        const int b = *p++;
+        p += (b & 1) ? 1 : b >> 1;
+        covered += b >> 1;
     }
+    return p;
+}
+
+void Image_buffer8::paint_rle(int xoff, int yoff, const unsigned char *inptr) {
+    paint_rle_with(xoff, yoff, inptr, Opaque_ops());
 }
 
 uint32_t *Image_buffer8::rgba(const unsigned char *pal, unsigned char transp, int first_translucent,
