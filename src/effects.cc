@@ -4,6 +4,7 @@
 #include "objects/gameobj.h"
 #include "shapes/shapeman.h"
 #include "ticks.h"
+#include "video/ibuf8.h"
 
 namespace {
 const int text_steps = 10;
@@ -86,6 +87,16 @@ void Effects_manager::add_text(const char *msg, int x, int y) {
         return;
     add_text(new Text_effect(msg, gwin->get_scrolltx() + x / c_tilesize,
                              gwin->get_scrollty() + y / c_tilesize));
+}
+
+void Effects_manager::center_text(const char *msg) {
+    if (!msg)
+        return;
+    remove_all_text();
+    Image_buffer8 *ib = gwin->get_win_ib8();
+    Shape_manager *sm = Shape_manager::get_instance();
+    const int w = sm ? sm->get_text_width(0, msg) : 0;
+    add_text(msg, (ib->get_width() - w) / 2, ib->get_height() / 2);
 }
 
 void Effects_manager::add_item_text(const char *msg, Game_object *item) {

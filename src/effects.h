@@ -52,6 +52,9 @@ public:
     void add_text(Text_effect *txt);
     // A text at screen pixel (x, y).
     void add_text(const char *msg, int x, int y);
+    // A short notice in the middle of the view, in place of every other
+    // floating text.
+    void center_text(const char *msg);
     // Shows the text over the object; nothing when the text is null or the
     // object already shows one.
     void add_item_text(const char *msg, Game_object *item);

@@ -303,7 +303,7 @@ void init_engine() {
     config->value_bool("config/video/disable_fades", disable_fades, false);
 
     if (buildmap_level >= 0)
-        export_world_map();
+        throw Startup_exit{export_world_map()};
 
     Image_window8::set_gamma(gamma[0], gamma[1], gamma[2]);
     game_window_owner = std::make_unique<Game_window>(width, height, scale, scaler);
@@ -524,10 +524,10 @@ int quarn_main(int argc, char **argv) {
         std::cerr << "An unexpected error ended Quarn: " << e.what() << std::endl;
         status = status_error;
     }
-    // Start-up failures simply end; everything else goes back to the
+    // Start-up failures and the map export simply end; everything else goes back to the
     // handheld's menu when there is one. The media layer is shut down first
     // so the display is free for it.
-    if (status == status_no_start)
+    if (status == status_no_start || buildmap_level >= 0)
         return status;
     media_quit();
     replace_with_launcher();

@@ -216,6 +216,16 @@ bool Image_window::screenshot(SDL_RWops *dst) {
     return save_screenshot_pcx(draw_surface, dst, true);
 }
 
+bool Image_window::screenshot(std::FILE *out) {
+    if (!surface || !out)
+        return false;
+    SDL_RWops *rw = SDL_RWFromFP(out, 0); // closing it leaves the file open
+    if (!rw)
+        return false;
+    const bool ok = save_screenshot_pcx(draw_surface, rw, true);
+    return std::fflush(out) == 0 && !std::ferror(out) && ok;
+}
+
 void Image_window::set_title(const char *title) {
     Video_system::get().set_caption(title);
 }

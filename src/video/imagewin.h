@@ -4,6 +4,8 @@
 // colour rotation and the saved-game thumbnail.
 #pragma once
 
+#include <cstdio>
+
 #include <SDL.h>
 
 #include <memory>
@@ -57,6 +59,9 @@ public:
     // Writes the unscaled picture as PCX to `dst` and closes it; false when
     // there is no display.
     bool screenshot(SDL_RWops *dst);
+    // The same into an open file, which stays open; false when the picture
+    // could not be written whole (the file is flushed).
+    bool screenshot(std::FILE *out);
     void set_title(const char *title);
     void toggle_fullscreen();
     void change_size(int w, int h, int newscale, int newscaler);

@@ -87,12 +87,13 @@ Bytes grass_tile(int frame) {
     return px;
 }
 
-// Water uses the palette's first cycling range, so it ripples.
+// Water uses the palette's first cycling range, so it ripples; one colour
+// a row keeps the sea's rows in long runs (small map pictures).
 Bytes water_tile(int frame) {
     Bytes px(64);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            px[y * 8 + x] = static_cast<unsigned char>(224 + (x + 2 * y + 3 * frame) % 8);
+            px[y * 8 + x] = static_cast<unsigned char>(224 + (y + 3 * frame) % 8);
     return px;
 }
 
