@@ -1,26 +1,75 @@
-// Actors as world objects. The actor subsystem fills these classes in;
-// the world needs only their place in the object tree.
+// The characters of the world: the avatar, the other people and the
+// monsters, with their properties, flags, ready spots and records.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "game.h"
 #include "objects/contain.h"
 #include "shapes/shapenums.h"
+#include "tiles.h"
 #include "tqueue.h"
 
+class Actor_action;
+class Npc_timer_set;
+class Schedule;
+struct Schedule_entry;
 class Weapon_data;
+
+// What an actor does step by step. The kinds of action come with walking
+// and the schedules.
+class Actor_action {
+public:
+    virtual ~Actor_action() = default;
+    // One step: the delay in ms before the next, 0 when done.
+    virtual int handle_event(Actor *actor) = 0;
+    // Called when the actor is stopped.
+    virtual void stop(Actor *actor) {}
+};
 
 class Actor : public Container_game_object, public Time_sensitive {
 public:
-    using Container_game_object::Container_game_object;
-    enum {
-        cursed_flag = 3,
-        dont_move_flag = 16, // the player's input is frozen
-        freezing_flag = 37,  // on the avatar: the party stands in a freezing place
-        met_flag = 28        // the player knows the NPC's name
+    // Object flags with a meaning for actors (numbers 0-63).
+    enum Actor_flag {
+        invisible = 0,
+        asleep = 1,
+        charmed = 2,
+        cursed = 3,
+        dead = 4,
+        in_party = 6,
+        paralyzed = 7,
+        poisoned = 8,
+        protection = 9,
+        on_moving_barge = 10,
+        okay_to_take = 11,
+        tremor = 12,
+        cant_die = 13,
+        dancing = 14,
+        dont_move = 15,
+        stops_action = 16, // also hides the actor in the first game part
+        qm_on_moving_barge = 17,
+        is_temporary = 18,
+        okay_to_land = 21,
+        confused = 25,
+        in_motion = 26,
+        met = 28,
+        qm_tournament = 29,
+        misc = 30,
+        polymorphed = 32,
+        tattooed = 33,
+        read = 34,
+        tovrin = 35,
+        freezing = 37
     };
-    // Property numbers.
+    // Names kept for the world's callers.
+    enum {
+        cursed_flag = cursed,
+        met_flag = met,
+        dont_move_flag = stops_action, // the player's input is frozen
+        freezing_flag = freezing
+    };
     enum Property {
         strength = 0,
         dexterity = 1,
@@ -34,74 +83,316 @@ public:
         food_level = 9,
         num_properties = 12
     };
-    Actor *as_actor() override { return this; }
-    // The own name once the player has met the NPC, else the shape's name.
-    std::string get_name() override {
-        return get_flag(met_flag) ? get_npc_name() : Container_game_object::get_name();
-    }
-    // The own name, or the shape's name when there is none.
-    std::string get_npc_name() { return name.empty() ? Container_game_object::get_name() : name; }
-    void set_npc_name(const std::string &n) { name = n; }
-    int get_npc_num() const { return npc_num; }
-    void set_npc_num(int n) { npc_num = static_cast<short>(n); }
-    // Taken out of the game: an NPC removed from the world for good.
-    bool is_unused() const { return unused; }
-    void set_unused(bool tf) { unused = tf; }
+    enum {
+        num_spots = 18,
+        female_type_flag = 9,
+        second_bodies_extra_flag = 8,
+        lying_frame = 13
+    };
+    enum Schedule_type {
+        stand_schedule = 10,
+        loiter_schedule = 11,
+        sleep_schedule = 14,
+        wait_schedule = 15,
+        walk_to_schedule = 32
+    };
 
+    Actor(const std::string &nm, int shapenum, int num = -1, int uc = -1);
+    ~Actor() override;
+
+    // --- Virtual operations of the world. ---
+    std::string get_name() override { return display_name(); }
+    int get_max_weight() const override { return 2 * adjusted_property(strength); }
+    bool combine_with(Game_object *obj) override;
+    void set_flag(int flag) override;
+    void clear_flag(int flag) override;
+    void set_extra_flag(int flag) override;
+    void clear_extra_flag(int flag) override;
+    bool get_extra_flag(int flag) const override {
+        return flag >= 0 && flag < 32 && (extra_flags & (1u << flag)) != 0;
+    }
+    bool get_type_flag(int flag) const override {
+        return flag >= 0 && flag < 16 && (type_flags & (1u << flag)) != 0;
+    }
+    Actor *as_actor() override { return this; }
+    bool add(Game_object *obj, bool dont_check = false, bool combine = false) override {
+        return put_in(obj, dont_check, combine);
+    }
+    bool add_readied(Game_object *obj, int index, bool dont_check = false) override {
+        return ready_in_spot(obj, index, dont_check, false);
+    }
+    // Actors have files of their own: nothing goes to the object files.
+    void write_ireg(DataSource *) override {}
+    int get_ireg_size() override { return 0; }
+    void remove(Game_object *obj) override { take_out(obj); }
+    Game_object *get_readied(int spot) const override { return object_in_spot(spot); }
+    // The readied objects by spot, then the others, then the end byte.
+    void write_contents(DataSource *out) override;
+
+    // --- Operations added by actors. ---
+    virtual void change_schedule_at(int type, int tx, int ty, int delay) {}
+    virtual void on_chunk_change(int old_cx, int old_cy, int new_cx, int new_cy) {}
+    virtual void apply_period_schedule(int period, int tries, int delay) {}
+    uint32_t get_type_flags() const { return type_flags; }
+    virtual int total_armour();
+    // The weapon in hand that deals most (weapon hand, then the other),
+    // with its damage and shape; null with points 1 when there is none.
+    virtual const Weapon_data *best_hand_weapon(int &points, int &shape);
+
+    // --- Properties. ---
     int get_property(int n) const { return n >= 0 && n < num_properties ? properties[n] : 0; }
-    // Stores a property with its limits; more experience may bring
-    // training. God mode and the repaint of open status windows come with
-    // the cheats and the gumps.
+    // Stores a property with its limits; more experience brings training.
     void set_property(int n, int v);
     // The value that rules use: strength, dexterity, intelligence and
     // combat raised by a tremor and halved by a curse.
     int adjusted_property(int n) const;
-    // The weapon in hand that deals most (weapon hand, then the other),
-    // with its damage and shape; null with points 1 when there is none.
-    virtual const Weapon_data *best_hand_weapon(int &points, int &shape);
-    // Actors have files of their own: nothing goes to the object files.
-    void write_ireg(DataSource *) override {}
-    int get_ireg_size() override { return 0; }
 
-    // Hourly: health back toward strength, mana toward magic.
-    void regenerate();
-    // Hourly for the party: the food level drops and the actor complains.
-    void get_hungrier();
-    // Second game part, every clock tick. Body temperature comes with the
-    // ready spots (clothing warmth); until then nothing changes.
-    virtual void update_temperature(bool freezing) {}
-    // Takes up the schedule of a period. The schedules bring it; until then
-    // the actor keeps what it does.
-    virtual void update_schedule(int period, int backwards, int delay) {}
+    // --- Flags. ---
+    void set_type_flag(int flag);
+    void clear_type_flag(int flag);
+    void set_type_flags(uint32_t word) {
+        type_flags = word & 0xffff;
+        pick_body_shape();
+    }
+    uint32_t get_extra_flags() const { return extra_flags; }
+    // The timer set, made on first use.
+    Npc_timer_set *get_timers();
+    Npc_timer_set *peek_timers() const { return timers.get(); }
 
-    enum {
-        walk_to_schedule = 32,
-        wait_schedule = 15
-    };
+    // --- Current action and time-queue entry. ---
+    // Takes over the action; the old one is deleted without its stop hook.
+    void replace_action(Actor_action *a);
+    Actor_action *get_action() const { return action.get(); }
+    void stop();
+    void start(int frame_time, int delay = 0);
+    int get_frame_time() const { return frame_time; }
+    bool is_dormant() const { return dormant; }
+    void set_dormant() { dormant = true; }
+
+    // --- Names. ---
+    std::string get_npc_name() { return name.empty() ? Container_game_object::get_name() : name; }
+    void set_npc_name(const std::string &n) { name = n; }
+    // The own name once the player has met the NPC, else the shape's name.
+    std::string display_name() {
+        return get_flag(met) ? get_npc_name() : Container_game_object::get_name();
+    }
+    const std::string &own_name() const { return name; }
+
+    // --- Identity. ---
+    int get_npc_num() const { return npc_num; }
+    void set_npc_num(int n) { npc_num = static_cast<short>(n); }
+    int get_face_shapenum() const { return face_num; }
+    void set_face_shapenum(int n) { face_num = static_cast<short>(n); }
+    int get_party_id() const { return party_id; }
+    void set_party_id(int i) { party_id = static_cast<short>(i); }
+    int get_usecode() const { return usecode; }
+    void set_usecode(int uc) { usecode = uc; }
+    bool get_usecode_assigned() const { return usecode_assigned; }
+    // Taken out of the game: an NPC removed from the world for good.
+    bool is_unused() const { return unused; }
+    void set_unused(bool tf) { unused = tf; }
+    int get_alignment() const { return alignment; }
+    void set_alignment(int a) { alignment = static_cast<short>(a); }
+    int get_ident() const { return ident; }
+    void set_ident(int i) { ident = static_cast<uint8_t>(i & 0x1f); }
+    int get_skin_color() const { return skin_color; }
+    void set_skin_color(int s) {
+        skin_color = s;
+        pick_body_shape();
+    }
+    int get_temperature() const { return temperature; }
+    void set_temperature(int t) { temperature = static_cast<uint8_t>(t < 0 ? 0 : t > 63 ? 63 : t); }
+
+    // --- Combat state (kept in the records). ---
+    int get_attack_mode() const { return attack_mode; }
+    void set_attack_mode(int m) { attack_mode = m; }
+    bool get_halo() const { return halo; }
+    void set_halo(bool h) { halo = h; }
+    bool get_attack_mode_chosen() const { return attack_mode_chosen; }
+    void set_attack_mode_chosen(bool c) { attack_mode_chosen = c; }
+    int get_oppressor() const { return oppressor; }
+    void set_oppressor(int n) { oppressor = static_cast<short>(n); }
+    Game_object *get_target() const { return target; }
+    void set_target(Game_object *t) { target = t; }
+    bool was_hit() const { return hit; }
+
+    // --- Schedules. ---
     int get_schedule_type() const { return schedule_type; }
-    virtual void set_schedule_type(int type) { schedule_type = type; }
+    virtual void set_schedule_type(int type) { schedule_type = static_cast<uint8_t>(type); }
     // Sets the current schedule again, unless walking to one.
     void restart_schedule() {
         if (schedule_type != walk_to_schedule)
             set_schedule_type(schedule_type);
     }
+    // Takes up the schedule of a period; the schedules bring it.
+    virtual void update_schedule(int period, int backwards, int delay) {}
+    Tile_position get_schedule_loc() const { return schedule_loc; }
+    void set_schedule_loc(const Tile_position &t) { schedule_loc = t; }
+    int get_next_schedule() const { return next_schedule; }
+    void set_next_schedule(int s) { next_schedule = static_cast<uint8_t>(s); }
+    Schedule *get_schedule() const { return schedule.get(); }
+
+    // --- Shape and body. ---
+    // The avatar's body shape from its skin, sex and extra flag 8.
+    void pick_body_shape();
+    void set_polymorph(int shape);
+    void refresh_polymorph();
+    int base_shape() const;
+    int get_polymorph_shape() const { return pre_polymorph; }
+    // Shape information, with the multiracial bodies as the plain ones.
+    static Shape_info &info_of(int shapenum);
+
+    // --- Ready spots. ---
+    // Primary spot, alternate spot and kind (0 plain, 1 two-handed,
+    // 2 two-fingered, 3 also fits spot 2).
+    struct Ready_spots {
+        int primary = 3, alternate = 3, kind = 0;
+    };
+    enum {
+        kind_plain = 0,
+        kind_two_handed = 1,
+        kind_two_fingered = 2,
+        kind_also_spot2 = 3
+    };
+    static Ready_spots get_ready_spots(Game_object *obj);
+    bool spot_accepts(Game_object *obj, int spot, int kind) const;
+    int find_best_spot(Game_object *obj) const;
+    bool ready_in_spot(Game_object *obj, int spot, bool ignored = false, bool force = false);
+    bool put_in(Game_object *obj, bool dont_check = false, bool combine = false);
+    void take_out(Game_object *obj);
+    int spot_of(const Game_object *obj) const;
+    Game_object *object_in_spot(int spot) const {
+        return spot >= 0 && spot < num_spots ? spots[spot] : nullptr;
+    }
+    bool is_two_handed() const { return two_handed; }
+    bool is_two_fingered() const { return two_fingered; }
+    int get_light_sources() const { return light_sources; }
+    // Runs the ready (event 5) or unready (6) script of an object.
+    void call_readied_usecode(int spot, Game_object *obj, int event);
+    // The ready scripts of the equipment read with the actor.
+    void init_readied();
+
+    // --- Clock-driven processes. ---
+    // Hourly: health back toward strength, mana toward magic.
+    void regenerate();
+    // Hourly for the party: the food level drops and the actor complains.
+    void get_hungrier();
+    // Second game part, every clock tick, for the avatar and the party.
+    void update_temperature(bool freezing);
+    int clothing_warmth() const;
+
+    // --- Records. ---
+    static void save_record(Actor *actor, DataSource *out);
+    static void save_record_if_used(Actor *actor, DataSource *out);
+    // Reads one record into a freshly made actor. fix_flag is shared by the
+    // records of one file and starts at 0.
+    static void load_record(Actor *actor, DataSource *in, int num, bool keep_usecode,
+                            int &fix_flag);
+    enum {
+        record_size = 117
+    };
+
+    // Health below this bound is death (a third of the strength, negated).
+    int death_bound() const { return -(properties[strength] / 3); }
+
+    // --- Painting. ---
+    const Rectangle &get_weapon_rect() const { return weapon_rect; }
+    int get_idle_time() const { return idle_time; }
+    void set_idle_time(int t) { idle_time = t; }
+    int get_script_facing() const { return script_facing; }
+    void set_script_facing(int d) { script_facing = static_cast<uint8_t>(d); }
+    int get_walk_frame_index() const { return walk_frame_index; }
+
+    // Frame sequences per direction / 2; five frames for everyone, three
+    // for the avatar.
+    struct Walk_frames {
+        int count;
+        unsigned char frames[4][5];
+    };
+    static const Walk_frames five_frames, three_frames;
+    const Walk_frames *get_walk_frames() const { return walk_frames; }
+    void use_three_frames() { walk_frames = &three_frames; }
+
+protected:
+    // The data that the record reader fills in directly.
+    int properties[num_properties] = {};
 
 private:
-    int properties[num_properties] = {};
+    void add_light_if_source(Game_object *obj, int delta);
+    void lie_down();
+    void wake_up();
+
     std::string name;
+    int32_t usecode;
+    bool usecode_assigned = false;
     bool unused = false;
-    short npc_num = -1;
-    int schedule_type = 0;
+    short npc_num;
+    short face_num;
+    short party_id = -1;
+    uint8_t temperature = 0;
+    short pre_polymorph = -1;
+    short oppressor = -1;
+    Game_object *target = nullptr; // not owned
+    int32_t attack_mode = 0;
+    const Walk_frames *walk_frames = &five_frames;
+    uint8_t schedule_type = loiter_schedule;
+    Tile_position schedule_loc;
+    uint8_t next_schedule = 0;
+    std::unique_ptr<Schedule> schedule;
+    bool dormant = true;
+    bool hit = false;
+    bool halo = false;
+    bool attack_mode_chosen = false;
+    short alignment = 0;
+    Game_object *spots[num_spots] = {};
+    bool two_handed = false;
+    bool two_fingered = false;
+    uint8_t light_sources = 0;
+    uint8_t script_facing = 0;
+    uint32_t extra_flags = 0;
+    uint32_t type_flags = 0;
+    uint8_t ident = 0;
+    int32_t skin_color = -1;
+    std::unique_ptr<Actor_action> action;
+    int32_t frame_time = 0;
+    int32_t walk_frame_index = 0;
+    std::unique_ptr<Npc_timer_set> timers;
+    Rectangle weapon_rect;
+    int32_t idle_time = 0;
+
+    friend class Actor_record;
+};
+
+// The avatar.
+class Main_actor : public Actor {
+public:
+    using Actor::Actor;
+    void handle_event(uint32_t curtime, intptr_t udata) override;
 };
 
 class Npc_actor : public Actor {
 public:
-    using Actor::Actor;
+    Npc_actor(const std::string &nm, int shapenum, int num = -1, int uc = -1);
+    ~Npc_actor() override;
     Npc_actor *as_npc() override { return this; }
+    void handle_event(uint32_t curtime, intptr_t udata) override;
     // Takes the NPC off the map and out of the time queue but never deletes
     // it: NPCs stay in the game window's list. Without keep, an NPC with a
     // number above 0 is taken out of the game.
     void remove_this(bool keep = false) override;
+    bool is_nearby() const { return nearby; }
+    void set_nearby() { nearby = true; }
+    void clear_nearby() { nearby = false; }
+    // The daily list; null and 0 until one is installed.
+    const Schedule_entry *schedule_list(int &count) const {
+        count = num_schedules;
+        return schedules.get();
+    }
+
+private:
+    bool nearby = false;
+    uint8_t num_schedules = 0;
+    std::unique_ptr<Schedule_entry[]> schedules;
 };
 
 class Monster_actor : public Npc_actor {
@@ -123,7 +414,8 @@ public:
     Dead_body(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft, int n)
         : Container_game_object(shapenum, framenum, tilex, tiley, lft), npc_num(n) {}
     int get_body_npc_num() const override { return npc_num; }
+    Game_object *attacked(Game_object *, int = 0, int = 0) override { return this; }
 
 private:
-    short npc_num;
+    int32_t npc_num;
 };

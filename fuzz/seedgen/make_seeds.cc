@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "actors.h"
+#include "files/databuf.h"
 #include "files/flex.h"
 #include "shapes/ammoinf.h"
 #include "shapes/armorinf.h"
@@ -331,6 +333,45 @@ void fontfile_seeds() {
 
 } // namespace
 
+// Actor records written by the engine's own writer, with contents (a
+// readied entry, a loose container holding a body) spliced in.
+void actor_seeds() {
+    const std::string t = "fuzz_actors";
+    auto record = [](Actor *a, const Bytes &contents, const Bytes &specials = {}) {
+        unsigned char buf[512];
+        BufferDataSource out(buf, sizeof(buf));
+        Actor::save_record(a, &out);
+        Bytes b(buf, buf + out.position());
+        if (!contents.empty()) {
+            b[4] |= 1;
+            b.insert(b.begin() + Actor::record_size, contents.begin(), contents.end());
+        }
+        b.insert(b.end() - 2, specials.begin(), specials.end()); // before the end mark
+        return b;
+    };
+    Bytes contents{2, 3, 0};
+    W::append(contents, W::plain(0, 0, 0, 0, 150, 0, 0, 0));
+    W::append(contents, {2, 255, 0});
+    W::append(contents, W::container(0, 0, 0, 0, 3, 0, 0, 5, 0, 0, 0, 0));
+    W::append(contents, body(0, 0, 9, false));
+    W::append(contents, {1, 1});
+    Npc_actor npc("Tester", 500, 5, 1029);
+    npc.set_property(Actor::strength, 20);
+    npc.set_property(Actor::health, -3);
+    npc.set_frame(13);
+    seed(t, "npc", 1, record(&npc, contents));
+    Main_actor avatar("Avatar", 721, 0, 1024);
+    avatar.set_property(Actor::magic, 20);
+    avatar.set_property(Actor::mana, 12);
+    Bytes two = record(&avatar, {});
+    W::append(two, record(&npc, {}));
+    seed(t, "avatar_and_npc", 0, two);
+    seed(t, "avatar_second_part", 0x80, record(&avatar, {}));
+    Monster_actor monster("", 530, -1, 700);
+    seed(t, "monster", 0x22, record(&monster, {}, script(5)));
+    seed(t, "new_game", 0x41, record(&npc, contents));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
@@ -342,5 +383,6 @@ int main(int argc, char **argv) {
     map_seeds();
     shapeman_seeds();
     fontfile_seeds();
+    actor_seeds();
     return 0;
 }

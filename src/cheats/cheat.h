@@ -10,10 +10,14 @@ public:
     void bind(Game_window *g) { gwin = g; }
     bool enabled() const { return cheats_enabled; }
     void set_enabled(bool tf) { cheats_enabled = tf; }
+    // God mode: the party's health cannot fall.
+    bool in_god_mode() const { return god_mode; }
+    void set_god_mode(bool tf) { god_mode = tf; }
 
 private:
     Game_window *gwin = nullptr;
     bool cheats_enabled = false;
+    bool god_mode = false;
 };
 
 extern Cheat_tools cheat;

@@ -12,9 +12,13 @@ public:
         npc_proximity = 0,
         double_click = 1,
         egg_proximity = 3,
-        weapon = 4
+        weapon = 4,
+        readied = 5,
+        unreadied = 6
     };
     virtual ~Usecode_machine() = default;
     // Runs script function `id` for an object with an event.
     virtual int call_usecode(int id, Game_object *item, int event) = 0;
+    // Whether a script is running now.
+    virtual bool in_usecode() const = 0;
 };

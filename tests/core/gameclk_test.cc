@@ -41,7 +41,7 @@ protected:
     World_fixture w;
     Game_window *gw = nullptr;
     Game_clock *clock = nullptr;
-    Counting_npc npc{500, 0, 0, 0, 0};
+    Counting_npc npc{"", 500};
 };
 
 TEST_F(Clock, StartsAtSixInTheMorning) {

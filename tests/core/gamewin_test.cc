@@ -196,7 +196,7 @@ TEST_F(Geometry, ShiftMovesPixelsUnlessAGumpIsOpen) {
 
 TEST_F(Geometry, CachedAreaIsTheThreeByThreeSuperchunksAroundTheCamera) {
     mark_all_read();
-    Test_actor cam(tile8, 0, 0, 0);
+    Test_actor cam("", tile8);
     cam.move(5, 5, 0); // superchunk 0
     gw->set_camera_actor(&cam);
     struct Case {
@@ -238,7 +238,7 @@ TEST_F(Geometry, ChunkChangeDropsTemporaryObjectsLeftBehind) {
 
 TEST_F(Geometry, CameraBackToTheAvatarTakesItsRoofAndDungeon) {
     mark_read({0, 1});
-    Test_actor avatar(tile8, 0, 0, 0), other(tile8, 0, 0, 0);
+    Test_actor avatar("", tile8), other("", tile8);
     avatar.move(6 * 16 + 4, 6 * 16 + 4, 0);
     other.move(20 * 16 + 4, 6 * 16 + 4, 0);
     gw->set_main_actor(&avatar);
@@ -264,13 +264,13 @@ TEST_F(Geometry, CameraBackToTheAvatarTakesItsRoofAndDungeon) {
 }
 
 TEST_F(Geometry, ClearWorldEmptiesTheWorldButKeepsSettings) {
-    Test_actor avatar(tile8, 0, 0, 0);
+    Test_actor avatar("", tile8);
     gw->set_main_actor(&avatar);
     gw->get_npcs().push_back(&avatar);
     gw->set_time_stop_end(-1);
     gw->set_in_combat(true);
     auto *obj = place(tile8, 40, 40);
-    Test_actor queued(tile8, 0, 0, 0);
+    Test_actor queued("", tile8);
     gw->get_tqueue()->add(5000, &queued, 0);
     gw->clear_world();
     EXPECT_EQ(gw->get_num_npcs(), 0);

@@ -269,7 +269,7 @@ TEST_F(Objects, DeferredDeletionKeepsObjectsForThreeMinutes) {
     EXPECT_TRUE(back->in_world());
     EXPECT_EQ(bagged->get_owner(), &bag);
 
-    Test_monster monster(plain, 0, 0, 0);
+    Test_monster monster("", plain);
     gw->file_for_deletion(&monster);
     EXPECT_EQ(gw->get_removed().size(), 0u);
     EXPECT_FALSE(monster.in_world());

@@ -154,7 +154,7 @@ TEST_F(Names, MissingTextsGiveTheEmptyName) {
 TEST_F(Names, ShapeNineFourteenNamesAKnownNpc) {
     Quarn_Game = SECOND_GAME_PART;
     Item_texts texts(1700, {{1630, "'s remains"}});
-    Test_npc npc(500, 0, 0, 0);
+    Test_npc npc("", 500);
     npc.set_npc_num(1);
     npc.set_npc_name("Iolo");
     Game_window *gw = w.gwin();
@@ -168,7 +168,7 @@ TEST_F(Names, ShapeNineFourteenNamesAKnownNpc) {
 
 TEST_F(Names, ActorsShowTheirOwnNameOnceMet) {
     Item_texts texts(1700);
-    Test_npc npc(500, 0, 0, 0);
+    Test_npc npc("", 500);
     EXPECT_EQ(npc.get_npc_name(), "t500");
     npc.set_npc_name("Dupre");
     EXPECT_EQ(npc.get_name(), "t500");

@@ -54,7 +54,7 @@ protected:
         return obj;
     }
     Actor *place_npc(int x, int y) {
-        npcs.emplace_back(new Test_npc(person, 0, 0, 0));
+        npcs.emplace_back(new Test_npc("", person));
         npcs.back()->move(x, y, 0);
         return npcs.back().get();
     }

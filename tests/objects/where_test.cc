@@ -232,7 +232,7 @@ TEST_F(Where, FloatingTextsEndAtTheirTenthStep) {
 
 TEST_F(Where, AttackDamage) {
     Game_object *target = place(item, 10, 10);
-    Test_npc npc(person, 0, 0, 0);
+    Test_npc npc("", person);
     npc.set_property(Actor::strength, 10);
     npc.set_property(Actor::exp, 250); // level bonus floor_log2(5) + 1 = 3
     Ireg_game_object blade(sword, 0, 0, 0);
@@ -263,7 +263,7 @@ TEST_F(Where, AttackDamage) {
 }
 
 TEST_F(Where, ActorPropertiesKeepTheirLimits) {
-    Test_npc npc(person, 0, 0, 0);
+    Test_npc npc("", person);
     struct Case {
         int prop, set, stored;
     } cases[] = {{Actor::combat, 40, 30},
@@ -291,7 +291,7 @@ TEST_F(Where, ActorPropertiesKeepTheirLimits) {
 }
 
 TEST_F(Where, NpcsLeaveTheGameWhenRemovedForGood) {
-    Test_npc npc(person, 0, 0, 0);
+    Test_npc npc("", person);
     npc.set_npc_num(3);
     npc.move(10, 10, 0);
     w.gwin()->get_tqueue()->add(500, &npc, 0);
@@ -303,7 +303,7 @@ TEST_F(Where, NpcsLeaveTheGameWhenRemovedForGood) {
     npc.remove_this();
     EXPECT_TRUE(npc.is_unused());
     EXPECT_FALSE(w.gwin()->get_removed().contains(&npc)); // never deleted
-    Test_npc avatar(person, 0, 0, 0);
+    Test_npc avatar("", person);
     avatar.set_npc_num(0);
     avatar.move(11, 10, 0);
     avatar.remove_this();

@@ -1,0 +1,149 @@
+// The actor-record reader over arbitrary bytes. The first byte picks the
+// game part (bit 7), a new game (bit 6), whether stored script functions
+// are kept (bit 5) and the kind of character (bits 0-1); the rest is a run
+// of records read one after another, as the actor files hold them. Every
+// actor read is written, read back into a fresh actor and written again:
+// the two records must be the same bytes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "actors.h"
+#include "files/databuf.h"
+#include "files/exceptions.h"
+#include "game.h"
+#include "gamemap.h"
+#include "gamewin.h"
+#include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
+#include "support/world/world_fixture.h"
+#include "ticks.h"
+#include "tqueue.h"
+#include "usecode/ucsched.h"
+#include "world_use.h"
+
+namespace {
+
+World_fixture *make_world() {
+    auto *w = new World_fixture(1100);
+    // A few classes, so that the contents take every kind of entry.
+    w->shape(3).shape_class = 6;   // containers
+    w->shape(4).shape_class = 7;   // eggs
+    w->shape(5).shape_class = 3;   // quantities
+    w->shape(6).shape_class = 8;   // spellbooks
+    w->shape(400).shape_class = 6; // a body shape's class
+    std::cout.setstate(std::ios::failbit);
+    std::cerr.setstate(std::ios::failbit);
+    Ticks::use_virtual(1000);
+    w->build();
+    for (int s = 100; s < 200; s++)
+        w->sman()->get_info(s).set_ready_type(static_cast<unsigned char>(s * 8));
+    return w;
+}
+
+std::unique_ptr<Actor> make_actor(int kind) {
+    switch (kind) {
+        case 0:
+            return std::make_unique<Main_actor>("", 0, 0);
+        case 1:
+            return std::make_unique<Npc_actor>("", 0, 5);
+        case 2:
+            return std::make_unique<Monster_actor>("", 0, -1);
+        default:
+            return std::make_unique<Npc_actor>("", 0, 300);
+    }
+}
+
+int number_of(int kind) {
+    static const int nums[4] = {0, 5, -1, 300};
+    return nums[kind & 3];
+}
+
+std::string record_of(Actor *a) {
+    std::ostringstream bytes;
+    {
+        StreamDataSource out(&bytes);
+        Actor::save_record(a, &out);
+    }
+    return bytes.str();
+}
+
+void take_away(std::vector<std::unique_ptr<Actor>> &actors) {
+    for (auto &a : actors)
+        a->remove_this(true);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static World_fixture *w = make_world();
+    Game_window *gwin = w->gwin();
+    if (!gwin || size < 1)
+        return 0;
+    Quarn_Game = (data[0] & 0x80) ? SECOND_GAME_PART : FIRST_GAME_PART;
+    Game::set_new_game_from_static((data[0] & 0x40) != 0);
+    const bool keep = (data[0] & 0x20) != 0;
+    const int kind = data[0] & 3;
+    BufferDataSource in(data + 1, static_cast<uint32_t>(size - 1));
+    std::vector<std::unique_ptr<Actor>> actors;
+    int fix = 0;
+    size_t whole = 0; // actors read without an error
+    for (int i = 0; i < 4 && !in.at_end(); i++) {
+        actors.push_back(make_actor(kind));
+        try {
+            Actor::load_record(actors.back().get(), &in, number_of(kind), keep, fix);
+            whole++;
+        } catch (const quarn_exception &) {
+            break; // damaged data: the documented answer
+        }
+    }
+    {
+        fuzz_world::Live live;
+        std::ostringstream bytes;
+        StreamDataSource sink(&bytes);
+        for (auto &a : actors)
+            fuzz_world::walk(a.get(), live, sink);
+    }
+    Game::set_new_game_from_static(false);
+    std::vector<std::unique_ptr<Actor>> again;
+    for (size_t i = 0; i < whole; i++) {
+        const std::string first = record_of(actors[i].get());
+        BufferDataSource back(first.data(), static_cast<uint32_t>(first.size()));
+        again.push_back(make_actor(kind));
+        int fix2 = 0;
+        try {
+            Actor::load_record(again.back().get(), &back, number_of(kind), keep, fix2);
+        } catch (const quarn_exception &) {
+            std::abort(); // the engine's own record must read back
+        }
+        if (!back.at_end() || record_of(again.back().get()) != first) {
+            if (std::getenv("QUARN_FUZZ_DEBUG")) {
+                std::string second = record_of(again.back().get());
+                for (size_t i = 0; i < std::max(first.size(), second.size()); i++)
+                    if (i >= first.size() || i >= second.size() || first[i] != second[i])
+                        std::fprintf(stderr, "%zu: %02x %02x\n", i,
+                                     i < first.size() ? first[i] & 0xff : 0xfff,
+                                     i < second.size() ? second[i] & 0xff : 0xfff);
+            }
+            std::abort();
+        }
+    }
+    for (int n = 0; n < gwin->get_num_bodies(); n++)
+        gwin->set_body(n, nullptr);
+    gwin->get_tqueue()->clear();
+    Usecode_script::clear();
+    take_away(actors);
+    take_away(again);
+    actors.clear();
+    again.clear();
+    gwin->get_map()->clear();
+    gwin->flush_removed_objects();
+    return 0;
+}
