@@ -204,7 +204,7 @@ void Actor::save_record(Actor *actor, DataSource *out) {
     r.sched_y = actor->schedule_loc.ty & 0xffff;
     r.type_flags = static_cast<int>(actor->type_flags & 0xffff);
     r.next_schedule = actor->next_schedule;
-    if (actor->get_flag(polymorphed)) {
+    if (actor->get_flag(polymorphed) && actor->pre_polymorph != -1) {
         r.shape64 = actor->pre_polymorph & 0xffff;
         r.shape66 = actor->get_shapenum();
     } else {
@@ -371,6 +371,10 @@ void Actor::load_record(Actor *actor, DataSource *in, int num, bool keep_usecode
     } else {
         actor->refresh_polymorph();
     }
+    // A polymorph that could not happen (the first game part has none)
+    // leaves no flag without a shape to return to.
+    if (actor->get_flag(polymorphed) && actor->pre_polymorph == -1)
+        actor->Container_game_object::clear_flag(polymorphed);
 
     if (!new_game) {
         actor->set_flags_low(actor->get_flags_low() | static_cast<uint32_t>(r.flags_low));

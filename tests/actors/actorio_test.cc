@@ -220,6 +220,14 @@ TEST_F(Records, ValuesNeverSpillIntoNeighbouringBits) {
     Actor *back = load(bytes, 8);
     EXPECT_FALSE(back->get_flag(Actor::read));
     EXPECT_FALSE(back->get_flag(Actor::polymorphed));
+    // The first game part has no polymorph: a record that claims one reads
+    // back as the plain shape, and writes the same record again.
+    bytes[20] |= 0x80;
+    back = load(bytes, 8);
+    EXPECT_FALSE(back->get_flag(Actor::polymorphed));
+    EXPECT_EQ(back->get_shapenum(), person);
+    std::vector<unsigned char> again = save(back);
+    EXPECT_EQ(save(load(again, 8)), again);
 }
 
 TEST_F(Records, OutOfGameRuleAndTheFixFlag) {

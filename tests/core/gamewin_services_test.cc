@@ -82,7 +82,7 @@ TEST_F(Services, GuardShapes) {
 }
 
 TEST_F(Services, NpcListAndParty) {
-    Test_actor a0(1, 0, 0, 0), a1(1, 0, 0, 0), a2(1, 0, 0, 0);
+    Test_actor a0("", 1), a1("", 1), a2("", 1);
     a0.set_npc_num(0);
     a1.set_npc_num(1);
     a2.set_npc_num(1);
@@ -106,7 +106,7 @@ TEST_F(Services, NpcListAndParty) {
 }
 
 TEST_F(Services, RegenerationTowardStrengthAndMagic) {
-    Test_actor a(1, 0, 0, 0);
+    Test_actor a("", 1);
     a.set_property(Actor::strength, 2);
     a.set_property(Actor::health, 0);
     a.set_property(Actor::magic, 9);

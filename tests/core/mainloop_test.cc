@@ -201,7 +201,7 @@ TEST_F(Main_loop, ButtonsMapToKeysAndClicks) {
 }
 
 TEST_F(Main_loop, FrozenAvatarStillGetsKeysAndMotion) {
-    Test_actor avatar(1, 0, 0, 0);
+    Test_actor avatar("", 1);
     avatar.set_flag(Actor::dont_move_flag);
     gw->set_main_actor(&avatar);
     event(Input_event::button_down, 1);
