@@ -53,18 +53,23 @@ struct Manip_555 {
     }
 };
 
-// Any other layout: each channel loses its low bits and moves to its place.
+// Any other layout: each channel loses its low bits and moves to its place,
+// looked up in tables made once per conversion rather than shifted by
+// amounts known only at run time. Channels are 0-255.
 template <class P>
 struct Manip_format {
     using Pixel = P;
     const SDL_Color *colors;
-    unsigned rloss, gloss, bloss, rshift, gshift, bshift;
-    Manip_format(const SDL_Color *c, const SDL_PixelFormat *fmt)
-        : colors(c), rloss(fmt->Rloss), gloss(fmt->Gloss), bloss(fmt->Bloss), rshift(fmt->Rshift),
-          gshift(fmt->Gshift), bshift(fmt->Bshift) {}
+    Pixel red[256], green[256], blue[256];
+    Manip_format(const SDL_Color *c, const SDL_PixelFormat *fmt) : colors(c) {
+        for (unsigned i = 0; i < 256; ++i) {
+            red[i] = static_cast<Pixel>((i >> fmt->Rloss) << fmt->Rshift);
+            green[i] = static_cast<Pixel>((i >> fmt->Gloss) << fmt->Gshift);
+            blue[i] = static_cast<Pixel>((i >> fmt->Bloss) << fmt->Bshift);
+        }
+    }
     Pixel pack(const Scale_rgb &c) const {
-        return static_cast<Pixel>(((c.r >> rloss) << rshift) | ((c.g >> gloss) << gshift) |
-                                  ((c.b >> bloss) << bshift));
+        return static_cast<Pixel>(red[c.r & 0xff] | green[c.g & 0xff] | blue[c.b & 0xff]);
     }
 };
 

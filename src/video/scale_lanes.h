@@ -1,0 +1,46 @@
+// Colour arithmetic of the true-colour scalers on one word per colour: red,
+// green and blue each in a 21-bit lane of a 64-bit word, so that weighted
+// sums of up to 16 colours stay in their lanes and a division is one shift
+// and one mask for all three channels.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "video/scale.h"
+
+using Scale_lanes = uint64_t;
+
+constexpr int scale_lane_bits = 21;
+constexpr Scale_lanes scale_lane_bytes =
+    0xffull | 0xffull << scale_lane_bits | 0xffull << (2 * scale_lane_bits);
+
+inline Scale_lanes scale_lanes_of(const SDL_Color &c) {
+    return c.r | Scale_lanes(c.g) << scale_lane_bits | Scale_lanes(c.b) << (2 * scale_lane_bits);
+}
+
+// A sum of colours divided by 2^Shift, channel by channel, rounding down.
+template <int Shift>
+inline Scale_lanes scale_lanes_div(Scale_lanes sum) {
+    return (sum >> Shift) & scale_lane_bytes;
+}
+
+// The palette's 256 colours as lanes.
+struct Scale_lane_palette {
+    Scale_lanes at[256];
+    explicit Scale_lane_palette(const SDL_Color *colors) {
+        for (int i = 0; i < 256; ++i)
+            at[i] = scale_lanes_of(colors[i]);
+    }
+};
+
+// One display pixel from lanes of 8-bit channels; the packer's shifts are
+// constants for the fixed formats, so this folds into a few masks and
+// shifts.
+template <class Manip>
+inline typename Manip::Pixel scale_pack(const Manip &manip, Scale_lanes v) {
+    return manip.pack(Scale_rgb{static_cast<unsigned>(v & 0xff),
+                                static_cast<unsigned>((v >> scale_lane_bits) & 0xff),
+                                static_cast<unsigned>((v >> (2 * scale_lane_bits)) & 0xff)});
+}
