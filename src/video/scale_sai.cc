@@ -10,23 +10,24 @@
 // Each source pixel gives a 2 x 2 block: top-left, top-right, bottom-left,
 // bottom-right.
 #include <algorithm>
+#include <vector>
 
 #include "video/scale.h"
+#include "video/scale_lanes.h"
 
 namespace {
 
-inline Scale_rgb mean2(const Scale_rgb &a, const Scale_rgb &b) {
-    return {(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2};
+inline Scale_lanes mean2(Scale_lanes a, Scale_lanes b) {
+    return scale_lanes_div<1>(a + b);
 }
 
 // Three parts of a, one of b.
-inline Scale_rgb mix3(const Scale_rgb &a, const Scale_rgb &b) {
-    return {(3 * a.r + b.r) / 4, (3 * a.g + b.g) / 4, (3 * a.b + b.b) / 4};
+inline Scale_lanes mix3(Scale_lanes a, Scale_lanes b) {
+    return scale_lanes_div<2>(3 * a + b);
 }
 
-inline Scale_rgb mean4(const Scale_rgb &a, const Scale_rgb &b, const Scale_rgb &c,
-                       const Scale_rgb &d) {
-    return {(a.r + b.r + c.r + d.r) / 4, (a.g + b.g + c.g + d.g) / 4, (a.b + b.b + c.b + d.b) / 4};
+inline Scale_lanes mean4(Scale_lanes a, Scale_lanes b, Scale_lanes c, Scale_lanes d) {
+    return scale_lanes_div<2>(a + b + c + d);
 }
 
 // Which of two crossing diagonals (colours a and b) is the thin line: the
@@ -52,28 +53,36 @@ enum class Kind {
 template <class Manip, Kind kind>
 void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
          typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    const SDL_Color *colors = manip.colors;
-    auto rgb = [colors](uint8_t i) {
-        const SDL_Color &c = colors[i];
-        return Scale_rgb{c.r, c.g, c.b};
-    };
+    if (w <= 0 || h <= 0)
+        return;
+    const Scale_lane_palette pal(manip.colors);
     const int last_col = sline - 1;
     const int last_row = sheight - 1;
+    // Columns x - 1 .. x + w + 1 of the four rows the 4 x 4 neighbourhoods
+    // cover, the picture's edge pixels repeated beyond it, so the inner
+    // loop reads without bounds; kept from one call to the next.
+    static std::vector<uint8_t> padded;
+    const int pw = w + 3;
+    padded.resize(4 * static_cast<size_t>(pw));
+    uint8_t *const p[4] = {padded.data(), padded.data() + pw, padded.data() + 2 * pw,
+                           padded.data() + 3 * pw};
     for (int row = y; row < y + h; ++row) {
-        const uint8_t *r0 = src + std::max(row - 1, 0) * sline;
-        const uint8_t *r1 = src + row * sline;
-        const uint8_t *r2 = src + std::min(row + 1, last_row) * sline;
-        const uint8_t *r3 = src + std::min(row + 2, last_row) * sline;
+        const int rows[4] = {std::max(row - 1, 0), row, std::min(row + 1, last_row),
+                             std::min(row + 2, last_row)};
+        for (int r = 0; r < 4; ++r) {
+            const uint8_t *from = src + rows[r] * sline;
+            for (int i = 0; i < pw; ++i)
+                p[r][i] = from[std::clamp(x - 1 + i, 0, last_col)];
+        }
         typename Manip::Pixel *out0 = dest + 2 * row * dline + 2 * x;
         typename Manip::Pixel *out1 = out0 + dline;
-        for (int col = x; col < x + w; ++col, out0 += 2, out1 += 2) {
-            const int c0 = std::max(col - 1, 0);
-            const int c2 = std::min(col + 1, last_col);
-            const int c3 = std::min(col + 2, last_col);
-            const Block n{r0[c0], r0[col], r0[c2], r0[c3], r1[c0], r1[col], r1[c2], r1[c3],
-                          r2[c0], r2[col], r2[c2], r2[c3], r3[c0], r3[col], r3[c2], r3[c3]};
-            const Scale_rgb A = rgb(n.A), B = rgb(n.B), C = rgb(n.C), D = rgb(n.D);
-            Scale_rgb tl, tr, bl, br;
+        for (int i = 0; i < w; ++i, out0 += 2, out1 += 2) {
+            const Block n{p[0][i], p[0][i + 1], p[0][i + 2], p[0][i + 3],
+                          p[1][i], p[1][i + 1], p[1][i + 2], p[1][i + 3],
+                          p[2][i], p[2][i + 1], p[2][i + 2], p[2][i + 3],
+                          p[3][i], p[3][i + 1], p[3][i + 2], p[3][i + 3]};
+            const Scale_lanes A = pal.at[n.A], B = pal.at[n.B], C = pal.at[n.C], D = pal.at[n.D];
+            Scale_lanes tl, tr, bl, br;
             if (kind == Kind::SaI) {
                 tl = A;
                 if (n.A == n.D && n.B != n.C) {
@@ -144,7 +153,7 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                         tr = bl = C;
                     }
                 } else {
-                    const Scale_rgb cb = mean2(C, B), ad = mean2(A, D);
+                    const Scale_lanes cb = mean2(C, B), ad = mean2(A, D);
                     tl = mix3(A, cb);
                     br = mix3(D, cb);
                     tr = mix3(B, ad);
@@ -184,10 +193,10 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                 else
                     tl = A;
             }
-            out0[0] = manip.pack(tl);
-            out0[1] = manip.pack(tr);
-            out1[0] = manip.pack(bl);
-            out1[1] = manip.pack(br);
+            out0[0] = scale_pack(manip, tl);
+            out0[1] = scale_pack(manip, tr);
+            out1[0] = scale_pack(manip, bl);
+            out1[1] = scale_pack(manip, br);
         }
     }
 }
