@@ -198,17 +198,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         map->read_superchunk(0);
         if (second > 0)
             map->read_superchunk(second);
+        // Terrains are painted once: the later reads attach the same ones.
         fuzz_world::use_world(gwin);
         const std::string fixed = fuzz_world::records(map, 0, true);
         const std::string movable = fuzz_world::records(map, 0, false);
         map->write_ifix(0);
         map->cache_out_superchunk(0);
-        fuzz_world::use_world(gwin);
+        fuzz_world::use_world(gwin, false);
         if (!map->is_superchunk_read(0)) {
             // Read back from the written fixed objects and the kept
             // records: the same objects come back.
             map->read_superchunk(0);
-            fuzz_world::use_world(gwin);
+            fuzz_world::use_world(gwin, false);
             if (fuzz_world::records(map, 0, true) != fixed ||
                 fuzz_world::records(map, 0, false) != movable)
                 std::abort();
@@ -217,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } catch (const quarn_exception &) {
         // Damaged data: the documented answer.
     }
-    fuzz_world::use_world(gwin);
+    fuzz_world::use_world(gwin, false);
     world.reset();
     world.restore();
     return 0;
