@@ -116,6 +116,9 @@ public:
     static bool is_editing() { return editing_flag; }
     static void set_editing(bool tf) { editing_flag = tf; }
     static Game *get_current() { return current_game; }
+    // Makes a game made by hand the running one (tests and tools); the
+    // game's destructor clears it again.
+    static void set_current(Game *g) { current_game = g; }
 
     bool get_alternate_intro() const { return alternate_intro; }
     void set_alternate_intro(bool tf) { alternate_intro = tf; }

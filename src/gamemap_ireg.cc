@@ -229,7 +229,7 @@ std::unique_ptr<Game_object> Game_map::Ireg_reader::make_container_kind(const En
     const bool second_part = Quarn_Game == SECOND_GAME_PART;
     const int shnum = r.c.shape, frnum = r.c.frame;
     const unsigned tx = r.c.tx, ty = r.c.ty, lift = r.lift;
-    const auto resistance = static_cast<signed char>(r.resistance);
+    const auto own_quality = static_cast<unsigned char>(r.resistance);
     flags =
         (r.invisible ? 1ul << invisible_flag : 0) | (r.okay_to_take ? 1ul << okay_to_take_flag : 0);
     quality = r.quality;
@@ -249,7 +249,7 @@ std::unique_ptr<Game_object> Game_map::Ireg_reader::make_container_kind(const En
             std::make_unique<Barge_object>(shnum, frnum, tx, ty, lift, b.xtiles, b.ytiles, b.dir);
         moving = b.moving;
     } else if (second_part && shnum == c_shape_jawbone) {
-        cont = std::make_unique<Jawbone_object>(shnum, frnum, tx, ty, lift, resistance);
+        cont = std::make_unique<Jawbone_object>(shnum, frnum, tx, ty, lift, own_quality);
     } else if (second_part && shnum == c_shape_body && frnum == 8 && quality == 1) {
         body_npc = 149;
         cont = std::make_unique<Dead_body>(shnum, frnum, tx, ty, lift, body_npc);
@@ -259,7 +259,7 @@ std::unique_ptr<Game_object> Game_map::Ireg_reader::make_container_kind(const En
     } else if (is_body_shape(shnum)) {
         cont = std::make_unique<Dead_body>(shnum, frnum, tx, ty, lift, -1);
     } else {
-        cont = std::make_unique<Container_game_object>(shnum, frnum, tx, ty, lift, resistance);
+        cont = std::make_unique<Container_game_object>(shnum, frnum, tx, ty, lift, own_quality);
     }
     if (r.marker != 0) {
         // A failure inside deletes the container with what it holds; none

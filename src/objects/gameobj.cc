@@ -1,11 +1,15 @@
 #include "objects/gameobj.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 
+#include "effects.h"
 #include "files/exceptions.h"
 #include "game.h"
 #include "gamemap.h"
 #include "gamewin.h"
+#include "gumps/gump_manager.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/contain.h"
@@ -13,6 +17,7 @@
 #include "shapes/shapeman.h"
 #include "shapes/shapenums.h"
 #include "shapes/shapes.h"
+#include "startup.h"
 #include "usecode/ucmachine.h"
 
 namespace {
@@ -101,10 +106,11 @@ void Game_object::paint_outline(int pix) {
 
 void Game_object::activate(int event) {
     int shnum = get_shapenum();
-    // The gump object of the second game part opens its gump instead (it comes
-    // with the gump subsystem).
-    if (Quarn_Game == SECOND_GAME_PART && shnum == c_shape_gump_object)
+    if (Quarn_Game == SECOND_GAME_PART && shnum == c_shape_gump_object) {
+        if (gumpman)
+            gumpman->open_gump(this, c_gump_object_gump);
         return;
+    }
     int usefun = shnum;
     if (shnum == c_shape_quality_usecode && quality >= 100 && quality <= 179)
         usefun = 1592;
@@ -116,8 +122,51 @@ void Game_object::activate(int event) {
         ucmachine->call_usecode(usefun, this, event);
 }
 
-Game_object *Game_object::attacked(Game_object *, int, int) {
-    throw quarn_exception("Hits on objects are not built yet");
+Game_object *Game_object::attacked(Game_object *attacker, int weapon_shape, int ammo_shape) {
+    int shnum = get_shapenum();
+    int damage = get_attack_damage(this, attacker, std::abs(weapon_shape), ammo_shape);
+    int hp = get_quality();
+    if (hp == 0) {
+        int frnum = get_framenum();
+        bool struck = quality == 0 || weapon_shape == c_shape_powder_keg;
+        if (is_one_of(shnum, c_breakable_door_shapes)) {
+            if (struck && frnum != 3 && frnum <= 6)
+                hp = 6;
+        } else if (is_one_of(shnum, c_breakable_portcullis_shapes)) {
+            if (struck &&
+                ((frnum >= 8 && frnum <= 10) || frnum <= 2 || (frnum >= 16 && frnum <= 18)))
+                hp = 6;
+        } else if (Quarn_Game == SECOND_GAME_PART && shnum == c_shape_one_blow_object) {
+            hp = 1;
+        } else if (shnum == c_shape_powder_keg && weapon_shape == c_shape_powder_keg &&
+                   quality == 0) {
+            // The explosion comes with the effects' sprites; it would set
+            // the keg's quality to 1 as it goes off.
+        } else if (shnum == c_shape_target_dummy && ammo_shape == c_shape_target_ammo) {
+            if (frnum == 0)
+                change_frame(std::rand() % 8 * 3 + 1);
+            else if (frnum % 3 != 0)
+                change_frame(frnum + 1);
+        }
+    }
+    std::string attacker_name = attacker ? attacker->get_name() : "<trap>";
+    if (hp == 0) {
+        if (trace_combat)
+            std::cout << attacker_name << " attacks " << get_name() << ". No effect." << std::endl;
+        return this;
+    }
+    if (trace_combat)
+        std::cout << attacker_name << " hits " << get_name() << " for " << damage
+                  << " hit points, leaving " << hp - damage << " remaining" << std::endl;
+    if (damage >= hp) {
+        if (eman)
+            eman->remove_item_text(this);
+        if (ucmachine)
+            ucmachine->call_usecode(1574, this, Usecode_machine::weapon);
+        return nullptr;
+    }
+    set_quality(hp - damage);
+    return this;
 }
 
 int Game_object::get_max_weight() const {
@@ -164,6 +213,9 @@ int Game_object::get_weight() {
 int Game_object::modify_quantity(int delta, bool *del) {
     if (del)
         *del = false;
+    // Nothing to apply: creating a pile of one must not delete it.
+    if (delta == 0)
+        return 0;
     if (!shape_has_quantity(get_shapenum())) {
         if (delta > 0)
             return delta;

@@ -137,7 +137,7 @@ public:
         return add(obj, dont_check, false);
     }
     virtual int add_quantity(int delta, int shapenum, int qual = c_any, int framenum = c_any,
-                             bool dontcreate = false) {
+                             bool dontcreate = false, bool temporary = false) {
         return delta;
     }
     virtual int create_quantity(int delta, int shapenum, int qual, int framenum,

@@ -60,6 +60,15 @@ constexpr int c_shape_chair = 292;           // frames rotate within groups of f
 constexpr int c_shape_quality_usecode = 642; // its script depends on the quality
 constexpr int c_shape_book = 705;
 constexpr int c_shape_gump_object = 715; // second part: opens its own gump
+constexpr int c_gump_object_gump = 65;   // the gump it opens
+
+// Objects that a blow affects although they have no hit points.
+constexpr int c_breakable_door_shapes[] = {432, 433};
+constexpr int c_breakable_portcullis_shapes[] = {376, 270};
+constexpr int c_shape_one_blow_object = 743; // second part: one hit point
+constexpr int c_shape_powder_keg = 704;      // explodes when struck by another
+constexpr int c_shape_target_dummy = 735;    // its frame shows the hits
+constexpr int c_shape_target_ammo = 722;
 
 // An object of the second part's data placed one tile off in superchunk 131.
 constexpr int c_shape_misplaced = 787;

@@ -1,0 +1,36 @@
+// A script machine that only records what it is asked to run, installed as
+// the shared one while it lives.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "usecode/ucmachine.h"
+
+class Usecode_recorder : public Usecode_machine {
+public:
+    struct Call {
+        int id;
+        Game_object *item;
+        int event;
+    };
+    Usecode_recorder() : saved(ucmachine) { ucmachine = this; }
+    ~Usecode_recorder() override { ucmachine = saved; }
+    Usecode_recorder(const Usecode_recorder &) = delete;
+    Usecode_recorder &operator=(const Usecode_recorder &) = delete;
+
+    int call_usecode(int id, Game_object *item, int event) override {
+        calls.push_back({id, item, event});
+        if (on_call)
+            on_call(id, item, event);
+        return 0;
+    }
+    int last_id() const { return calls.empty() ? -1 : calls.back().id; }
+
+    std::vector<Call> calls;
+    // Runs for every call, after it is recorded.
+    std::function<void(int, Game_object *, int)> on_call;
+
+private:
+    Usecode_machine *saved;
+};
