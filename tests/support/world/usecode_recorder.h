@@ -25,6 +25,7 @@ public:
             on_call(id, item, event);
         return 0;
     }
+    bool in_usecode() const override { return false; }
     int last_id() const { return calls.empty() ? -1 : calls.back().id; }
 
     std::vector<Call> calls;
