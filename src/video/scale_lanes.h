@@ -35,12 +35,20 @@ struct Scale_lane_palette {
     }
 };
 
-// One display pixel from lanes of 8-bit channels; the packer's shifts are
-// constants for the fixed formats, so this folds into a few masks and
-// shifts.
+// One display pixel from lanes of 8-bit channels.
 template <class Manip>
 inline typename Manip::Pixel scale_pack(const Manip &manip, Scale_lanes v) {
     return manip.pack(Scale_rgb{static_cast<unsigned>(v & 0xff),
                                 static_cast<unsigned>((v >> scale_lane_bits) & 0xff),
                                 static_cast<unsigned>((v >> (2 * scale_lane_bits)) & 0xff)});
+}
+
+// The fixed formats straight from the lanes: each channel's top bits masked
+// and moved in place.
+inline uint16_t scale_pack(const Manip_565 &, Scale_lanes v) {
+    return static_cast<uint16_t>(((v << 8) & 0xf800) | ((v >> 18) & 0x7e0) | ((v >> 45) & 0x1f));
+}
+
+inline uint16_t scale_pack(const Manip_555 &, Scale_lanes v) {
+    return static_cast<uint16_t>(((v << 7) & 0x7c00) | ((v >> 19) & 0x3e0) | ((v >> 45) & 0x1f));
 }

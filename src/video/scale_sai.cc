@@ -10,6 +10,7 @@
 // Each source pixel gives a 2 x 2 block: top-left, top-right, bottom-left,
 // bottom-right.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "video/scale.h"
@@ -44,6 +45,18 @@ struct Block {
     uint8_t I, E, F, J, G, A, B, K, H, C, D, L, M, N, O, P;
 };
 
+// Columns first .. first + n - 1 of a row whose last column is last_col,
+// the edge pixels standing in beyond it.
+void pad_row(const uint8_t *from, int first, int n, int last_col, uint8_t *to) {
+    const int lo = std::max(first, 0), hi = std::min(first + n - 1, last_col);
+    int i = 0;
+    for (; first + i < lo; ++i)
+        to[i] = from[0];
+    std::memcpy(to + i, from + lo, hi - lo + 1);
+    for (i += hi - lo + 1; i < n; ++i)
+        to[i] = from[last_col];
+}
+
 enum class Kind {
     SaI,
     Eagle,
@@ -69,11 +82,8 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
     for (int row = y; row < y + h; ++row) {
         const int rows[4] = {std::max(row - 1, 0), row, std::min(row + 1, last_row),
                              std::min(row + 2, last_row)};
-        for (int r = 0; r < 4; ++r) {
-            const uint8_t *from = src + rows[r] * sline;
-            for (int i = 0; i < pw; ++i)
-                p[r][i] = from[std::clamp(x - 1 + i, 0, last_col)];
-        }
+        for (int r = 0; r < 4; ++r)
+            pad_row(src + rows[r] * sline, x - 1, pw, last_col, p[r]);
         typename Manip::Pixel *out0 = dest + 2 * row * dline + 2 * x;
         typename Manip::Pixel *out1 = out0 + dline;
         for (int i = 0; i < w; ++i, out0 += 2, out1 += 2) {
