@@ -83,8 +83,9 @@ public:
     void clear_world();
 
     // --- The game's files and state. ---
-    // The identity stored in a saved-game or initial-game archive, or null
-    // when it holds none.
+    // The identity stored in a saved-game or initial-game archive: "*" for
+    // a zip without one, null for a Flex without one. In editing mode a
+    // missing archive has the game's title.
     static std::unique_ptr<char[]> get_game_identity(const char *archive);
     // Makes the work directory ready (a new game when create is set); true
     // when a game is there to play.
@@ -315,6 +316,24 @@ public:
     // outside 0..9).
     const std::string &get_save_name(int slot) const;
     void set_save_name(int slot, const std::string &name);
+
+    // --- Saved games. ---
+    // Packs <GAMEDAT> into the slot's file; slots 0 to 9 also take the
+    // name into the save-name table.
+    void save_gamedat(int slot, const char *savename);
+    // Packs <GAMEDAT> into the file, written beside it and renamed over it
+    // only when complete; throws file_write_exception on any failure.
+    void save_gamedat(const char *fname, const char *savename);
+    // The zip forms (levels 1 and 2); false at level 0.
+    bool save_gamedat_zip(const char *fname, const char *savename);
+    // Unpacks an archive into <GAMEDAT> after the identity check. A damaged
+    // archive throws and leaves <GAMEDAT> as it was.
+    void restore_gamedat(int slot);
+    void restore_gamedat(const char *fname);
+    // The zip form; false when the file is a Flex, no zip or missing.
+    bool restore_gamedat_zip(const char *fname);
+    // Fills the save-name table from the ten slot files.
+    void read_save_names();
 
     // --- Gameplay settings, read once by the constructor. ---
     bool get_mouse3rd() const { return mouse3rd; }

@@ -22,10 +22,6 @@ namespace {
 
 } // namespace
 
-std::unique_ptr<char[]> Game_window::get_game_identity(const char *) {
-    missing("Reading a game's identity");
-}
-
 Mouse_pointer::Mouse_pointer(Game_window *) {
     missing("The mouse pointer");
 }
