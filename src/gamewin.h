@@ -29,6 +29,8 @@ class Image_window8;
 class Npc_proximity_handler;
 class Party_roster;
 class Shape_file;
+struct Savegame_details;
+struct Savegame_party;
 class Shape_manager;
 class Time_sensitive_queue;
 class Usecode_machine;
@@ -334,6 +336,21 @@ public:
     bool restore_gamedat_zip(const char *fname);
     // Fills the save-name table from the ten slot files.
     void read_save_names();
+
+    // --- Save information. ---
+    // Writes saveinfo.dat, scrnshot.shp, quarn.ver and, when missing,
+    // newgame.ver into <GAMEDAT>.
+    void write_saveinfo();
+    // The information of the game in <GAMEDAT>; null where a file is
+    // missing.
+    void read_gamedat_saveinfo(std::unique_ptr<Shape_file> &map,
+                               std::unique_ptr<Savegame_details> &details,
+                               std::unique_ptr<Savegame_party[]> &party);
+    // The information of a saved game; true when it was read as a zip or a
+    // Flex. Outputs whose entries are missing stay unchanged.
+    bool read_saveinfo(int slot, std::unique_ptr<char[]> &name, std::unique_ptr<Shape_file> &map,
+                       std::unique_ptr<Savegame_details> &details,
+                       std::unique_ptr<Savegame_party[]> &party);
 
     // --- Gameplay settings, read once by the constructor. ---
     bool get_mouse3rd() const { return mouse3rd; }

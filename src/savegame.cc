@@ -115,7 +115,7 @@ public:
     static zlib_filefunc64_def zip_functions();
 
 private:
-    static constexpr std::size_t window_size = 4096;
+    static constexpr std::size_t window_size = 16384;
 
     long read_file(uint64_t offset, void *buf, std::size_t len) {
         if (injected_read_failure())

@@ -126,3 +126,10 @@ bool read_entry(const std::string &archive, const std::string &name,
 bool read_zip_comment(const std::string &archive, std::string &comment);
 
 } // namespace Savegame
+
+// The save information's readers, from a file's bytes. The party array has
+// room for every record the header counts; all records are zeroed and every
+// one present is read. False for a header cut short.
+bool read_saveinfo_records(const unsigned char *data, std::size_t len,
+                           std::unique_ptr<Savegame_details> &details,
+                           std::unique_ptr<Savegame_party[]> &party);
