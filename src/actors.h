@@ -13,6 +13,7 @@
 #include "tqueue.h"
 
 class Actor_action;
+class Dead_body;
 class Npc_timer_set;
 class Schedule;
 struct Schedule_entry;
@@ -27,6 +28,12 @@ public:
     virtual int handle_event(Actor *actor) = 0;
     // Called when the actor is stopped.
     virtual void stop(Actor *actor) {}
+};
+
+// Ends an actor's hit colour; the actor is the user datum.
+class Clear_hit : public Time_sensitive {
+public:
+    void handle_event(uint32_t curtime, intptr_t udata) override;
 };
 
 class Actor : public Container_game_object, public Time_sensitive {
@@ -90,10 +97,13 @@ public:
         lying_frame = 13
     };
     enum Schedule_type {
+        combat_schedule = 0,
         stand_schedule = 10,
         loiter_schedule = 11,
         sleep_schedule = 14,
         wait_schedule = 15,
+        duel_schedule = 27,
+        follow_avatar_schedule = 31,
         walk_to_schedule = 32
     };
 
@@ -213,7 +223,6 @@ public:
     int get_oppressor() const { return oppressor; }
     void set_oppressor(int n) { oppressor = static_cast<short>(n); }
     Game_object *get_target() const { return target; }
-    void set_target(Game_object *t) { target = t; }
     bool was_hit() const { return hit; }
 
     // --- Schedules. ---
@@ -292,6 +301,34 @@ public:
         record_size = 117
     };
 
+    // --- Attacks, damage, death. ---
+    enum Special_effect {
+        sleep_special = 1,
+        curse_special = 4,
+        poison_special = 8,
+        paralysis_special = 16,
+        mana_drain_special = 32
+    };
+    Game_object *attacked(Game_object *attacker, int weapon_shape = 0, int ammo_shape = 0) override;
+    // The actor, or null when it is dead afterwards.
+    Actor *on_attacked(Actor *attacker, int weapon_shape, int ammo_shape);
+    void set_target(Game_object *obj, bool start_combat = false);
+    // Whether the actor died.
+    bool resolve_hit(Actor *attacker, int weapon_shape, int ammo_shape);
+    bool reduce_health(int damage, Actor *attacker = nullptr);
+    // The hit chance in percent, 4..96 (the roll wins at or below it).
+    static int hit_chance(Actor *attacker, Actor *target, int difficulty);
+    static bool roll_to_win(int a, int b);
+    // The special effects of a hit by their bits.
+    void apply_special(int special, Actor *attacker);
+    // Dies: off the map, its belongings into a body (or near by).
+    virtual void perish(Actor *attacker = nullptr);
+    // Back from the body; null when the body is not this actor's.
+    Actor *resurrect(Dead_body *body);
+    void clear_hit();
+    // Kept so that a deleted actor leaves no target behind.
+    static void register_live(Actor *a, bool alive);
+
     // Health below this bound is death (a third of the strength, negated).
     int death_bound() const { return -(properties[strength] / 3); }
 
@@ -357,6 +394,7 @@ private:
     int32_t frame_time = 0;
     int32_t walk_frame_index = 0;
     std::unique_ptr<Npc_timer_set> timers;
+    std::unique_ptr<Clear_hit> clear_hit_timer;
     Rectangle weapon_rect;
     int32_t idle_time = 0;
 
@@ -368,6 +406,8 @@ class Main_actor : public Actor {
 public:
     using Actor::Actor;
     void handle_event(uint32_t curtime, intptr_t udata) override;
+    // The scripts decide what follows the avatar's death.
+    void perish(Actor *attacker = nullptr) override;
 };
 
 class Npc_actor : public Actor {
@@ -407,6 +447,9 @@ inline bool is_body_shape(int shapenum) {
         return true;
     return shapenum == c_second_part_body_shape && Quarn_Game == SECOND_GAME_PART;
 }
+
+// The body a creature shape leaves; false (outputs untouched) for none.
+bool find_body_for_shape(int shape, int &body_shape, int &body_frame);
 
 // A corpse; npc_num is -1 for a body of no character.
 class Dead_body : public Container_game_object {

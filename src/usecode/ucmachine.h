@@ -14,7 +14,8 @@ public:
         egg_proximity = 3,
         weapon = 4,
         readied = 5,
-        unreadied = 6
+        unreadied = 6,
+        died = 7
     };
     virtual ~Usecode_machine() = default;
     // Runs script function `id` for an object with an event.

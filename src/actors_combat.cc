@@ -1,0 +1,395 @@
+// Attacks, hits, damage, death and resurrection; the dead-body table.
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <unordered_set>
+#include <vector>
+
+#include "actors.h"
+#include "cheats/cheat.h"
+#include "gamewin.h"
+#include "gumps/gump_manager.h"
+#include "objects/chunks.h"
+#include "schedules/combat.h"
+#include "schedules/schedule.h"
+#include "shapes/monsters.h"
+#include "shapes/shapeinf.h"
+#include "shapes/weaponinf.h"
+#include "ticks.h"
+#include "tqueue.h"
+#include "usecode/ucmachine.h"
+
+namespace {
+int random_below(int k) {
+    return k > 0 ? std::rand() % k : 0;
+}
+
+// Every actor alive, so that a deleted one leaves no target behind.
+std::unordered_set<Actor *> &live_actors() {
+    static std::unordered_set<Actor *> all;
+    return all;
+}
+
+const Monster_data *monster_info(Actor *a) {
+    return Actor::info_of(a->get_shapenum()).get_monster_info();
+}
+
+bool is_protected(Actor *a) {
+    return a && (a->get_npc_num() == 0 || a->get_party_id() != -1);
+}
+
+// First game part: NPCs of such shapes take no harm unless in the party.
+bool cannot_be_hurt(Actor *a) {
+    return Quarn_Game == FIRST_GAME_PART && a->get_npc_num() > 0 &&
+           (Actor::info_of(a->get_shapenum()).get_tfa(2) & 0x80) && !a->get_flag(Actor::in_party);
+}
+
+struct Body_row {
+    int creature, body, frame;
+};
+// The rows known so far; the rest of each game's table is game data.
+const Body_row first_part_bodies[] = {{721, 400, 1}, {989, 400, 2},  {154, 762, 22},
+                                      {227, 400, 5}, {401, 762, 25}, {401, 400, 16}};
+const Body_row second_part_bodies[] = {{721, 400, 1},   {989, 400, 2},   {1024, 414, 28},
+                                       {1025, 414, 29}, {1026, 414, 30}, {1027, 414, 31},
+                                       {1028, 400, 1},  {1029, 400, 2},  {179, 402, 23}};
+} // namespace
+
+void Clear_hit::handle_event(uint32_t, intptr_t udata) {
+    reinterpret_cast<Actor *>(udata)->clear_hit();
+}
+
+void Actor::register_live(Actor *a, bool alive) {
+    if (alive) {
+        live_actors().insert(a);
+        return;
+    }
+    live_actors().erase(a);
+    for (Actor *other : live_actors())
+        if (other->target == a)
+            other->target = nullptr;
+}
+
+bool find_body_for_shape(int shape, int &body_shape, int &body_frame) {
+    // One map per game part, so that a run that changes part looks in the
+    // right table.
+    static std::map<int, Body_row> maps[2];
+    bool second = Quarn_Game == SECOND_GAME_PART;
+    std::map<int, Body_row> &m = maps[second ? 1 : 0];
+    if (m.empty()) {
+        if (second)
+            for (const Body_row &r : second_part_bodies)
+                m.emplace(r.creature, r);
+        else
+            for (const Body_row &r : first_part_bodies)
+                m.emplace(r.creature, r);
+    }
+    auto it = m.find(shape);
+    if (it == m.end())
+        return false;
+    body_shape = it->second.body;
+    body_frame = it->second.frame;
+    return true;
+}
+
+void Actor::set_target(Game_object *obj, bool start_combat) {
+    target = obj;
+    if (start_combat && (schedule_type != combat_schedule || !schedule))
+        set_schedule_type(combat_schedule);
+}
+
+void Actor::clear_hit() {
+    hit = false;
+    if (gwin)
+        gwin->add_dirty(this);
+}
+
+bool Actor::roll_to_win(int a, int b) {
+    int r = random_below(25);
+    if (r == 0)
+        return false;
+    if (r == 24)
+        return true;
+    return a + r - b > 11;
+}
+
+Game_object *Actor::attacked(Game_object *attacker, int weapon_shape, int ammo_shape) {
+    return on_attacked(attacker ? attacker->as_actor() : nullptr, weapon_shape, ammo_shape);
+}
+
+Actor *Actor::on_attacked(Actor *attacker, int weapon_shape, int ammo_shape) {
+    if (get_flag(dead))
+        return nullptr;
+    Actor *av = gwin ? gwin->get_main_actor() : nullptr;
+    if (party_id != -1 && av && av->get_flag(dead))
+        return nullptr;
+    if (attacker) {
+        if (attacker->get_schedule_type() == duel_schedule)
+            return this;
+        oppressor = static_cast<short>(attacker->get_npc_num());
+        if (halo && party_id != -1 && random_below(5) == 0)
+            say_from_range(1072, 1075);
+        if (!target && !get_flag(in_party))
+            set_target(attacker, true);
+    }
+    if (cannot_be_hurt(this))
+        return this;
+    bool died = resolve_hit(attacker, weapon_shape, ammo_shape);
+    if (attacker && died) {
+        const int *p = properties;
+        attacker->set_property(
+            exp, attacker->get_property(exp) +
+                     (p[strength] + p[combat] / 4 + p[dexterity] / 4 + p[intelligence] / 4) / 2);
+        return nullptr;
+    }
+    return this;
+}
+
+int Actor::hit_chance(Actor *attacker, Actor *target, int difficulty) {
+    int acombat = attacker ? attacker->adjusted_property(combat) : 10;
+    int adex = attacker ? attacker->adjusted_property(dexterity) : 10;
+    int p = (4 * difficulty + acombat) * 2 + adex - 2 * target->adjusted_property(combat) -
+            target->adjusted_property(dexterity) + 55;
+    if (target->get_flag(protection))
+        p -= random_below(20) + 40;
+    if (p < 4)
+        p = 4;
+    if (p > 95)
+        p = 96;
+    return p;
+}
+
+bool Actor::resolve_hit(Actor *attacker, int weapon_shape, int ammo_shape) {
+    const bool target_prot = is_protected(this), attacker_prot = is_protected(attacker);
+    const bool god = cheat.in_god_mode();
+    if (god && target_prot)
+        return false;
+    if (const Monster_data *m = monster_info(this); m && m->get_invulnerable())
+        return false;
+    if (weapon_shape < 0)
+        weapon_shape = -weapon_shape; // explosions come with the effects
+    int d = target_prot     ? Combat_schedule::difficulty
+            : attacker_prot ? -Combat_schedule::difficulty
+                            : 0;
+    const bool sure_kill = god && attacker_prot;
+    int armour = total_armour() - d;
+    const Weapon_data *winf = nullptr;
+    int w = 0;
+    if (weapon_shape > 0) {
+        winf = info_of(weapon_shape).get_weapon_info();
+        w = winf ? winf->get_damage() : 0;
+    } else if (ammo_shape > 0) {
+        winf = info_of(ammo_shape).get_weapon_info();
+        w = winf ? winf->get_damage() : 0;
+    } else if (attacker) {
+        int shape = 0;
+        winf = attacker->best_hand_weapon(w, shape);
+    }
+    // The ammunition's damage, the weapons' special-effect bits and hit
+    // scripts come with the naming of those record fields.
+    const int special = 0;
+    if (w == 0 && special == 0)
+        return false;
+    int p = sure_kill ? 200 : hit_chance(attacker, this, d);
+    // A missed arrow left on the ground waits for the weapons' return flag
+    // and use code.
+    if (random_below(100) > p)
+        return false;
+    int s = attacker ? attacker->adjusted_property(strength) : 8;
+    w += 2 * d;
+    int damage;
+    if (sure_kill)
+        damage = properties[health] + properties[strength] + 1;
+    else if (w < 1)
+        damage = 0;
+    else if (w == 127)
+        damage = 127;
+    else {
+        damage = random_below(w) + 1;
+        if (s > 2)
+            damage += random_below(s / 3) + 1;
+        if (armour > 0)
+            damage -= random_below(armour) + 1;
+        damage = std::max(damage, 1);
+    }
+    apply_special(special, attacker);
+    // The hit sound and the floating damage text come with audio and the
+    // effects' texts.
+    return reduce_health(damage, attacker);
+}
+
+void Actor::apply_special(int special, Actor *attacker) {
+    if (special & poison_special) {
+        const Monster_data *m = monster_info(this);
+        if (roll_to_win(attacker ? attacker->adjusted_property(strength) : 0,
+                        adjusted_property(dexterity)) &&
+            !(m && m->get_poison_safe()))
+            set_flag(poisoned);
+    }
+    if (special & mana_drain_special)
+        properties[mana] = properties[mana] < 2 ? 0 : random_below(properties[mana] - 1);
+    const int aint = attacker ? attacker->adjusted_property(intelligence) : 0;
+    for (auto [bit, flag] : {std::pair<int, int>{curse_special, cursed},
+                             {sleep_special, asleep},
+                             {paralysis_special, paralyzed}})
+        if ((special & bit) && roll_to_win(aint, adjusted_property(intelligence)))
+            set_flag(flag);
+}
+
+bool Actor::reduce_health(int damage, Actor *attacker) {
+    if (cheat.in_god_mode() && is_protected(this))
+        return false;
+    if (const Monster_data *m = monster_info(this); m && m->get_invulnerable())
+        return false;
+    if (cannot_be_hurt(this))
+        return false;
+    // Calling the guards on the party comes with the game window's guards.
+    (void)attacker;
+    int old = properties[health];
+    properties[health] = old - damage;
+    hit = true;
+    if (gwin) {
+        gwin->add_dirty(this);
+        if (Time_sensitive_queue *tq = gwin->get_tqueue()) {
+            // One timer per actor, so none outlives it: a new hit moves it.
+            if (!clear_hit_timer)
+                clear_hit_timer = std::make_unique<Clear_hit>();
+            while (tq->remove(clear_hit_timer.get()))
+                ;
+            tq->add(Ticks::now() + 200, clear_hit_timer.get(), reinterpret_cast<intptr_t>(this));
+        }
+    }
+    int half = properties[strength] / 2;
+    if (old >= half && half > properties[health] && random_below(2)) {
+        int shnum = get_shapenum();
+        if (Quarn_Game == SECOND_GAME_PART && is_one_of(shnum, {478, 691, 725, 744}))
+            say_from_range(1234, 1242);
+        else
+            say_from_range(1065, 1068);
+    }
+    bool died = false;
+    if (properties[health] < death_bound()) {
+        if (Quarn_Game == SECOND_GAME_PART && get_flag(qm_tournament)) {
+            if (ucmachine)
+                ucmachine->call_usecode(usecode == -1 ? get_shapenum() : usecode, this,
+                                        Usecode_machine::died);
+            if (!get_flag(dead) && get_flag(qm_tournament) && properties[health] < 1)
+                set_property(health, 1);
+            if (attack_mode == 7)
+                died = true;
+        } else {
+            perish(attacker);
+        }
+        died = died || get_flag(dead);
+    } else if (properties[health] < 0 && !get_flag(asleep) && !get_flag(qm_tournament)) {
+        set_flag(asleep);
+    }
+    return died;
+}
+
+void Actor::perish(Actor *attacker) {
+    (void)attacker;
+    Tile_position pos = get_tile();
+    replace_action(nullptr);
+    schedule.reset();
+    if (Time_sensitive_queue *tq = gwin ? gwin->get_tqueue() : nullptr)
+        while (tq->remove(this))
+            ;
+    set_flag(dead);
+    properties[health] = -50;
+    Rectangle old_area = gwin && in_world() ? gwin->get_shape_rect(this) : Rectangle();
+    bool was_in_world = in_world();
+    Ireg_game_object::remove_this(true);
+    set_invalid();
+
+    int body_shape = 400, body_frame = 3;
+    find_body_for_shape(get_shapenum(), body_shape, body_frame);
+    // Creatures without a body come with the monster information's flag.
+    Dead_body *body = nullptr;
+    if (was_in_world) {
+        body = new Dead_body(body_shape, body_frame | (get_framenum() & 0x20), 0, 0, 0,
+                             npc_num > 0 ? npc_num : -1);
+        if (npc_num > 0) {
+            body->set_raw_quality(1);
+            if (gwin)
+                gwin->set_body(npc_num, body);
+        }
+        if (get_flag(is_temporary))
+            body->set_flag(is_temporary);
+        body->set_flag_recursively(okay_to_take);
+        Tile_position t = Map_chunk::find_spot(pos, 1, body_shape, body->get_framenum());
+        if (t.tx == -1)
+            t = pos;
+        body->move(t.tx, t.ty, t.tz);
+    }
+    // The belongings go into the body, or onto the ground near by.
+    std::vector<Game_object *> aside;
+    while (Game_object *obj = get_objects().get_first()) {
+        take_out(obj);
+        obj->set_invalid();
+        if (!obj->is_draggable() && !body) {
+            aside.push_back(obj);
+            continue;
+        }
+        if (body) {
+            if (!obj->is_draggable() || !body->add(obj, true, false))
+                aside.push_back(obj);
+            continue;
+        }
+        obj->set_flag_recursively(okay_to_take);
+        Tile_position t =
+            was_in_world ? Map_chunk::find_spot(pos, 5, obj->get_shapenum(), obj->get_framenum())
+                         : Tile_position(-1, -1, -1);
+        if (t.tx == -1)
+            aside.push_back(obj);
+        else
+            obj->move(t.tx, t.ty, t.tz);
+    }
+    for (Game_object *obj : aside)
+        put_in(obj, true);
+    delete_contents();
+    if (gwin) {
+        if (body) {
+            Rectangle r = gwin->get_shape_rect(body);
+            r.enlarge(5);
+            gwin->add_dirty(r);
+        }
+        if (old_area.w > 0)
+            gwin->add_dirty(old_area);
+    }
+    // Telling combat and the party of the death comes with them.
+}
+
+void Main_actor::perish(Actor *) {
+    if (gwin && gwin->in_combat_mode())
+        gwin->set_in_combat(false);
+    set_flag(dead);
+    if (ucmachine)
+        ucmachine->call_usecode(Quarn_Game == FIRST_GAME_PART ? 1550 : 1024, this,
+                                Quarn_Game == FIRST_GAME_PART ? Usecode_machine::weapon
+                                                              : Usecode_machine::died);
+}
+
+Actor *Actor::resurrect(Dead_body *body) {
+    if (!body || body->get_owner() || npc_num <= 0 || !gwin || gwin->get_body(npc_num) != body)
+        return nullptr;
+    gwin->set_body(npc_num, nullptr);
+    while (Game_object *obj = body->get_objects().get_first()) {
+        body->remove(obj);
+        put_in(obj, true);
+    }
+    gwin->add_dirty(body);
+    Tile_position pos = body->get_tile();
+    body->remove_this(true);
+    delete body;
+    move(pos.tx, pos.ty, pos.tz);
+    properties[health] = properties[strength];
+    for (int f : {dead, poisoned, paralyzed, asleep})
+        Container_game_object::clear_flag(f);
+    set_schedule_type(get_flag(in_party) ? follow_avatar_schedule : loiter_schedule);
+    // Getting up (poses 13, 12, 0) comes with the scheduled scripts' poses.
+    static const int facing_bits[4] = {0x00, 0x30, 0x10, 0x20}; // N, E, S, W
+    change_frame(facing_bits[(get_script_facing() / 2) & 3]);
+    return this;
+}

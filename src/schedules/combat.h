@@ -1,0 +1,12 @@
+// The combat settings that the actors' hits read. The combat schedule
+// itself comes with the schedules.
+#pragma once
+
+class Combat_schedule {
+public:
+    // The difficulty chosen in the combat options, -3..3 ("config/
+    // gameplay/combat/difficulty").
+    static inline int difficulty = 0;
+    // Whether each hit shows its damage over the target.
+    static inline bool show_hits = false;
+};
