@@ -2,6 +2,7 @@
 // the scheduled scripts. One layout both reads and writes the fixed part.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "actors.h"
 #include "files/databuf.h"
@@ -250,6 +251,10 @@ void Actor::load_record(Actor *actor, DataSource *in, int num, bool keep_usecode
     int shape = r.c.shape;
     if (second && avatar && shape < 12)
         shape = 1024 + shape;
+    if (Shape_manager *sm = Shape_manager::get_instance();
+        sm && shape >= sm->get_shapes().get_info_table().size())
+        throw file_exception("Actor record: shape " + std::to_string(shape) +
+                             " is not in the shape file");
     actor->Game_object::set_shape(shape, r.c.frame);
     actor->clear_cached_frame();
     bool contents = !new_game ? r.has_contents : (buf[4] | buf[5]) != 0;
@@ -355,15 +360,21 @@ void Actor::load_record(Actor *actor, DataSource *in, int num, bool keep_usecode
     }
     actor->next_schedule = static_cast<uint8_t>(r.next_schedule);
 
+    // Shapes past the shape information stand for no shape at all.
+    Shape_manager *shapes = Shape_manager::get_instance();
+    const int num_shapes = shapes ? shapes->get_shapes().get_info_table().size() : 0;
+    if (r.shape64 >= num_shapes)
+        r.shape64 = 0;
+    if (r.shape66 >= num_shapes)
+        r.shape66 = 0;
     if (!new_game && r.shape64 != 0) {
-        Shape_manager *sm = Shape_manager::get_instance();
-        if (!second && !(sm && sm->have_qm_shapes()) && r.shape64 > 1024 && avatar)
+        if (!second && !(shapes && shapes->have_qm_shapes()) && r.shape64 > 1024 && avatar)
             actor->pick_body_shape();
         else
             actor->Game_object::set_shape(r.shape64);
         actor->clear_cached_frame();
         if (actor->get_flag(polymorphed)) {
-            if (r.shape66 == actor->get_shapenum())
+            if (r.shape66 == actor->get_shapenum() || r.shape66 == 0)
                 actor->Container_game_object::clear_flag(polymorphed);
             else
                 actor->set_polymorph(r.shape66);
