@@ -11,7 +11,6 @@
 #include "games/tqgame.h"
 #include "gamewin.h"
 #include "mainloop.h"
-#include "mouse.h"
 
 namespace {
 
@@ -21,15 +20,6 @@ namespace {
 }
 
 } // namespace
-
-Mouse_pointer::Mouse_pointer(Game_window *) {
-    missing("The mouse pointer");
-}
-Mouse_pointer::~Mouse_pointer() = default;
-void Mouse_pointer::select_frame(int) {}
-void Mouse_pointer::hide() {
-    on_screen = false;
-}
 
 Start_menu::Start_menu(Game_window *g) : gwin(g) {}
 Start_menu::~Start_menu() = default;

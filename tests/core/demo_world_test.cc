@@ -97,11 +97,11 @@ protected:
 TEST_F(Demo_tree, HoldsEveryFileThatStartUpAndSetUpOpen) {
     for (const char *name :
          {"shapes.vga",   "gumps.vga",    "paperdol.vga", "sprites.vga",  "faces.vga",
-          "fonts.vga",    "palettes.flx", "mainshp.flx",  "text.flx",     "initgame.dat",
-          "schedule.dat", "j4chunks",     "j4map",        "j4ifix00",     "j4ifix8f",
-          "tfa.dat",      "wgtvol.dat",   "shpdims.dat",  "ready.dat",    "armor.dat",
-          "weapons.dat",  "ammo.dat",     "wihh.dat",     "monsters.dat", "equip.dat",
-          "occlude.dat"})
+          "fonts.vga",    "palettes.flx", "mainshp.flx",  "pointers.shp", "text.flx",
+          "initgame.dat", "schedule.dat", "j4chunks",     "j4map",        "j4ifix00",
+          "j4ifix8f",     "tfa.dat",      "wgtvol.dat",   "shpdims.dat",  "ready.dat",
+          "armor.dat",    "weapons.dat",  "ammo.dat",     "wihh.dat",     "monsters.dat",
+          "equip.dat",    "occlude.dat"})
         EXPECT_TRUE(file_exists(demo_static + "/" + name)) << name;
     std::map<std::string, Byte_vector> game;
     for (auto &f : initial_game())

@@ -397,6 +397,32 @@ Bytes pointer_entry() {
     return entry_of(frames);
 }
 
+// The game's pointers: the hand, then the arrows by length and combat,
+// eight directions each (north first, clockwise).
+Bytes game_pointers() {
+    std::vector<Block> frames;
+    Block hand = Block::solid(8, 11, clear, 0, 0);
+    for (int y = 0; y < 8; ++y)
+        fill(hand, 0, y, y + 1, 1, grey(15));
+    fill(hand, 2, 8, 2, 3, grey(15));
+    for (int i = 0; i < 8; ++i)
+        frames.push_back(hand);
+    static const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    for (int set = 0; set < 5; ++set) {
+        const int len = set == 0 || set == 3 ? 3 : set == 1 ? 5 : 7;
+        const unsigned char c =
+            set >= 3 ? ramp(Demo_world::hue_red, 11) : ramp(Demo_world::hue_yellow, 13);
+        for (int d = 0; d < 8; ++d) {
+            Block b = Block::solid(17, 17, clear, 8, 8);
+            for (int i = 0; i <= len; ++i)
+                dot(b, 8 + dx[d] * i, 8 + dy[d] * i, c);
+            disc(b, 8 + dx[d] * len, 8 + dy[d] * len, 1, c);
+            frames.push_back(b);
+        }
+    }
+    return entry_of(frames);
+}
+
 // ---- Palettes ------------------------------------------------------------
 
 const unsigned char hue_colour[13][3] = {{20, 52, 14}, {44, 30, 14}, {40, 42, 48}, {10, 24, 58},
@@ -629,6 +655,7 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     menu[19] = pointer_entry();
     menu[26] = day;
     write_flex_file(stat + "/mainshp.flx", menu, "Quarn demo menu");
+    write_file(stat + "/pointers.shp", game_pointers());
 
     // The map: sea around an island of grass with sand at its edge, two
     // roads crossing, a pond and a house.
