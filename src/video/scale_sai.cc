@@ -68,7 +68,11 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
          typename Manip::Pixel *dest, int dline, const Manip &manip) {
     if (w <= 0 || h <= 0)
         return;
+    using Pixel = typename Manip::Pixel;
     const Scale_lane_palette pal(manip.colors);
+    Pixel packed[256];
+    for (int i = 0; i < 256; ++i)
+        packed[i] = scale_pack(manip, pal.at[i]);
     const int last_col = sline - 1;
     const int last_row = sheight - 1;
     // Columns x - 1 .. x + w + 1 of the four rows the 4 x 4 neighbourhoods
@@ -84,9 +88,16 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                              std::min(row + 2, last_row)};
         for (int r = 0; r < 4; ++r)
             pad_row(src + rows[r] * sline, x - 1, pw, last_col, p[r]);
-        typename Manip::Pixel *out0 = dest + 2 * row * dline + 2 * x;
-        typename Manip::Pixel *out1 = out0 + dline;
+        Pixel *out0 = dest + 2 * row * dline + 2 * x;
+        Pixel *out1 = out0 + dline;
         for (int i = 0; i < w; ++i, out0 += 2, out1 += 2) {
+            // Where the centre 2 x 2 is one colour every rule of all three
+            // gives that colour: a flat area costs four stores.
+            const uint8_t a = p[1][i + 1];
+            if (p[1][i + 2] == a && p[2][i + 1] == a && p[2][i + 2] == a) {
+                out0[0] = out0[1] = out1[0] = out1[1] = packed[a];
+                continue;
+            }
             const Block n{p[0][i], p[0][i + 1], p[0][i + 2], p[0][i + 3],
                           p[1][i], p[1][i + 1], p[1][i + 2], p[1][i + 3],
                           p[2][i], p[2][i + 1], p[2][i + 2], p[2][i + 3],
