@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "actors.h"
 #include "audio/audio.h"
@@ -22,6 +23,7 @@
 #include "shapes/items.h"
 #include "shapes/shapeman.h"
 #include "shapes/shapes.h"
+#include "startup.h"
 #include "ticks.h"
 #include "tqueue.h"
 #include "video/ibuf8.h"
@@ -133,8 +135,23 @@ void Game_window::write() {
 }
 
 bool Game_window::init_gamedat(bool create) {
-    if (create)
-        throw quarn_exception("Unpacking the initial game is not part of this build yet");
+    if (create) {
+        std::cout << "Creating 'gamedat' files." << std::endl;
+        if (is_path_key_defined("<PATCH>") && game_path_exists("<PATCH>/initgame.dat")) {
+            restore_gamedat("<PATCH>/initgame.dat");
+        } else {
+            // The actor records read a new game from the static data.
+            Game::set_new_game_from_static(true);
+            restore_gamedat("<STATIC>/initgame.dat");
+        }
+        if (Game::is_editing() && !game_path_exists("<GAMEDAT>/identity"))
+            replace_game_file("<GAMEDAT>/identity", Game::get_game_title() + "\n");
+        std::ostringstream ver;
+        print_version_info(ver);
+        replace_game_file("<GAMEDAT>/newgame.ver", ver.str());
+        read_save_names();
+        return true;
+    }
     bool editing = Game::is_editing();
     if (!editing &&
         (game_path_exists("<GAMEDAT>/j4nbuf.dat") || !game_path_exists("<GAMEDAT>/npc.dat")))
@@ -158,7 +175,7 @@ bool Game_window::init_gamedat(bool create) {
     std::unique_ptr<char[]> static_id = get_game_identity("<STATIC>/initgame.dat");
     if (!static_id || id != static_id.get())
         return false;
-    // The saved-game slot names come with the saved-game dialogs.
+    read_save_names();
     return true;
 }
 

@@ -166,6 +166,34 @@ TEST_F(State_file, ContinueNeedsNpcsAndAnIdentity) {
     EXPECT_FALSE(gw->init_gamedat(false));
 }
 
+TEST_F(State_file, NewGameFromTheInitialGameThenContinue) {
+    Temp_dir stat;
+    add_path_key("<STATIC>", stat.path());
+    auto named = [](const std::string &name, const std::string &bytes) {
+        Byte_vector b(13, 0);
+        std::copy(name.begin(), name.end(), b.begin());
+        b.insert(b.end(), bytes.begin(), bytes.end());
+        return b;
+    };
+    write_flex_file(stat.file("initgame.dat"),
+                    {named("identity", "QUARN\x1a"), named("npc.dat", "npcs")});
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(gw->init_gamedat(true));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Creating 'gamedat' files."), std::string::npos);
+    EXPECT_TRUE(game_path_exists("<GAMEDAT>/npc.dat"));
+    EXPECT_TRUE(game_path_exists("<GAMEDAT>/newgame.ver"));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(gw->init_gamedat(false));
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Gamedat identity QUARN"), std::string::npos);
+    put_file("identity", {'O', 'T', 'H', 'E', 'R', '\n'});
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(gw->init_gamedat(false)); // another game's work directory
+    testing::internal::GetCapturedStdout();
+    clear_path_key("<STATIC>");
+}
+
 TEST_F(State_file, LoadingScreenShowsOnce) {
     gw->show_loading_screen();
     int tick = gw->get_load_screen_tick();
