@@ -1,6 +1,44 @@
 #include "audio/audio.h"
 
+#include <SDL_mixer.h>
+
 #include <iostream>
+
+namespace {
+
+// The mixer library's channels. Until the effects file can be read there
+// is no effect to play, so play starts nothing; the channel calls act on
+// an open mixer only.
+class Mixer_channels : public Sfx_channels {
+public:
+    int play(int, int, int, int) override { return -1; }
+    bool is_playing(int channel) override {
+        return channel >= 0 && mixer_open() && Mix_Playing(channel) != 0;
+    }
+    void set_volume(int channel, int volume) override {
+        if (channel >= 0 && mixer_open())
+            Mix_Volume(channel, volume);
+    }
+    void set_position(int channel, int angle, int distance) override {
+        if (channel >= 0 && mixer_open())
+            Mix_SetPosition(channel, static_cast<Sint16>(angle), static_cast<Uint8>(distance));
+    }
+    void halt(int channel) override {
+        if (channel >= 0 && mixer_open())
+            Mix_HaltChannel(channel);
+    }
+
+private:
+    static bool mixer_open() {
+        int freq = 0, chans = 0;
+        Uint16 format = 0;
+        return Mix_QuerySpec(&freq, &format, &chans) != 0;
+    }
+};
+
+} // namespace
+
+Audio::Audio() : channels(new Mixer_channels()) {}
 
 void Audio::create_instance() {
     if (self)
@@ -11,6 +49,36 @@ void Audio::create_instance() {
 
 void Audio::destroy_instance() {
     self.reset();
+}
+
+int Audio::play_sound_effect(int num, int volume, int dir, int repeat) {
+    if (num < 0 || !channels)
+        return -1;
+    int channel = channels->play(num, volume, dir, repeat);
+    if (channel < 0)
+        return -1;
+    channels->set_volume(channel, volume);
+    channels->set_position(channel, dir * 22, 0);
+    return channel;
+}
+
+bool Audio::is_channel_playing(int channel) {
+    return channels && channels->is_playing(channel);
+}
+
+void Audio::set_channel_volume(int channel, int volume) {
+    if (channels)
+        channels->set_volume(channel, volume);
+}
+
+void Audio::set_channel_position(int channel, int angle, int distance) {
+    if (channels)
+        channels->set_position(channel, angle, distance);
+}
+
+void Audio::halt_channel(int channel) {
+    if (channels)
+        channels->halt(channel);
 }
 
 // Nothing to open or play until the mixer is part of the engine.
