@@ -11,6 +11,9 @@
 #include "actors.h"
 #include "files/databuf.h"
 #include "files/flex.h"
+#include "files/utils.h"
+#include "game.h"
+#include "savegame.h"
 #include "shapes/ammoinf.h"
 #include "shapes/armorinf.h"
 #include "shapes/monsters.h"
@@ -20,6 +23,7 @@
 #include "support/shape_builder.h"
 #include "support/shape_files_builder.h"
 #include "support/shapeinfo_builder.h"
+#include "support/world/savegame_builder.h"
 #include "support/world/world_builder.h"
 
 namespace {
@@ -372,6 +376,39 @@ void actor_seeds() {
     seed(t, "new_game", 0x41, record(&npc, contents));
 }
 
+// Saved games of every form packed by the engine's own writer from a small
+// work directory, hostile zips and level-2 records, and save information.
+void savegame_seeds() {
+    const std::string t = "fuzz_savegame";
+    Temp_dir tmp;
+    make_dir(tmp.file("gamedat"));
+    add_path_key("<GAMEDAT>", tmp.file("gamedat"));
+    Bytes info(64, 0);
+    info[12] = 2;
+    info.resize(64 * 3, 0);
+    info[64] = 'A';
+    info[128] = 'B';
+    for (const std::string &f : Savegame::file_list()) {
+        std::string base = Savegame::base_name(f);
+        if (base == "saveinfo.dat")
+            write_bytes_file(tmp.file("gamedat/" + base), info);
+        else
+            write_text_file(tmp.file("gamedat/" + base), base == "identity" ? "ID\x1a" : base);
+    }
+    for (int level : {0, 1, 2}) {
+        std::string packed = Savegame::pack(Savegame::file_list(), "seed", level);
+        Bytes b(packed.begin(), packed.end());
+        seed(t, "unpack_level" + std::to_string(level), 0, b);
+        seed(t, "list_level" + std::to_string(level), 1, b);
+    }
+    Bytes hostile =
+        zip_bytes({{"../x", {'e'}}, {"GAMEDAT", level2_records({{"../y", {'e'}}, {"ok", {'k'}}})}},
+                  "hostile", "comment");
+    seed(t, "unpack_hostile", 0, hostile);
+    seed(t, "list_hostile", 1, hostile);
+    seed(t, "saveinfo", 2, info);
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
@@ -384,5 +421,6 @@ int main(int argc, char **argv) {
     shapeman_seeds();
     fontfile_seeds();
     actor_seeds();
+    savegame_seeds();
     return 0;
 }

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "tiles.h"
 
-// Names one object by where it lies and what it is (c_any: any quality or
-// frame; a negative shape: any shape).
+class Game_object;
+
+// Names one object by where it lies and what it is (-359: any quality or
+// frame; a negative shape: any shape). In a modify patch's change, -359
+// keeps the old shape, frame or quality.
 struct Map_patch_spec {
     Tile_position loc;
     int shapenum = c_any;
@@ -23,23 +27,41 @@ class Map_patch {
 public:
     explicit Map_patch(const Map_patch_spec &s) : spec(s) {}
     virtual ~Map_patch() = default;
+    // True when the patch changed the world.
     virtual bool apply() = 0;
     const Map_patch_spec &get_spec() const { return spec; }
+    // The first object at the spec's tile that matches it, or null.
+    Game_object *find();
 
 protected:
     Map_patch_spec spec;
 };
 
+// Removes the first matching object, or every one with all.
+class Map_patch_remove : public Map_patch {
+public:
+    Map_patch_remove(const Map_patch_spec &s, bool a = false) : Map_patch(s), all(a) {}
+    bool apply() override;
+
+private:
+    bool all;
+};
+
+// Changes the matching object and moves it to the change's tile.
+class Map_patch_modify : public Map_patch {
+public:
+    Map_patch_modify(const Map_patch_spec &s, const Map_patch_spec &c) : Map_patch(s), changes(c) {}
+    bool apply() override;
+
+private:
+    Map_patch_spec changes;
+};
+
 // Owns its patches.
 class Map_patch_collection {
 public:
-    Map_patch_collection() = default;
-    ~Map_patch_collection();
-    Map_patch_collection(const Map_patch_collection &) = delete;
-    Map_patch_collection &operator=(const Map_patch_collection &) = delete;
-
     // Files the patch under the superchunk of its tile (divisions truncate).
-    void add(Map_patch *p);
+    void add(std::unique_ptr<Map_patch> p);
     // Applies the superchunk's patches in the order they were added.
     void apply(int schunk);
     size_t count(int schunk) const {
@@ -48,5 +70,5 @@ public:
     }
 
 private:
-    std::map<int, std::vector<Map_patch *>> patches;
+    std::map<int, std::vector<std::unique_ptr<Map_patch>>> patches;
 };

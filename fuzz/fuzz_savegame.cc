@@ -1,0 +1,89 @@
+// Saved games over arbitrary bytes. The first byte picks what reads them
+// (low two bits): 0 unpacking into the work directory, 1 the readers of
+// the slot list (identity, title, comment, thumbnail and information
+// entries), 2 and 3 the save information's records. An unpacking either
+// fails or swaps in a work directory; nothing is ever written beside it
+// but the archive itself.
+#include <dirent.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/exceptions.h"
+#include "files/utils.h"
+#include "savegame.h"
+#include "scratch.h"
+
+namespace {
+
+std::string dir;
+
+void setup() {
+    if (!dir.empty())
+        return;
+    dir = fuzz_scratch_dir("savegame");
+    add_path_key("<GAMEDAT>", dir + "/gamedat");
+}
+
+// Only the archive and the work directory may be in the scratch directory.
+void check_scratch() {
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        std::abort();
+    while (struct dirent *e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != ".." && n != "archive" && n != "gamedat")
+            std::abort();
+    }
+    ::closedir(d);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 1)
+        return 0;
+    setup();
+    const int mode = data[0] & 3;
+    ++data;
+    --size;
+    if (mode >= 2) {
+        std::unique_ptr<Savegame_details> details;
+        std::unique_ptr<Savegame_party[]> party;
+        if (read_saveinfo_records(data, size, details, party)) {
+            volatile unsigned sum = 0;
+            for (int i = 0; i < details->party_size; i++)
+                sum += party[i].shape + static_cast<unsigned char>(party[i].name[17]);
+        }
+        return 0;
+    }
+    const std::string archive = dir + "/archive";
+    {
+        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    }
+    try {
+        if (mode == 0) {
+            Savegame::unpack(archive);
+        } else {
+            std::string text;
+            Savegame::read_identity(archive, text);
+            Savegame::read_title(archive, text);
+            Savegame::read_zip_comment(archive, text);
+            std::vector<unsigned char> bytes;
+            Savegame::read_entry(archive, "scrnshot.shp", bytes, 2);
+            if (Savegame::read_entry(archive, "saveinfo.dat", bytes, 2, 1 << 20)) {
+                std::unique_ptr<Savegame_details> details;
+                std::unique_ptr<Savegame_party[]> party;
+                read_saveinfo_records(bytes.data(), bytes.size(), details, party);
+            }
+        }
+    } catch (const quarn_exception &) {
+    }
+    check_scratch();
+    return 0;
+}
