@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -39,13 +40,21 @@ inline std::vector<Case> &cases() {
     return all;
 }
 
+inline double median(std::vector<double> &v) {
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
 // Times work and baseline alternately; the reported time is the work's, and
-// "x_<baseline>" their ratio, with the goal next to it.
+// "x_<baseline>" the ratio of their medians, with the goal next to it. The
+// medians leave out the calls that another process interrupted.
 inline void run_interleaved(benchmark::State &state, const Case &c) {
     using clock = std::chrono::steady_clock;
     c.work();
     c.baseline();
-    double work_ns = 0, base_ns = 0;
+    std::vector<double> work_ns, base_ns;
     for (auto _ : state) {
         const auto t0 = clock::now();
         c.work();
@@ -55,11 +64,12 @@ inline void run_interleaved(benchmark::State &state, const Case &c) {
         benchmark::ClobberMemory();
         const auto t2 = clock::now();
         const double w = std::chrono::duration<double, std::nano>(t1 - t0).count();
-        work_ns += w;
-        base_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        work_ns.push_back(w);
+        base_ns.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count());
         state.SetIterationTime(w * 1e-9);
     }
-    const double ratio = base_ns > 0 ? work_ns / base_ns : 0;
+    const double work = median(work_ns), base = median(base_ns);
+    const double ratio = base > 0 ? work / base : 0;
     state.counters["x_" + c.baseline_name] = ratio;
     if (c.goal_ratio > 0) {
         state.counters["goal"] = c.goal_ratio;
@@ -67,8 +77,7 @@ inline void run_interleaved(benchmark::State &state, const Case &c) {
     }
     if (c.items > 0)
         state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * c.items));
-    state.counters["calls_per_s"] = benchmark::Counter(
-        work_ns > 0 ? static_cast<double>(state.iterations()) * 1e9 / work_ns : 0);
+    state.counters["median_ns"] = work;
 }
 
 inline void register_all() {
