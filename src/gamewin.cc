@@ -78,11 +78,11 @@ void Game_window::flush_removed_objects() {
 Game_window::Game_window(int width, int height, int scale, int scaler)
     : map(new Game_map()), render_state(new Render_state()), gumps(new Gump_manager()),
       time_queue(new Time_sensitive_queue()), removed(new Removed_objects()) {
-    // The party roster, proximity handler, background noise and clock
-    // belong to subsystems that bring them in; their pointers stay null
-    // until then.
+    // The party roster, proximity handler and background noise belong to
+    // subsystems that bring them in; their pointers stay null until then.
     game_window = this;
     effects = std::make_unique<Effects_manager>(this);
+    clock.reset(new Game_clock(time_queue.get()));
     own_shapes = std::make_unique<Shape_manager>();
     shapes = own_shapes.get();
     std::string fullscreen;

@@ -250,8 +250,23 @@ void Game_window::init_files(bool show_loading) {
     // The script machine of the game type comes with the script subsystem.
     Game_singletons::init(this);
     animate_loading_screen();
-    if (shapes)
+    if (shapes) {
+        // What the shape manager needs of the chosen game before it opens
+        // the archives.
+        Shape_manager::Setup setup;
+        setup.game_type = Quarn_Game == FIRST_GAME_PART    ? Shape_manager::FIRST_PART
+                          : Quarn_Game == SECOND_GAME_PART ? Shape_manager::SECOND_PART
+                                                           : Shape_manager::OTHER_GAME;
+        if (Game *game = Game::get_current()) {
+            const Game_resource flx = game->get_resource("files/gameflx");
+            if (flx.str)
+                setup.game_flx = flx.str;
+        }
+        setup.palette = palette.get();
+        setup.fatal = [](const char *msg) { Game_window::abort(msg); };
+        shapes->set_setup(setup);
         shapes->load_all();
+    }
     animate_loading_screen();
 
     std::string text_name = "<STATIC>/text.flx";

@@ -6,16 +6,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cheats/cheat.h"
 #include "config/configuration.h"
+#include "files/utils.h"
+#include "gamemap.h"
 #include "gamewin.h"
+#include "shapes/shapeman.h"
 #include "singles.h"
 #include "startup.h"
 #include "support/archive_builder.h"
+#include "support/world/demo_world.h"
 #include "ticks.h"
+#include "video/ibuf8.h"
 #include "video/imagewin.h"
 #include "video/media.h"
 
@@ -135,6 +142,115 @@ TEST(Map_export, NeedsAGamePartSwitchAndOtherwiseDoesNothingWithoutTheOption) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "You have to specify --tq or --qm when using --buildmap\n");
     reset_command_line_state();
+}
+
+} // namespace
+
+namespace {
+
+// The pixels of an 8-bit PCX picture.
+std::vector<unsigned char> decode_pcx(const Byte_vector &pcx, int &w, int &h) {
+    w = (pcx[8] | (pcx[9] << 8)) - (pcx[4] | (pcx[5] << 8)) + 1;
+    h = (pcx[10] | (pcx[11] << 8)) - (pcx[6] | (pcx[7] << 8)) + 1;
+    const int line = pcx[66] | (pcx[67] << 8);
+    std::vector<unsigned char> px(static_cast<size_t>(w) * h);
+    size_t at = 128;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < line;) {
+            int count = 1;
+            unsigned char v = pcx.at(at++);
+            if ((v & 0xc0) == 0xc0) {
+                count = v & 0x3f;
+                v = pcx.at(at++);
+            }
+            for (; count > 0; --count, ++x)
+                if (x < w)
+                    px[static_cast<size_t>(y) * w + x] = v;
+        }
+    return px;
+}
+
+class Map_export_run : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        make_dir(dir.file("gamedat"));
+        write_text_file(dir.file("quarn.cfg"),
+                        "<config><disk><data_path>" + std::string(QUARN_BUILD_DATA_DIR) +
+                            "</data_path><game><tarquel><path>" + QUARN_DEMO_DIR +
+                            "</path><gamedat_path>" + dir.file("gamedat") +
+                            "</gamedat_path></tarquel></game></disk></config>\n");
+    }
+    void TearDown() override {
+        reset_command_line_state();
+        EXPECT_EQ(chdir(cwd), 0);
+    }
+    int run(std::string &err) {
+        reset_command_line_state();
+        play_first_part = true;
+        buildmap_level = 0;
+        config_file_name = dir.file("quarn.cfg");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = run_engine("quarn");
+        testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        return status;
+    }
+    char cwd[4096];
+    Temp_dir dir;
+};
+
+TEST_F(Map_export_run, WritesEveryPictureAsTheWorldPaintsThatArea) {
+    std::string err;
+    ASSERT_EQ(run(err), 0) << err;
+    for (int x = 0; x < 12; ++x)
+        for (int y = 0; y < 12; ++y) {
+            char name[16];
+            std::snprintf(name, sizeof(name), "j4map%x%x.pcx", x, y);
+            ASSERT_TRUE(file_exists(dir.file(name))) << name;
+        }
+    // The picture with the island's north-west part, against a paint of the
+    // same tiles by the game window.
+    int w = 0, h = 0;
+    const std::vector<unsigned char> picture =
+        decode_pcx(read_bytes_file(dir.file("j4map19.pcx")), w, h);
+    ASSERT_EQ(w, 2048);
+    ASSERT_EQ(h, 2048);
+    Ticks::use_virtual(1000);
+    add_path_key("<STATIC>", std::string(QUARN_DEMO_DIR) + "/static");
+    add_path_key("<GAMEDAT>", dir.file("gamedat"));
+    clear_path_key("<PATCH>");
+    {
+        Shape_manager sman;
+        sman.get_shapes().init();
+        sman.get_shapes().read_shape_data(true, false);
+        Game_window gwin(2048, 2048);
+        gwin.get_map()->init();
+        gwin.paint_map_at_tile(0, 0, 2048, 2048, 256, 9 * 256, 16);
+        Image_buffer8 *ib = gwin.get_win_ib8();
+        int differ = 0, trees = 0;
+        for (int y = 0; y < 2048; ++y)
+            for (int x = 0; x < 2048; ++x) {
+                const unsigned char p = ib->get_pixel8(x, y);
+                differ += p != picture[static_cast<size_t>(y) * 2048 + x];
+                trees += p == Demo_world::ramp(Demo_world::hue_leaf, 6);
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(trees, 1000); // the woods are there, not only ground
+    }
+    clear_path_key("<STATIC>");
+    clear_path_key("<GAMEDAT>");
+    Ticks::use_real();
+}
+
+TEST_F(Map_export_run, APictureThatCannotBeWrittenIsNamedAndEndsTheRunWithAnError) {
+    make_dir(dir.file("j4map00.pcx")); // in the way of the first picture
+    std::string err;
+    EXPECT_EQ(run(err), 2);
+    EXPECT_NE(err.find("Could not write j4map00.pcx: "), std::string::npos) << err;
+    EXPECT_FALSE(file_exists(dir.file("j4map01.pcx")));
 }
 
 } // namespace

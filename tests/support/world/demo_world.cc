@@ -656,6 +656,10 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     menu[26] = day;
     write_flex_file(stat + "/mainshp.flx", menu, "Quarn demo menu");
     write_file(stat + "/pointers.shp", game_pointers());
+    // What a first game part's type opens besides: the loading picture's
+    // palettes and the (empty) end-sequence shapes.
+    write_flex_file(stat + "/intropal.dat", {day, day, day}, "Quarn demo intro palettes");
+    write_flex_file(stat + "/endshape.flx", {}, "Quarn demo end shapes");
 
     // The map: sea around an island of grass with sand at its edge, two
     // roads crossing, a pond and a house.
