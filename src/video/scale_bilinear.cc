@@ -1,6 +1,7 @@
 // Bilinear and BilinearPlus: true-colour doubling that blends each pixel
 // with its right, lower and lower-right neighbours.
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -11,8 +12,8 @@ namespace {
 
 // The w + 1 colours of one source row from column x; past the end of the
 // row its last pixel repeats.
-void expand_row(const uint8_t *row, int x, int w, int sline, const Scale_lane_palette &pal,
-                Scale_lanes *out) {
+template <class Palette, class Word>
+void expand_row(const uint8_t *row, int x, int w, int sline, const Palette &pal, Word *out) {
     for (int i = 0; i < w; ++i)
         out[i] = pal.at[row[x + i]];
     out[w] = pal.at[row[std::min(x + w, sline - 1)]];
@@ -23,16 +24,19 @@ void bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int she
               typename Manip::Pixel *dest, int dline, const Manip &manip) {
     if (w <= 0 || h <= 0)
         return;
-    const Scale_lane_palette pal(manip.colors);
+    // Plus weighs 14 colours; the plain blend at most 4.
+    using Lanes = std::conditional_t<Plus, Scale_wide_lanes, Scale_narrow_lanes>;
+    using Word = typename Lanes::Word;
+    const typename Lanes::Palette pal(manip.colors);
     // Kept from one call to the next; they only ever grow.
-    static std::vector<Scale_lanes> row_a, row_b;
+    static std::vector<Word> row_a, row_b;
     const size_t need = static_cast<size_t>(w) + 1;
     if (row_a.size() < need) {
         row_a.assign(need, 0);
         row_b.assign(need, 0);
     }
-    Scale_lanes *cur = row_a.data();
-    Scale_lanes *next = row_b.data();
+    Word *cur = row_a.data();
+    Word *next = row_b.data();
     expand_row(src + y * sline, x, w, sline, pal, cur);
     for (int row = y; row < y + h; ++row) {
         const int below = std::min(row + 1, sheight - 1);
@@ -40,13 +44,13 @@ void bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int she
         typename Manip::Pixel *out0 = dest + 2 * row * dline + 2 * x;
         typename Manip::Pixel *out1 = out0 + dline;
         for (int i = 0; i < w; ++i) {
-            const Scale_lanes P = cur[i], R = cur[i + 1], B = next[i], Q = next[i + 1];
-            const Scale_lanes pr = P + R;
-            const Scale_lanes tl = Plus ? scale_lanes_div<4>(10 * P + 2 * R + 2 * B) : P;
-            out0[2 * i] = scale_pack(manip, tl);
-            out0[2 * i + 1] = scale_pack(manip, scale_lanes_div<1>(pr));
-            out1[2 * i] = scale_pack(manip, scale_lanes_div<1>(P + B));
-            out1[2 * i + 1] = scale_pack(manip, scale_lanes_div<2>(pr + B + Q));
+            const Word P = cur[i], R = cur[i + 1], B = next[i], Q = next[i + 1];
+            const Word pr = P + R;
+            const Word tl = Plus ? Lanes::template div<4>(10 * P + 2 * R + 2 * B) : P;
+            out0[2 * i] = scale_pack<Lanes>(manip, tl);
+            out0[2 * i + 1] = scale_pack<Lanes>(manip, Lanes::template div<1>(pr));
+            out1[2 * i] = scale_pack<Lanes>(manip, Lanes::template div<1>(P + B));
+            out1[2 * i + 1] = scale_pack<Lanes>(manip, Lanes::template div<2>(pr + B + Q));
         }
         std::swap(cur, next);
     }

@@ -18,17 +18,20 @@
 
 namespace {
 
-inline Scale_lanes mean2(Scale_lanes a, Scale_lanes b) {
-    return scale_lanes_div<1>(a + b);
+using Lanes = Scale_wide_lanes;
+using Colour = Lanes::Word;
+
+inline Colour mean2(Colour a, Colour b) {
+    return Lanes::div<1>(a + b);
 }
 
 // Three parts of a, one of b.
-inline Scale_lanes mix3(Scale_lanes a, Scale_lanes b) {
-    return scale_lanes_div<2>(3 * a + b);
+inline Colour mix3(Colour a, Colour b) {
+    return Lanes::div<2>(3 * a + b);
 }
 
-inline Scale_lanes mean4(Scale_lanes a, Scale_lanes b, Scale_lanes c, Scale_lanes d) {
-    return scale_lanes_div<2>(a + b + c + d);
+inline Colour mean4(Colour a, Colour b, Colour c, Colour d) {
+    return Lanes::div<2>(a + b + c + d);
 }
 
 // Which of two crossing diagonals (colours a and b) is the thin line: the
@@ -69,10 +72,10 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
     if (w <= 0 || h <= 0)
         return;
     using Pixel = typename Manip::Pixel;
-    const Scale_lane_palette pal(manip.colors);
+    const Lanes::Palette pal(manip.colors);
     Pixel packed[256];
     for (int i = 0; i < 256; ++i)
-        packed[i] = scale_pack(manip, pal.at[i]);
+        packed[i] = scale_pack<Lanes>(manip, pal.at[i]);
     const int last_col = sline - 1;
     const int last_row = sheight - 1;
     // Columns x - 1 .. x + w + 1 of the four rows the 4 x 4 neighbourhoods
@@ -102,8 +105,8 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                           p[1][i], p[1][i + 1], p[1][i + 2], p[1][i + 3],
                           p[2][i], p[2][i + 1], p[2][i + 2], p[2][i + 3],
                           p[3][i], p[3][i + 1], p[3][i + 2], p[3][i + 3]};
-            const Scale_lanes A = pal.at[n.A], B = pal.at[n.B], C = pal.at[n.C], D = pal.at[n.D];
-            Scale_lanes tl, tr, bl, br;
+            const Colour A = pal.at[n.A], B = pal.at[n.B], C = pal.at[n.C], D = pal.at[n.D];
+            Colour tl, tr, bl, br;
             if (kind == Kind::SaI) {
                 tl = A;
                 if (n.A == n.D && n.B != n.C) {
@@ -174,7 +177,7 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                         tr = bl = C;
                     }
                 } else {
-                    const Scale_lanes cb = mean2(C, B), ad = mean2(A, D);
+                    const Colour cb = mean2(C, B), ad = mean2(A, D);
                     tl = mix3(A, cb);
                     br = mix3(D, cb);
                     tr = mix3(B, ad);
@@ -214,10 +217,10 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                 else
                     tl = A;
             }
-            out0[0] = scale_pack(manip, tl);
-            out0[1] = scale_pack(manip, tr);
-            out1[0] = scale_pack(manip, bl);
-            out1[1] = scale_pack(manip, br);
+            out0[0] = scale_pack<Lanes>(manip, tl);
+            out0[1] = scale_pack<Lanes>(manip, tr);
+            out1[0] = scale_pack<Lanes>(manip, bl);
+            out1[1] = scale_pack<Lanes>(manip, br);
         }
     }
 }
