@@ -135,3 +135,19 @@ TEST_F(Services, AbortThrowsWithTheMessageAndLeavesTheWindow) {
 }
 
 } // namespace
+
+namespace {
+// The window with its display owns the same components as the headless one.
+TEST(Game_window_display, OwnsItsClockAndEffects) {
+    Ticks::use_virtual(0);
+    {
+        Game_window gw(320, 200, 1, 0);
+        ASSERT_NE(gw.get_clock(), nullptr);
+        EXPECT_NE(gw.get_effects(), nullptr);
+        EXPECT_NE(gw.get_win(), nullptr);
+        EXPECT_FALSE(gw.get_clock()->in_queue());
+        EXPECT_EQ(gw.get_clock()->get_hour(), 6);
+    }
+    Ticks::use_real();
+}
+} // namespace
