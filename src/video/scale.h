@@ -61,7 +61,12 @@ struct Manip_format {
     using Pixel = P;
     const SDL_Color *colors;
     Pixel red[256], green[256], blue[256];
-    Manip_format(const SDL_Color *c, const SDL_PixelFormat *fmt) : colors(c) {
+    // 8 bits a channel, red highest, blue lowest: the usual 32-bit layout,
+    // which the scalers pack with constant shifts instead.
+    bool xrgb;
+    Manip_format(const SDL_Color *c, const SDL_PixelFormat *fmt)
+        : colors(c), xrgb(sizeof(P) == 4 && !fmt->Rloss && !fmt->Gloss && !fmt->Bloss &&
+                          fmt->Rshift == 16 && fmt->Gshift == 8 && !fmt->Bshift) {
         for (unsigned i = 0; i < 256; ++i) {
             red[i] = static_cast<Pixel>((i >> fmt->Rloss) << fmt->Rshift);
             green[i] = static_cast<Pixel>((i >> fmt->Gloss) << fmt->Gshift);
@@ -74,6 +79,13 @@ struct Manip_format {
 };
 
 using Manip_16 = Manip_format<uint16_t>;
+
+// The usual 32-bit layout as a fixed format.
+struct Manip_xrgb {
+    using Pixel = uint32_t;
+    const SDL_Color *colors;
+    Pixel pack(const Scale_rgb &c) const { return c.r << 16 | c.g << 8 | c.b; }
+};
 using Manip_32 = Manip_format<uint32_t>;
 
 // The true-colour scalers, instantiated for the four packers above.

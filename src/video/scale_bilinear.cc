@@ -61,13 +61,17 @@ void bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int she
 template <class Manip>
 void Scale_Bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                     typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    bilinear<Manip, false>(src, x, y, w, h, sline, sheight, dest, dline, manip);
+    scale_with_packer(manip, [&](const auto &m) {
+        bilinear<std::decay_t<decltype(m)>, false>(src, x, y, w, h, sline, sheight, dest, dline, m);
+    });
 }
 
 template <class Manip>
 void Scale_BilinearPlus(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                         typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    bilinear<Manip, true>(src, x, y, w, h, sline, sheight, dest, dline, manip);
+    scale_with_packer(manip, [&](const auto &m) {
+        bilinear<std::decay_t<decltype(m)>, true>(src, x, y, w, h, sline, sheight, dest, dline, m);
+    });
 }
 
 #define QUARN_BILINEAR(M)                                                                          \

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "video/scale.h"
 
@@ -60,4 +61,23 @@ template <class L>
 inline uint16_t scale_pack(const Manip_555 &, typename L::Word v) {
     return static_cast<uint16_t>(((v << 7) & 0x7c00) | ((v >> (L::bits - 2)) & 0x3e0) |
                                  ((v >> (2 * L::bits + 3)) & 0x1f));
+}
+
+template <class L>
+inline uint32_t scale_pack(const Manip_xrgb &, typename L::Word v) {
+    return static_cast<uint32_t>((v & 0xff) << 16 | ((v >> L::bits) & 0xff) << 8 |
+                                 ((v >> (2 * L::bits)) & 0xff));
+}
+
+// Runs fn with the packer to use: the usual 32-bit layout as its fixed
+// format, any other as it is.
+template <class Manip, class Fn>
+inline void scale_with_packer(const Manip &manip, Fn fn) {
+    if constexpr (std::is_same_v<Manip, Manip_format<uint32_t>>) {
+        if (manip.xrgb) {
+            fn(Manip_xrgb{manip.colors});
+            return;
+        }
+    }
+    fn(manip);
 }

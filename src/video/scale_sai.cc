@@ -11,6 +11,7 @@
 // bottom-right.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "video/scale.h"
@@ -230,19 +231,27 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
 template <class Manip>
 void Scale_2xSaI(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                  typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    sai<Manip, Kind::SaI>(src, x, y, w, h, sline, sheight, dest, dline, manip);
+    scale_with_packer(manip, [&](const auto &m) {
+        sai<std::decay_t<decltype(m)>, Kind::SaI>(src, x, y, w, h, sline, sheight, dest, dline, m);
+    });
 }
 
 template <class Manip>
 void Scale_SuperEagle(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                       typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    sai<Manip, Kind::Eagle>(src, x, y, w, h, sline, sheight, dest, dline, manip);
+    scale_with_packer(manip, [&](const auto &m) {
+        sai<std::decay_t<decltype(m)>, Kind::Eagle>(src, x, y, w, h, sline, sheight, dest, dline,
+                                                    m);
+    });
 }
 
 template <class Manip>
 void Scale_Super2xSaI(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                       typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    sai<Manip, Kind::Super>(src, x, y, w, h, sline, sheight, dest, dline, manip);
+    scale_with_packer(manip, [&](const auto &m) {
+        sai<std::decay_t<decltype(m)>, Kind::Super>(src, x, y, w, h, sline, sheight, dest, dline,
+                                                    m);
+    });
 }
 
 #define QUARN_SAI(M)                                                                               \
