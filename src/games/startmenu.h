@@ -19,6 +19,6 @@ public:
     const std::string &chosen_game() const { return chosen; }
 
 private:
-    Game_window *gwin;
+    [[maybe_unused]] Game_window *gwin; // the window the menu paints into
     std::string chosen;
 };
