@@ -718,7 +718,8 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     for (int cx = island_cx0 + 1; cx < island_cx1; ++cx)
         for (int cy = island_cy0 + 1; cy < island_cy1; ++cy) {
             if (cx == road_cx || cy == road_cy || (cx == house_cx && cy == house_cy) ||
-                (cx == 23 && cy == 160) || (cx == 33 && cy == 153))
+                (cx == tree_tx / 16 && cy == tree_ty / 16) || (cx == 23 && cy == 160) ||
+                (cx == 33 && cy == 153))
                 continue;
             const int n = 2 + m.next(3);
             for (int i = 0; i < n; ++i) {

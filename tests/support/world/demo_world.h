@@ -46,8 +46,9 @@ public:
     // The view's top-left tile in the initial game, and the avatar's tile.
     static constexpr int view_tx = 392, view_ty = 2472;
     static constexpr int avatar_tx = 412, avatar_ty = 2490;
-    // A tree standing alone on grass (world tile of its anchor, lift 0).
-    static constexpr int tree_tx = 424, tree_ty = 2478;
+    // A tree standing alone on grass (world tile of its anchor, lift 0),
+    // the only object of its chunk.
+    static constexpr int tree_tx = 426, tree_ty = 2484;
     static constexpr const char *identity = "QUARNDEMO";
     static constexpr const char *item_name_file = "text.flx";
 

@@ -1,0 +1,162 @@
+// The whole engine on the demo game: start-up through run_engine with a
+// configuration naming the demo tree, main-loop passes under SDL's dummy
+// drivers with scripted input, checks of what was painted against the
+// world the demo builder made, and the quit through the normal path.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/utils.h"
+#include "gamewin.h"
+#include "startup.h"
+#include "support/archive_builder.h"
+#include "support/world/demo_world.h"
+#include "video/ibuf8.h"
+#include "video/input.h"
+
+namespace {
+
+using D = Demo_world;
+
+// Hands out one step a pass: after each event or check the poll answers
+// "nothing pending" once, which ends that pass's event handling.
+class Paced_input : public Scripted_input {
+public:
+    struct Step {
+        Input_event ev;
+        std::function<void()> check; // run instead of an event when set
+        bool ends_pass = true;       // else the next step comes in the same pass
+    };
+    std::vector<Step> steps;
+    size_t next = 0;
+    bool rest = false;
+    int passes = 0;
+
+    bool poll(Input_event &ev) override {
+        if (!Scripted_input::events.empty())
+            return Scripted_input::poll(ev); // what the loop pushed itself
+        if (rest) {
+            rest = false;
+            return false;
+        }
+        rest = true;
+        ++passes;
+        while (next < steps.size() && steps[next].check)
+            steps[next++].check();
+        if (next >= steps.size())
+            return false;
+        rest = steps[next].ends_pass;
+        ev = steps[next++].ev;
+        if (ev.type == Input_event::motion) {
+            mouse_x = ev.x;
+            mouse_y = ev.y;
+        }
+        return true;
+    }
+};
+
+Input_event event(Input_event::Type type, int x = 0, int y = 0) {
+    Input_event ev;
+    ev.type = type;
+    ev.x = x;
+    ev.y = y;
+    return ev;
+}
+
+class End_to_end : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        const char *h = std::getenv("HOME");
+        old_home = h ? h : "";
+        setenv("HOME", dir.path().c_str(), 1);
+        write_text_file(dir.file("quarn.cfg"),
+                        "<config><disk><data_path>" + std::string(QUARN_BUILD_DATA_DIR) +
+                            "</data_path><game><demo><path>" + QUARN_DEMO_DIR +
+                            "</path><gamedat_path>" + dir.file("gamedat") +
+                            "</gamedat_path><savegame_path>" + dir.path() +
+                            "</savegame_path></demo></game></disk>"
+                            "<gameplay><cheat>yes</cheat></gameplay></config>\n");
+        set_input_source(&input);
+    }
+    void TearDown() override {
+        set_input_source(nullptr);
+        reset_command_line_state();
+        setenv("HOME", old_home.c_str(), 1);
+        EXPECT_EQ(chdir(cwd), 0);
+    }
+    int run() {
+        reset_command_line_state();
+        game_name = "demo";
+        skip_game_menu = true;
+        config_file_name = dir.file("quarn.cfg");
+        testing::internal::CaptureStdout();
+        const int status = run_engine("quarn");
+        out = testing::internal::GetCapturedStdout();
+        return status;
+    }
+
+    char cwd[4096];
+    std::string old_home, out;
+    Temp_dir dir;
+    Paced_input input;
+};
+
+TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
+    int floor_checked = 0, tree_checked = 0;
+    auto look = [&] {
+        Game_window *gw = Game_window::get_instance();
+        ASSERT_NE(gw, nullptr);
+        Image_buffer8 *ib = gw->get_win_ib8();
+        const int sx = gw->get_scrolltx(), sy = gw->get_scrollty();
+        // A floor tile of the house with nothing on it, pixel for pixel.
+        const int ftx = D::house_cx * 16 + 8, fty = D::house_cy * 16 + 8;
+        const std::vector<unsigned char> floor = D::flat_pixels(D::floor, (8 + 8) % 2);
+        const int fx = (ftx - sx) * 8, fy = (fty - sy) * 8;
+        ASSERT_TRUE(fx >= 0 && fy >= 0 && fx + 8 <= 320 && fy + 8 <= 200) << fx << "," << fy;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(ib->get_pixel8(fx + x, fy + y), floor[y * 8 + x]) << x << "," << y;
+        ++floor_checked;
+        // The lone tree's trunk covers the grass behind it.
+        int ax, ay;
+        gw->get_tile_location(Tile_position(D::tree_tx, D::tree_ty, 0), ax, ay);
+        const int tx = ax - 9, ty = ay - 9;
+        ASSERT_TRUE(tx >= 0 && ty >= 0 && tx < 320 && ty < 200) << tx << "," << ty;
+        EXPECT_EQ(ib->get_pixel8(tx, ty), D::ramp(D::hue_wood, 4));
+        const std::vector<unsigned char> grass = D::flat_pixels(D::grass, 0);
+        EXPECT_EQ(std::count(grass.begin(), grass.end(), ib->get_pixel8(tx, ty)), 0);
+        ++tree_checked;
+    };
+    Input_event wheel_down = event(Input_event::button_down, 160, 100), wheel_up = wheel_down;
+    wheel_down.button = 5;
+    wheel_up.button = 4;
+    // The view scrolls a screen down and back with the wheel (cheats are
+    // on), which reads the world around it and repaints every row; until
+    // the actors are read nothing else moves the view at the start.
+    input.steps = {{event(Input_event::motion, 100, 80), nullptr}};
+    for (const Input_event &wheel : {wheel_down, wheel_up})
+        for (int i = 0; i < 25; ++i)
+            input.steps.push_back({wheel, nullptr, i == 24});
+    input.steps.insert(input.steps.end(), {{event(Input_event::motion, 300, 190), nullptr},
+                                           {event(Input_event::other), nullptr},
+                                           {Input_event(), look},
+                                           {event(Input_event::other), nullptr},
+                                           {event(Input_event::quit), nullptr}});
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(floor_checked, 1) << out;
+    EXPECT_EQ(tree_checked, 1);
+    EXPECT_GE(input.passes, 5);
+    EXPECT_EQ(input.next, input.steps.size());
+    EXPECT_NE(out.find("Creating 'gamedat' files."), std::string::npos);
+    // The new game's work directory holds the initial game.
+    for (const char *f : {"identity", "npc.dat", "gamewin.dat", "newgame.ver"})
+        EXPECT_TRUE(file_exists(dir.file(std::string("gamedat/") + f))) << f;
+}
+
+} // namespace
