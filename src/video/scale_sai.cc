@@ -79,19 +79,18 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
         packed[i] = scale_pack<Lanes>(manip, pal.at[i]);
     const int last_col = sline - 1;
     const int last_row = sheight - 1;
-    // Columns x - 1 .. x + w + 1 of the four rows the 4 x 4 neighbourhoods
-    // cover, the picture's edge pixels repeated beyond it, so the inner
-    // loop reads without bounds; kept from one call to the next.
+    // Columns x - 1 .. x + w + 1 of rows y - 1 .. y + h + 1, the picture's
+    // edge pixels repeated beyond it, so the inner loop reads without
+    // bounds; each row padded once, kept from one call to the next.
     static std::vector<uint8_t> padded;
     const int pw = w + 3;
-    padded.resize(4 * static_cast<size_t>(pw));
-    uint8_t *const p[4] = {padded.data(), padded.data() + pw, padded.data() + 2 * pw,
-                           padded.data() + 3 * pw};
+    padded.resize(static_cast<size_t>(h + 3) * pw);
+    for (int r = 0; r < h + 3; ++r)
+        pad_row(src + std::clamp(y - 1 + r, 0, last_row) * sline, x - 1, pw, last_col,
+                padded.data() + static_cast<size_t>(r) * pw);
     for (int row = y; row < y + h; ++row) {
-        const int rows[4] = {std::max(row - 1, 0), row, std::min(row + 1, last_row),
-                             std::min(row + 2, last_row)};
-        for (int r = 0; r < 4; ++r)
-            pad_row(src + rows[r] * sline, x - 1, pw, last_col, p[r]);
+        const uint8_t *top = padded.data() + static_cast<size_t>(row - y) * pw;
+        const uint8_t *const p[4] = {top, top + pw, top + 2 * pw, top + 3 * pw};
         Pixel *out0 = dest + 2 * row * dline + 2 * x;
         Pixel *out1 = out0 + dline;
         for (int i = 0; i < w; ++i, out0 += 2, out1 += 2) {
