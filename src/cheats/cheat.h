@@ -13,11 +13,15 @@ public:
     // God mode: the party's health cannot fall.
     bool in_god_mode() const { return god_mode; }
     void set_god_mode(bool tf) { god_mode = tf; }
+    // The map editor: no egg is active while it is on.
+    bool in_map_editor() const { return map_editor; }
+    void flip_map_editor() { map_editor = !map_editor; }
 
 private:
     Game_window *gwin = nullptr;
     bool cheats_enabled = false;
     bool god_mode = false;
+    bool map_editor = false;
 };
 
 extern Cheat_tools cheat;

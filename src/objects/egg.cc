@@ -1,13 +1,22 @@
 #include "objects/egg.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 
-#include "files/exceptions.h"
+#include "actors.h"
+#include "audio/audio.h"
+#include "cheats/cheat.h"
+#include "dir.h"
+#include "game.h"
+#include "gameclk.h"
 #include "gamemap.h"
 #include "gamewin.h"
 #include "objects/chunks.h"
 #include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
 #include "tiles.h"
+#include "usecode/ucmachine.h"
 
 void Egg_object::move(int newtx, int newty, int newlift) {
     if (newtx < 0 || newtx >= c_num_tiles || newty < 0 || newty >= c_num_tiles)
@@ -60,10 +69,243 @@ void Egg_object::set_area() {
     area.h = std::min(area.h, c_num_tiles - area.y);
 }
 
-bool Egg_object::is_active(Game_object *, int, int, int, int, int) {
-    throw quarn_exception("Egg activity is not built yet");
+namespace {
+
+const int egg_shape = 275;    // the eggs that buttons and teleports look for
+const int path_frame = 6;     // a teleport egg on this frame marks a path
+const int reset_egg_x = 1287; // second part: an egg that never stays hatched
+const int reset_egg_y = 2568;
+const int far_superchunk = 255; // a teleport quality naming a superchunk
+const int superchunks_per_row = 12;
+
+bool inside(const Rectangle &r, int tx, int ty) {
+    return tx >= r.x && tx < r.x + r.w && ty >= r.y && ty < r.y + r.h;
 }
 
-void Egg_object::hatch(Game_object *, bool) {
-    throw quarn_exception("Egg hatching is not built yet");
+bool is_avatar(Game_object *obj) {
+    return obj && obj == Game_window::get_instance()->get_main_actor();
+}
+
+bool in_party(Game_object *obj) {
+    return obj && obj->get_flag(in_party_flag);
+}
+
+} // namespace
+
+Egg_object::Egg_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft,
+                       const Egg_word &w, int prob, int d1, int d2)
+    : Egglike_game_object(shapenum, framenum, tilex, tiley, lft),
+      type(static_cast<unsigned char>(w.type)), probability(static_cast<unsigned char>(prob)),
+      criteria(w.criteria & 7), distance(w.distance & 0x1f), nocturnal(w.nocturnal), once(w.once),
+      hatched(w.hatched), auto_reset(w.auto_reset), data1(static_cast<unsigned short>(d1)),
+      data2(static_cast<unsigned short>(d2)) {
+    if (type == missile)
+        hatched = 0;
+    if (type == teleport && shapenum == egg_shape && framenum == path_frame)
+        type = path;
+    solid_area = criteria == cached_in || criteria == something_on || type == teleport;
+    if (type == teleport || type == usecode || type == path)
+        set_raw_quality(data1 & 0xff);
+    if (criteria == party_near && auto_reset)
+        criteria = avatar_near;
+}
+
+void Egglike_game_object::paint() {
+    if (gwin->get_paint_eggs())
+        Game_object::paint();
+}
+
+bool Egglike_game_object::is_findable() {
+    return gwin->get_paint_eggs();
+}
+
+bool Egg_object::is_active(Game_object *obj, int tx, int ty, int tz, int from_tx, int from_ty) {
+    if (hatched && !auto_reset)
+        return false;
+    if (nocturnal && gclock) {
+        int hour = gclock->get_hour();
+        if (hour >= 6 && hour <= 8)
+            return false;
+    }
+    if (cheat.in_map_editor())
+        return false;
+    const int lift = get_lift();
+    const int dz = std::abs(tz - lift);
+    const bool now_in = inside(area, tx, ty), was_in = inside(area, from_tx, from_ty);
+    switch (criteria) {
+        case cached_in:
+            return is_avatar(obj) && now_in && (!hatched || !was_in);
+        case avatar_near:
+            if (!is_avatar(obj))
+                return false;
+            [[fallthrough]];
+        case party_near:
+            if (!in_party(obj))
+                return false;
+            if (type == teleport)
+                return dz == 0 && now_in;
+            if (dz > 1) {
+                if (type == missile) {
+                    if (tz / 5 != lift / 5)
+                        return false;
+                } else if (Quarn_Game != SECOND_GAME_PART) {
+                    return false;
+                }
+            }
+            return now_in && !was_in;
+        case avatar_far: {
+            if (!is_avatar(obj) || !now_in)
+                return false;
+            Rectangle inner(area.x + 1, area.y + 1, area.w - 2, area.h - 2);
+            return inside(inner, from_tx, from_ty) && !inside(inner, tx, ty);
+        }
+        case avatar_footpad:
+            return is_avatar(obj) && tz == lift && now_in;
+        case party_footpad:
+            return tz == lift && now_in && in_party(obj);
+        case something_on:
+            return tz - lift >= -1 && tz - lift <= 3 && now_in && !obj->as_actor();
+        default:
+            return false;
+    }
+}
+
+void Egg_object::activate(int) {
+    hatch(nullptr, false);
+}
+
+void Egg_object::hatch(Game_object *obj, bool now) {
+    hatched = 1;
+    Tile_position t = get_tile();
+    if (Quarn_Game == SECOND_GAME_PART && t.tx == reset_egg_x && t.ty == reset_egg_y && t.tz == 0)
+        hatched = 0;
+    int roll = now ? 0 : std::rand() % 100 + 1;
+    if (probability < roll)
+        return;
+    switch (type) {
+        case monster: {
+            int shnum = data2 & 0x3ff, frnum = data2 >> 10;
+            if (!sman->get_info(shnum).get_monster_info()) {
+                std::unique_ptr<Ireg_game_object> made = gmap->create_ireg_object(shnum, frnum);
+                Game_object *o = made.get();
+                o->set_shape_pos(t.tx % c_tiles_per_chunk, t.ty % c_tiles_per_chunk);
+                o->set_lift(t.tz);
+                Map_chunk *chunk = get_chunk();
+                if (!chunk)
+                    break;
+                made.release();
+                if (Egg_object *egg = o->as_egg())
+                    chunk->add_egg(egg);
+                else
+                    chunk->add(o);
+                gwin->add_dirty(o);
+                o->set_flag(okay_to_take_flag);
+                o->set_flag(is_temporary_flag);
+            }
+            // Monsters are spawned once actors can be made from their
+            // shape's records.
+            break;
+        }
+        case jukebox:
+            if (Audio *audio = Audio::get_ptr())
+                audio->start_music(data1 & 0xff, (data1 >> 8) & 1);
+            break;
+        case sound_effect: {
+            int dir = 0;
+            if (obj) {
+                Tile_position o = obj->get_tile();
+                dir = direction16_from_delta(o.ty - t.ty, t.tx - o.tx);
+            }
+            Audio *audio = Audio::get_ptr();
+            if (!audio)
+                break;
+            int sfx = data1 & 0xff;
+            if (audio->get_sfx_translation() && sfx < audio->get_sfx_translation_size())
+                sfx = audio->get_sfx_translation()[sfx];
+            if (sfx >= 0)
+                audio->play_sound_effect(sfx, 128, dir, (data1 >> 8) & 1);
+            break;
+        }
+        case usecode:
+            // A hatch without now schedules the function; that waits for
+            // the script machine's operations.
+            if (now && ucmachine)
+                ucmachine->call_usecode(data2, this, Usecode_machine::egg_proximity);
+            break;
+        case teleport: {
+            Tile_position dest(-1, -1, -1);
+            if (get_raw_quality() == far_superchunk) {
+                int sc = data1 >> 8;
+                if (sc < c_num_schunks * c_num_schunks) { // 144 and up name none
+                    dest = Tile_position(
+                        (sc % superchunks_per_row) * c_tiles_per_schunk + (data2 & 0xff),
+                        (sc / superchunks_per_row) * c_tiles_per_schunk + (data2 >> 8), 0);
+                }
+            } else {
+                Egg_vector eggs;
+                find_nearby_eggs(eggs, egg_shape, 256, get_raw_quality(), path_frame);
+                for (Egg_object *e : eggs)
+                    if (e != this) {
+                        dest = e->get_tile();
+                        break;
+                    }
+            }
+            std::cout << "Should teleport to (" << dest.tx << ", " << dest.ty << ")" << std::endl;
+            // Moving the party there comes with the game window's teleport.
+            break;
+        }
+        case button: {
+            Egg_vector eggs;
+            find_nearby_eggs(eggs, egg_shape, data1 & 0xff);
+            for (Egg_object *e : eggs)
+                if (e != this && e->criteria == external_criteria && !e->hatched)
+                    e->hatch(obj, false);
+            break;
+        }
+        case missile:
+        case weather:
+        case voice:
+            // These wait for the launchers, the weather effects and speech.
+            break;
+        default:
+            std::cout << "Egg not actioned" << std::endl;
+            break;
+    }
+    if (once)
+        remove_this();
+}
+
+// --- Animated eggs ---
+
+Animated_egg_object::Animated_egg_object(int shapenum, int framenum, unsigned tilex, unsigned tiley,
+                                         unsigned lft, const Egg_word &w, int prob, int d1, int d2)
+    : Egg_object(shapenum, framenum, tilex, tiley, lft, w, prob, d1, d2),
+      animator(std::make_unique<Frame_animator>(this)) {}
+
+Animated_egg_object::Animated_egg_object(int shapenum, int framenum, unsigned tilex, unsigned tiley,
+                                         unsigned lft, unsigned char ty)
+    : Egg_object(shapenum, framenum, tilex, tiley, lft, ty),
+      animator(std::make_unique<Frame_animator>(this)) {}
+
+Animated_egg_object::~Animated_egg_object() = default;
+
+void Animated_egg_object::paint() {
+    if (animator && !animator->is_animating())
+        animator->start_animation();
+    Ireg_game_object::paint();
+}
+
+void Animated_egg_object::activate(int event) {
+    Egg_object::activate(event);
+    hatched = 0;
+}
+
+void Animated_egg_object::remove_this(bool keep) {
+    if (animator)
+        animator->stop_animation();
+    Egg_object::remove_this(keep);
+}
+
+void Animated_egg_object::stop_animation() {
+    animator.reset();
 }

@@ -1,6 +1,9 @@
 // Invisible triggers lying on the map.
 #pragma once
 
+#include <memory>
+
+#include "objects/animate.h"
 #include "objects/iregobj.h"
 #include "objects/objrecords.h"
 #include "rect.h"
@@ -8,6 +11,9 @@
 class Egglike_game_object : public Ireg_game_object {
 public:
     using Ireg_game_object::Ireg_game_object;
+    // Seen and found only while the window shows eggs.
+    void paint() override;
+    bool is_findable() override;
 };
 
 class Egg_object : public Egglike_game_object {
@@ -20,9 +26,16 @@ public:
         mirror_object = 132
     };
     enum {
+        monster = 1,
         jukebox = 2,
+        sound_effect = 3,
+        voice = 4,
+        usecode = 5,
+        missile = 6,
         teleport = 7,
-        path = 9
+        weather = 8,
+        path = 9,
+        button = 10
     };
     // What sets an egg off.
     enum {
@@ -37,14 +50,7 @@ public:
     };
     // From a movable-object entry.
     Egg_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft,
-               const Egg_word &w, int prob, int d1, int d2)
-        : Egglike_game_object(shapenum, framenum, tilex, tiley, lft),
-          type(static_cast<unsigned char>(w.type)), probability(static_cast<unsigned char>(prob)),
-          criteria(w.criteria & 7), distance(w.distance & 0x1f), nocturnal(w.nocturnal),
-          once(w.once), hatched(w.hatched), auto_reset(w.auto_reset),
-          data1(static_cast<unsigned short>(d1)), data2(static_cast<unsigned short>(d2)) {
-        solid_area = criteria == cached_in || criteria == something_on || type == teleport;
-    }
+               const Egg_word &w, int prob, int d1, int d2);
     // A default egg of the given type, as fields and mirrors use.
     Egg_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft,
                unsigned char ty)
@@ -58,14 +64,23 @@ public:
     // Through the chunk's add_egg, which registers the new area.
     void move(int newtx, int newty, int newlift) override;
     // Whether an object that moved from (from_tx, from_ty) to the tile
-    // (tx, ty) at a lift sets the egg off, and the egg's action. Both come
-    // with the egg behaviour; until then they throw quarn_exception.
+    // (tx, ty) at a lift sets the egg off.
     virtual bool is_active(Game_object *obj, int tx, int ty, int tz, int from_tx, int from_ty);
+    // Sets the egg off; with now the chance roll always succeeds and a
+    // script runs at once.
     virtual void hatch(Game_object *obj, bool now = false);
+    virtual void reset() { hatched = 0; }
+    void activate(int event = 1) override;
     // The 12-byte egg entry.
     void write_ireg(DataSource *out) override;
     int get_ireg_size() override;
     bool is_egg() const override { return true; }
+    bool is_hatched() const { return hatched; }
+    bool is_once() const { return once; }
+    bool is_auto_reset() const { return auto_reset; }
+    bool is_nocturnal() const { return nocturnal; }
+    int get_data1() const { return data1; }
+    int get_data2() const { return data2; }
     int get_type() const { return type; }
     int get_probability() const { return probability; }
     int get_criteria() const { return criteria; }
@@ -84,5 +99,21 @@ protected:
 
 class Animated_egg_object : public Egg_object {
 public:
-    using Egg_object::Egg_object;
+    Animated_egg_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft,
+                        const Egg_word &w, int prob, int d1, int d2);
+    Animated_egg_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft,
+                        unsigned char ty);
+    ~Animated_egg_object() override;
+    // Always painted; the paint starts the animator.
+    void paint() override;
+    bool is_findable() override { return true; }
+    // Hatches, then stays ready to hatch again.
+    void activate(int event = 1) override;
+    void remove_this(bool keep = false) override;
+    // Deletes the animator; the egg then stands still.
+    void stop_animation();
+    Animator *get_animator() const { return animator.get(); }
+
+protected:
+    std::unique_ptr<Animator> animator;
 };

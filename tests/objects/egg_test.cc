@@ -1,0 +1,261 @@
+// Eggs: what reading makes of their entries, their areas, when movement
+// sets them off and what their hatching does.
+#include "objects/egg.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "actors.h"
+#include "cheats/cheat.h"
+#include "game.h"
+#include "gameclk.h"
+#include "gamewin.h"
+#include "objects/chunks.h"
+#include "support/world/usecode_recorder.h"
+#include "support/world/world_fixture.h"
+#include "ticks.h"
+
+namespace {
+
+enum {
+    egg_shape = 275,
+    item = 100,
+    person = 107,
+    glowing = 108 // animated
+};
+
+struct Test_npc : Npc_actor {
+    using Npc_actor::Npc_actor;
+    void handle_event(uint32_t, intptr_t) override {}
+};
+
+class Eggs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ticks::use_virtual(1000);
+        w.shape(egg_shape).rle.assign(8, World_fixture::box(4, 4));
+        w.shape(egg_shape).shape_class = 7;
+        w.shape(item);
+        w.shape(person).shape_class = 12;
+        w.shape(glowing).rle.assign(4, World_fixture::box(4, 4));
+        w.shape(glowing).tfa[0] = World_fixture::tfa0_animated;
+        w.shape(glowing).shape_class = 7;
+        w.build();
+        avatar = std::make_unique<Test_npc>("", person);
+        avatar->set_flag(in_party_flag);
+        w.gwin()->set_main_actor(avatar.get());
+    }
+    void TearDown() override {
+        w.gwin()->set_main_actor(nullptr);
+        avatar.reset();
+        Quarn_Game = FIRST_GAME_PART;
+        Ticks::use_real();
+    }
+    // An egg as the reader makes it, placed at (tx, ty, lift).
+    Egg_object *egg(int type, int criteria, int dist, int tx, int ty, int lift = 0, int prob = 100,
+                    int d1 = 0, int d2 = 0, bool once = false, bool auto_reset = false,
+                    int frame = 0, bool hatched = false) {
+        Egg_word wd;
+        wd.type = type;
+        wd.criteria = criteria;
+        wd.distance = dist;
+        wd.once = once;
+        wd.auto_reset = auto_reset;
+        wd.hatched = hatched;
+        auto *e = new Egg_object(egg_shape, frame, 0, 0, 0, wd, prob, d1, d2);
+        e->move(tx, ty, lift);
+        return e;
+    }
+    std::string printed(const std::function<void()> &fn) {
+        std::ostringstream out;
+        auto *old = std::cout.rdbuf(out.rdbuf());
+        fn();
+        std::cout.rdbuf(old);
+        return out.str();
+    }
+
+    World_fixture w;
+    std::unique_ptr<Test_npc> avatar;
+};
+
+TEST_F(Eggs, ReadingConvertsSomeEntries) {
+    Egg_word wd;
+    wd.type = Egg_object::missile;
+    wd.hatched = true;
+    Egg_object m(egg_shape, 0, 0, 0, 0, wd, 100, 0, 0);
+    EXPECT_FALSE(m.is_hatched());
+    wd.type = Egg_object::teleport;
+    Egg_object p(egg_shape, 6, 0, 0, 0, wd, 100, 0x1234, 0);
+    EXPECT_EQ(p.get_type(), Egg_object::path);
+    EXPECT_EQ(p.get_raw_quality(), 0x34);
+    wd.type = Egg_object::usecode;
+    wd.criteria = Egg_object::party_near;
+    wd.auto_reset = true;
+    Egg_object u(egg_shape, 0, 0, 0, 0, wd, 100, 0x0207, 0);
+    EXPECT_EQ(u.get_criteria(), Egg_object::avatar_near);
+    EXPECT_EQ(u.get_raw_quality(), 7);
+}
+
+TEST_F(Eggs, PartyNearSteppingIn) {
+    Egg_object *e = egg(Egg_object::usecode, Egg_object::party_near, 2, 100, 100);
+    EXPECT_EQ(e->get_area(), Rectangle(98, 98, 5, 5));
+    EXPECT_TRUE(e->is_active(avatar.get(), 98, 100, 0, 97, 100));
+    EXPECT_FALSE(e->is_active(avatar.get(), 99, 100, 0, 98, 100));
+    Ireg_game_object stranger(item, 0, 0, 0);
+    EXPECT_FALSE(e->is_active(&stranger, 98, 100, 0, 97, 100));
+    // Two lifts above: only the second part lets it go on.
+    EXPECT_FALSE(e->is_active(avatar.get(), 98, 100, 2, 97, 100));
+    Quarn_Game = SECOND_GAME_PART;
+    EXPECT_TRUE(e->is_active(avatar.get(), 98, 100, 2, 97, 100));
+    cheat.flip_map_editor();
+    EXPECT_FALSE(e->is_active(avatar.get(), 98, 100, 0, 97, 100));
+    cheat.flip_map_editor();
+    e->remove_this();
+}
+
+TEST_F(Eggs, AvatarFarSteppingOut) {
+    Egg_object *e = egg(Egg_object::usecode, Egg_object::avatar_far, 2, 100, 100);
+    EXPECT_EQ(e->get_area(), Rectangle(97, 97, 7, 7));
+    EXPECT_TRUE(e->is_active(avatar.get(), 97, 100, 0, 98, 100));
+    EXPECT_FALSE(e->is_active(avatar.get(), 96, 100, 0, 97, 100));
+    EXPECT_FALSE(e->is_active(avatar.get(), 98, 100, 0, 97, 100));
+    e->remove_this();
+}
+
+TEST_F(Eggs, SomethingOnTakesItemsNotActors) {
+    Egg_object *e = egg(Egg_object::usecode, Egg_object::something_on, 1, 100, 100, 4);
+    Ireg_game_object thing(item, 0, 0, 0);
+    struct Case {
+        int lift;
+        bool active;
+    } cases[] = {{2, false}, {3, true}, {4, true}, {7, true}, {8, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(e->is_active(&thing, 100, 100, c.lift, 100, 100), c.active) << c.lift;
+    EXPECT_FALSE(e->is_active(avatar.get(), 100, 100, 4, 100, 100));
+    e->remove_this();
+}
+
+TEST_F(Eggs, NocturnalEggsSleepInTheMorning) {
+    Egg_word wd;
+    wd.type = Egg_object::usecode;
+    wd.criteria = Egg_object::avatar_footpad;
+    wd.nocturnal = true;
+    auto *e = new Egg_object(egg_shape, 0, 0, 0, 0, wd, 100, 0, 0);
+    e->move(100, 100, 0);
+    struct Case {
+        int hour, minute;
+        bool active;
+    } cases[] = {{6, 0, false}, {8, 59, false}, {9, 0, true}, {12, 0, true}, {0, 0, true}};
+    for (const Case &c : cases) {
+        w.gwin()->get_clock()->set_time(0, c.hour, c.minute);
+        EXPECT_EQ(e->is_active(avatar.get(), 100, 100, 0, 99, 100), c.active) << c.hour;
+    }
+    e->remove_this();
+}
+
+TEST_F(Eggs, HatchingRollsTheChanceAndRemovesOnceEggs) {
+    Usecode_recorder uc;
+    Egg_object *never = egg(Egg_object::usecode, Egg_object::party_near, 1, 50, 50, 0, 0, 0, 77);
+    EXPECT_TRUE(never->get_area().is_empty());
+    never->hatch(avatar.get(), false);
+    EXPECT_TRUE(never->is_hatched());
+    EXPECT_TRUE(uc.calls.empty());
+    never->hatch(avatar.get(), true); // the roll of 0 always acts
+    ASSERT_EQ(uc.calls.size(), 1u);
+    EXPECT_EQ(uc.calls[0].id, 77);
+    EXPECT_EQ(uc.calls[0].item, never);
+    EXPECT_EQ(uc.calls[0].event, Usecode_machine::egg_proximity);
+    // Hatched, not reset: inactive until reset.
+    Egg_object *e = egg(Egg_object::usecode, Egg_object::avatar_footpad, 0, 60, 60);
+    e->hatch(nullptr, true);
+    EXPECT_FALSE(e->is_active(avatar.get(), 60, 60, 0, 59, 60));
+    e->reset();
+    EXPECT_TRUE(e->is_active(avatar.get(), 60, 60, 0, 59, 60));
+    Egg_object *once =
+        egg(Egg_object::path, Egg_object::avatar_footpad, 0, 70, 70, 0, 100, 0, 0, true);
+    EXPECT_EQ(printed([&] { once->hatch(nullptr, false); }), "Egg not actioned\n");
+    EXPECT_TRUE(w.gwin()->get_removed().contains(once));
+    never->remove_this();
+    e->remove_this();
+}
+
+TEST_F(Eggs, ButtonsHatchExternalEggsNearby) {
+    Egg_object *button =
+        egg(Egg_object::button, Egg_object::external_criteria, 0, 200, 200, 0, 100, 10);
+    Egg_object *a = egg(Egg_object::path, Egg_object::external_criteria, 0, 205, 200);
+    Egg_object *done = egg(Egg_object::path, Egg_object::external_criteria, 0, 200, 205, 0, 100, 0,
+                           0, false, false, 0, true);
+    Egg_object *other = egg(Egg_object::path, Egg_object::avatar_footpad, 0, 203, 203);
+    Egg_object *far = egg(Egg_object::path, Egg_object::external_criteria, 0, 220, 200);
+    std::string out = printed([&] { button->hatch(nullptr, false); });
+    EXPECT_EQ(out, "Egg not actioned\n"); // only the one unhatched external egg
+    EXPECT_TRUE(a->is_hatched());
+    EXPECT_FALSE(other->is_hatched());
+    EXPECT_FALSE(far->is_hatched());
+    for (Egg_object *e : {button, a, done, other, far})
+        e->remove_this();
+}
+
+TEST_F(Eggs, TeleportTargets) {
+    // Quality 255: a superchunk and a tile in it.
+    Egg_object *t = egg(Egg_object::teleport, Egg_object::party_near, 1, 300, 300, 0, 100,
+                        (13 << 8) | 255, (7 << 8) | 5);
+    EXPECT_EQ(printed([&] { t->hatch(avatar.get(), true); }), "Should teleport to (261, 263)\n");
+    // A superchunk past the world's names none.
+    Egg_object *bad =
+        egg(Egg_object::teleport, Egg_object::party_near, 1, 310, 300, 0, 100, (144 << 8) | 255, 0);
+    EXPECT_EQ(printed([&] { bad->hatch(avatar.get(), true); }), "Should teleport to (-1, -1)\n");
+    // Otherwise the path egg of the same quality nearby.
+    Egg_object *to = egg(Egg_object::teleport, Egg_object::party_near, 1, 400, 400, 0, 100, 9);
+    Egg_object *mark = egg(Egg_object::teleport, Egg_object::external_criteria, 0, 420, 410, 0, 100,
+                           9, 0, false, false, 6);
+    EXPECT_EQ(mark->get_type(), Egg_object::path);
+    EXPECT_EQ(printed([&] { to->hatch(avatar.get(), true); }), "Should teleport to (420, 410)\n");
+    for (Egg_object *e : {t, bad, to, mark})
+        e->remove_this();
+}
+
+TEST_F(Eggs, ObjectEggsLayTemporaryObjects) {
+    Egg_object *e = egg(Egg_object::monster, Egg_object::avatar_footpad, 0, 130, 140, 2, 100,
+                        1 << 2, (3 << 10) | item);
+    e->hatch(nullptr, true);
+    Object_vector found;
+    Game_object::find_nearby_at(found, Tile_position(130, 140, 2), item, 0, 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->get_framenum(), 3);
+    EXPECT_EQ(found[0]->get_lift(), 2);
+    EXPECT_TRUE(found[0]->get_flag(okay_to_take_flag));
+    EXPECT_TRUE(found[0]->get_flag(is_temporary_flag));
+    e->remove_this();
+}
+
+TEST_F(Eggs, AnimatedEggsAlwaysShowAndLeaveTheQueueWhenDeleted) {
+    Egg_word wd;
+    wd.type = Egg_object::path;
+    wd.criteria = Egg_object::external_criteria;
+    auto *e = new Animated_egg_object(glowing, 0, 0, 0, 0, wd, 100, 0, 0);
+    e->move(10, 10, 0);
+    EXPECT_TRUE(e->is_findable());
+    e->paint();
+    EXPECT_TRUE(e->get_animator()->is_animating());
+    printed([&] { e->activate(); });
+    EXPECT_FALSE(e->is_hatched());
+    e->remove_this(true);
+    e->paint();
+    delete e;
+    EXPECT_TRUE(w.gwin()->get_tqueue()->empty());
+    // Plain eggs show only while the window shows eggs.
+    Egg_object *plain = egg(Egg_object::path, Egg_object::external_criteria, 0, 20, 20);
+    EXPECT_FALSE(plain->is_findable());
+    w.gwin()->set_paint_eggs(true);
+    EXPECT_TRUE(plain->is_findable());
+    w.gwin()->set_paint_eggs(false);
+    plain->remove_this();
+}
+
+} // namespace
