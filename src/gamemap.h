@@ -64,6 +64,26 @@ public:
     Game_object *locate_shape(int shapenum, bool upwards, Game_object *start);
     Map_patch_collection *get_map_patches() { return map_patches.get(); }
 
+    // --- Map editing. ---
+    // Writes the edited fixed-object files, the terrain file when a terrain
+    // changed, and the map file into <PATCH>, each replacing the old one
+    // only when written whole.
+    void write_static();
+    void read_all_terrains();
+    void set_chunk_terrain(int cx, int cy, int terrain);
+    // t may be -1 (a new terrain 0); duplicate copies terrain t.
+    bool insert_terrain(int t, bool duplicate);
+    // Chunks that used the terrain are given the one before it (terrain 0:
+    // the one after it); the last terrain is never deleted.
+    bool delete_terrain(int t);
+    // Exchanges terrains t and t + 1.
+    bool swap_terrains(int t);
+    void commit_terrain_edits();
+    void undo_terrain_edits();
+    // The next chunk (from (cx, cy), or from the world's end when cx is -1)
+    // using the terrain; centres the view on it.
+    bool locate_terrain(int tnum, int &cx, int &cy, bool upwards);
+
     // --- Movable-object files. ---
     void get_ireg_objects(int schunk);
     // Reads entries up to the end of the list; chunk offsets in the entries
