@@ -401,6 +401,7 @@ TEST_F(ShapeManagerTest, TextBoxShading) {
         EXPECT_EQ(buf.get_pixel8(14, 14), kBg) << shading;
         EXPECT_EQ(buf.get_pixel8(3, 4), kBg) << shading;
     }
+    shape_paint_buffer = nullptr;
 }
 
 } // namespace
