@@ -15,6 +15,7 @@
 #include "objects/chunks.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
+#include "shapes/weaponinf.h"
 #include "tiles.h"
 #include "usecode/ucmachine.h"
 
@@ -77,6 +78,7 @@ const int reset_egg_x = 1287; // second part: an egg that never stays hatched
 const int reset_egg_y = 2568;
 const int far_superchunk = 255; // a teleport quality naming a superchunk
 const int superchunks_per_row = 12;
+const int default_missile = 856; // flies when the weapon names none
 
 bool inside(const Rectangle &r, int tx, int ty) {
     return tx >= r.x && tx < r.x + r.w && ty >= r.y && ty < r.y + r.h;
@@ -108,6 +110,19 @@ Egg_object::Egg_object(int shapenum, int framenum, unsigned tilex, unsigned tile
         set_raw_quality(data1 & 0xff);
     if (criteria == party_near && auto_reset)
         criteria = avatar_near;
+}
+
+Egg_object::~Egg_object() = default; // the launcher leaves the queue itself
+
+void Egg_object::paint() {
+    Egglike_game_object::paint();
+    if (launcher && !launcher->in_queue())
+        gwin->get_tqueue()->add(0, launcher.get(), 0);
+}
+
+void Egg_object::remove_this(bool keep) {
+    launcher.reset();
+    Egglike_game_object::remove_this(keep);
 }
 
 void Egglike_game_object::paint() {
@@ -262,7 +277,16 @@ void Egg_object::hatch(Game_object *obj, bool now) {
                     e->hatch(obj, false);
             break;
         }
-        case missile:
+        case missile: {
+            const Weapon_data *winf = sman->get_info(data1).get_weapon_info();
+            int proj = winf && winf->get_projectile() ? winf->get_projectile() : default_missile;
+            if (!launcher)
+                launcher = std::make_unique<Missile_launcher>(
+                    this, data1, proj, data2 & 0xff, (data2 >> 8) * gwin->get_frame_delay());
+            if (!launcher->in_queue())
+                gwin->get_tqueue()->add(0, launcher.get(), 0);
+            break;
+        }
         case weather:
         case voice:
             // These wait for the launchers, the weather effects and speech.
@@ -293,6 +317,8 @@ void Animated_egg_object::paint() {
     if (animator && !animator->is_animating())
         animator->start_animation();
     Ireg_game_object::paint();
+    if (launcher && !launcher->in_queue())
+        gwin->get_tqueue()->add(0, launcher.get(), 0);
 }
 
 void Animated_egg_object::activate(int event) {

@@ -5,6 +5,7 @@
 
 #include "objects/animate.h"
 #include "objects/iregobj.h"
+#include "objects/launcher.h"
 #include "objects/objrecords.h"
 #include "rect.h"
 
@@ -57,7 +58,14 @@ public:
         : Egglike_game_object(shapenum, framenum, tilex, tiley, lft), type(ty), probability(100),
           criteria(party_footpad), distance(0), nocturnal(0), once(0), hatched(0), auto_reset(1),
           data1(0), data2(0) {}
+    ~Egg_object() override;
     Egg_object *as_egg() override { return this; }
+    // Painted while the window shows eggs; a launcher that stopped out of
+    // view starts again.
+    void paint() override;
+    // Takes the launcher out of the queue and deletes it.
+    void remove_this(bool keep = false) override;
+    Missile_launcher *get_launcher() const { return launcher.get(); }
     // Computes the area from the egg's tile, criteria and distance; the
     // chunk's add_egg calls it before registering the area.
     virtual void set_area();
@@ -95,6 +103,7 @@ protected:
     unsigned short data1, data2;
     Rectangle area;
     bool solid_area = false;
+    std::unique_ptr<Missile_launcher> launcher;
 };
 
 class Animated_egg_object : public Egg_object {

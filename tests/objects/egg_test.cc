@@ -16,9 +16,11 @@
 #include "gameclk.h"
 #include "gamewin.h"
 #include "objects/chunks.h"
+#include "objects/launcher.h"
 #include "support/world/usecode_recorder.h"
 #include "support/world/world_fixture.h"
 #include "ticks.h"
+#include "tqueue.h"
 
 namespace {
 
@@ -256,6 +258,60 @@ TEST_F(Eggs, AnimatedEggsAlwaysShowAndLeaveTheQueueWhenDeleted) {
     EXPECT_TRUE(plain->is_findable());
     w.gwin()->set_paint_eggs(false);
     plain->remove_this();
+}
+
+} // namespace
+
+namespace {
+
+TEST(Launchers, FixedShotsAimBeforeWrapping) {
+    struct Case {
+        int tx, ty, dir, x, y;
+    } cases[] = {
+        {100, 100, 2, 120, 100}, {3070, 50, 2, 18, 50},   {5, 50, 6, 3057, 50},
+        {50, 2, 0, 50, 3054},    {3071, 3071, 3, 19, 19}, {100, 100, 7, 80, 80},
+    };
+    for (const Case &c : cases) {
+        Tile_position t = Missile_launcher::fixed_target(Tile_position(c.tx, c.ty, 4), c.dir);
+        EXPECT_EQ(t, Tile_position(c.x, c.y, 4)) << c.tx << "," << c.ty << " dir " << c.dir;
+    }
+}
+
+TEST_F(Eggs, MissileEggsOwnALauncherThatStopsOutOfView) {
+    Egg_object *e = egg(Egg_object::missile, Egg_object::external_criteria, 0, 10, 10, 0, 100, item,
+                        (0 << 8) | 2);
+    e->hatch(nullptr, true);
+    Missile_launcher *l = e->get_launcher();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->get_projectile(), 856);
+    EXPECT_EQ(l->get_dir(), 2);
+    Time_sensitive_queue *tq = w.gwin()->get_tqueue();
+    tq->activate(Ticks::now());
+    EXPECT_EQ(l->get_last_target(), Tile_position(30, 10, 0));
+    EXPECT_EQ(tq->time_left(l, Ticks::now()), 1); // a delay of 0 waits 1 ms
+    // Scrolled out of view: the next event stops it; a paint starts it.
+    w.gwin()->set_scroll_corner(500, 500);
+    Ticks::advance(5);
+    tq->activate(Ticks::now());
+    EXPECT_EQ(tq->time_left(l, Ticks::now()), -1);
+    e->paint();
+    EXPECT_GE(tq->time_left(l, Ticks::now()), 0);
+    // Removing the egg takes the launcher out of the queue with it.
+    e->remove_this();
+    EXPECT_EQ(e->get_launcher(), nullptr);
+    Time_sensitive *obj;
+    intptr_t udata;
+    Time_sensitive_queue_iterator it(tq);
+    while (it.next(obj, udata))
+        EXPECT_NE(obj, l);
+    // Deleted with its launcher queued.
+    Egg_object *e2 =
+        egg(Egg_object::missile, Egg_object::external_criteria, 0, 12, 10, 0, 100, item, 3 << 8);
+    w.gwin()->set_scroll_corner(0, 0);
+    e2->hatch(nullptr, true);
+    e2->get_chunk()->remove(e2);
+    delete e2;
+    tq->activate(Ticks::now() + 100);
 }
 
 } // namespace

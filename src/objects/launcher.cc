@@ -1,0 +1,43 @@
+#include "objects/launcher.h"
+
+#include <algorithm>
+
+#include "gamewin.h"
+#include "objects/egg.h"
+
+namespace {
+
+const int steps[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+const int shot_reach = 20;
+
+int wrap(int t) {
+    return ((t % c_num_tiles) + c_num_tiles) % c_num_tiles;
+}
+
+} // namespace
+
+Missile_launcher::~Missile_launcher() {
+    Time_sensitive_queue *tq = gwin ? gwin->get_tqueue() : nullptr;
+    if (tq)
+        while (tq->remove(this)) {
+        }
+}
+
+Tile_position Missile_launcher::fixed_target(const Tile_position &src, int dir) {
+    const int *s = steps[dir & 7];
+    return Tile_position(wrap(src.tx + shot_reach * s[0]), wrap(src.ty + shot_reach * s[1]),
+                         src.tz);
+}
+
+void Missile_launcher::handle_event(uint32_t curtime, intptr_t udata) {
+    Tile_position src = egg->get_tile();
+    int vx = gwin->get_scrolltx(), vy = gwin->get_scrollty();
+    int vw = (gwin->get_width() + 7) / 8, vh = (gwin->get_height() + 7) / 8;
+    if (src.tx < vx || src.tx >= vx + vw || src.ty < vy || src.ty >= vy + vh)
+        return; // out of view: the egg's next paint starts it again
+    if (dir < 8)
+        last_target = fixed_target(src, dir);
+    // The projectile itself, and aiming at a party member in line, come
+    // with the effects' missiles and the straight-line path test.
+    gwin->get_tqueue()->add(curtime + static_cast<uint32_t>(std::max(delay, 1)), this, udata);
+}
