@@ -18,6 +18,7 @@
 #include "gamewin.h"
 #include "gumps/gump_manager.h"
 #include "objects/chunks.h"
+#include "objects/jawbone.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/weaponinf.h"
@@ -530,6 +531,28 @@ TEST_F(Containers, UsingOpensTheGumpOfItsKind) {
             EXPECT_EQ(uc.last_id(), c.shape);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Containers, JawboneHoldsOneToothOfEachFrame) {
+    Jawbone_object jaw(555, 0, 0, 0);
+    for (int f : {0, 5, 18})
+        EXPECT_TRUE(jaw.add(new Ireg_game_object(559, f, 0, 0))) << f;
+    EXPECT_EQ(jaw.get_framenum(), 3);
+    Ireg_game_object again(559, 5, 0, 0), past(559, 19, 0, 0), other(item, 0, 0, 0);
+    EXPECT_FALSE(jaw.add(&again));
+    EXPECT_FALSE(jaw.add(&past)); // no slot past frame 18
+    EXPECT_FALSE(jaw.add(&other));
+    Game_object *tooth = jaw.get_tooth(5);
+    ASSERT_NE(tooth, nullptr);
+    jaw.remove(tooth);
+    delete tooth;
+    EXPECT_EQ(jaw.get_framenum(), 2);
+    EXPECT_EQ(jaw.get_tooth(5), nullptr);
+    EXPECT_EQ(jaw.attacked(nullptr, 0, 0), &jaw);
 }
 
 } // namespace
