@@ -7,6 +7,7 @@
 #include "gameclk.h"
 #include "gamemap.h"
 #include "gumps/gump_manager.h"
+#include "keys.h"
 #include "objects/gameobj.h"
 #include "shapes/shapeid.h"
 #include "shapes/shapeman.h"
@@ -177,6 +178,9 @@ void Game_window::clear_world() {
 
 Game_window::~Game_window() {
     clear_world();
+    if (keybinder == keys.get())
+        keybinder = nullptr;
+    keys.reset();
     if (own_shapes && Shape_manager::get_instance() == own_shapes.get())
         Game_singletons::sman = nullptr;
     own_shapes.reset();

@@ -26,6 +26,7 @@ class Game_palette;
 class Gump_manager;
 class Image_buffer8;
 class Image_window8;
+class Keybinder;
 class Npc_proximity_handler;
 class Party_roster;
 class Shape_file;
@@ -389,6 +390,7 @@ private:
     std::unique_ptr<Game_map> map;
     std::unique_ptr<Render_state> render_state;
     std::unique_ptr<Gump_manager> gumps;
+    std::unique_ptr<Keybinder> keys; // remade with each game's files
     Party_roster *party = nullptr;
     // The video window, closed through the video layer.
     struct Video_closer {

@@ -17,6 +17,7 @@
 #include "gameclk.h"
 #include "gamemap.h"
 #include "gamewin.h"
+#include "keys.h"
 #include "mainloop.h"
 #include "objects/chunks.h"
 #include "shapes/font.h"
@@ -286,15 +287,36 @@ void Game_window::init_files(bool show_loading) {
     if (Game *game = Game::get_current())
         set_scroll_corner(game->start_view_tile_x(), game->start_view_tile_y());
 
-    // The key binder and its binding files come with the key actions; the
-    // setting is kept as the binder will read it.
+    // A new binder for each game's files. A user file that cannot be read
+    // is reported and the defaults are kept, so start-up goes on.
+    if (keybinder == keys.get())
+        keybinder = nullptr;
+    keys = std::make_unique<Keybinder>();
+    std::string keyfile = "(default)";
     if (config) {
         std::string key = "config/disk/game/" + Game::get_game_title() + "/keys";
-        std::string keys;
-        config->value(key, keys, "(default)");
-        if (keys == "(default)")
-            config->set(key, keys, true);
+        config->value(key, keyfile, "(default)");
+        if (keyfile == "(default)")
+            config->set(key, keyfile, true);
     }
+    bool loaded = false;
+    if (keyfile != "(default)") {
+        try {
+            keys->load_from_file(keyfile);
+            loaded = true;
+        } catch (const quarn_exception &e) {
+            std::cerr << "Cannot read key bindings " << keyfile << ": " << e.what()
+                      << "; using the default bindings" << std::endl;
+        }
+    }
+    if (!loaded) {
+        try {
+            keys->load_defaults();
+        } catch (const quarn_exception &e) {
+            std::cerr << "Cannot read the default key bindings: " << e.what() << std::endl;
+        }
+    }
+    keybinder = keys.get();
     animate_loading_screen();
     int fps = 5;
     if (config)
