@@ -2,8 +2,8 @@
 // game part (bit 7), a new game (bit 6), whether stored script functions
 // are kept (bit 5) and the kind of character (bits 0-1); the rest is a run
 // of records read one after another, as the actor files hold them. Every
-// actor read is written, read back into a fresh actor and written again:
-// the two records must be the same bytes.
+// actor read is written and read back until its record settles: a
+// record the engine wrote once more must read back to the same bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -112,10 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             fuzz_world::walk(a.get(), live, sink);
     }
     Game::set_new_game_from_static(false);
+    // Reading an own record may still settle a state once (an actor read
+    // asleep with shape 0 lies down only when read with its shape), so the
+    // record written after one more read must read back unchanged.
     std::vector<std::unique_ptr<Actor>> again;
-    for (size_t i = 0; i < whole; i++) {
-        const std::string first = record_of(actors[i].get());
-        BufferDataSource back(first.data(), static_cast<uint32_t>(first.size()));
+    auto reread = [&](const std::string &bytes) {
+        BufferDataSource back(bytes.data(), static_cast<uint32_t>(bytes.size()));
         again.push_back(make_actor(kind));
         int fix2 = 0;
         try {
@@ -123,15 +125,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         } catch (const quarn_exception &) {
             std::abort(); // the engine's own record must read back
         }
-        if (!back.at_end() || record_of(again.back().get()) != first) {
-            if (std::getenv("QUARN_FUZZ_DEBUG")) {
-                std::string second = record_of(again.back().get());
-                for (size_t i = 0; i < std::max(first.size(), second.size()); i++)
-                    if (i >= first.size() || i >= second.size() || first[i] != second[i])
-                        std::fprintf(stderr, "%zu: %02x %02x\n", i,
-                                     i < first.size() ? first[i] & 0xff : 0xfff,
-                                     i < second.size() ? second[i] & 0xff : 0xfff);
-            }
+        if (!back.at_end())
+            std::abort();
+        return record_of(again.back().get());
+    };
+    for (size_t i = 0; i < whole; i++) {
+        const std::string settled = reread(record_of(actors[i].get()));
+        const std::string second = reread(settled);
+        if (second != settled) {
+            if (std::getenv("QUARN_FUZZ_DEBUG"))
+                for (size_t k = 0; k < std::max(settled.size(), second.size()); k++)
+                    if (k >= settled.size() || k >= second.size() || settled[k] != second[k])
+                        std::fprintf(stderr, "%zu: %02x %02x\n", k,
+                                     k < settled.size() ? settled[k] & 0xff : 0xfff,
+                                     k < second.size() ? second[k] & 0xff : 0xfff);
             std::abort();
         }
     }

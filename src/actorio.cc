@@ -140,7 +140,7 @@ void Actor::write_contents(DataSource *out) {
     out->write_u8(1);
 }
 
-void Actor::save_record(Actor *actor, DataSource *out) {
+void Actor::save_record(Actor *actor, DataSource *out, const Tile_position *place) {
     Actor_fixed r;
     // The record keeps the shape before any polymorph.
     int shape = actor->get_shapenum();
@@ -156,8 +156,17 @@ void Actor::save_record(Actor *actor, DataSource *out) {
     r.has_specials = true;
     r.usecode_assigned = actor->usecode_assigned;
     int cx = actor->get_cx(), cy = actor->get_cy();
-    r.schunk = (cy / 16) * 12 + cx / 16;
     r.lift = actor->get_lift();
+    if (place) {
+        cx = place->tx / c_tiles_per_chunk;
+        cy = place->ty / c_tiles_per_chunk;
+        r.c.cx16 = cx % 16;
+        r.c.cy16 = cy % 16;
+        r.c.tx = place->tx % c_tiles_per_chunk;
+        r.c.ty = place->ty % c_tiles_per_chunk;
+        r.lift = place->tz;
+    }
+    r.schunk = (cy / 16) * 12 + cx / 16;
     r.usecode = (actor->usecode >= 0 ? actor->usecode : actor->get_shapenum()) & 0xfff;
     r.health = actor->properties[health] & 0xff;
     r.in_game = actor->unused ? 0 : 1;

@@ -291,7 +291,9 @@ public:
     int clothing_warmth() const;
 
     // --- Records. ---
-    static void save_record(Actor *actor, DataSource *out);
+    // With a place, the record puts the actor there (tools writing a game
+    // tree without a world).
+    static void save_record(Actor *actor, DataSource *out, const Tile_position *place = nullptr);
     static void save_record_if_used(Actor *actor, DataSource *out);
     // Reads one record into a freshly made actor. fix_flag is shared by the
     // records of one file and starts at 0.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "actors.h"
 #include "config/configuration.h"
 #include "effects.h"
 #include "gameclk.h"
@@ -170,6 +171,8 @@ void Game_window::clear_world() {
     theft_cx = theft_cy = -1;
     in_combat = false;
     npcs.resize(0);
+    // After the queue is cleared nothing runs that could still reach them.
+    npc_owners.clear();
     bodies.resize(0);
     moving_barge = nullptr;
     special_light_end = 0;

@@ -99,6 +99,10 @@ public:
     void read();
     // Sets the game up from the work directory.
     void setup_game();
+    // The avatar and the other characters from "<GAMEDAT>/npc.dat", and
+    // back; the monsters' file and the schedules come with them.
+    void load_npcs();
+    void save_npcs();
     // Re-reads the game from the work directory.
     void reload_game();
     // Writes the live game into the work directory, each file through the
@@ -422,6 +426,8 @@ private:
     Actor *main_actor = nullptr;
     Actor *camera_actor = nullptr;
     std::vector<Actor *> npcs;
+    // The characters that load_npcs made; they go with the world.
+    std::vector<std::unique_ptr<Actor>> npc_owners;
     std::vector<Dead_body *> bodies;
     std::unique_ptr<Removed_objects> removed;
     int32_t scroll_tx = 0, scroll_ty = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,11 +8,14 @@
 #include "actors.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
+#include "files/utils.h"
 #include "game.h"
+#include "gamemap.h"
 #include "gamewin.h"
 #include "objects/iregobj.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
+#include "support/archive_builder.h"
 #include "support/world/world_fixture.h"
 #include "ticks.h"
 #include "tqueue.h"
@@ -271,6 +275,44 @@ TEST_F(Records, FarAwayAndTruncatedRecords) {
     Npc_actor fresh("", 0, 11);
     int fix = 0;
     EXPECT_THROW(Actor::load_record(&fresh, &in, 11, false, fix), quarn_exception);
+}
+
+TEST_F(Records, CharactersFileLoadsAndSavesTheSameBytes) {
+    Temp_dir dir;
+    add_path_key("<GAMEDAT>", dir.path());
+    Main_actor av("Avatar", 721, 0, 1024);
+    av.set_flag(Actor::met);
+    Npc_actor one("One", person, 1, 1025), two("Two", person, 2, 1026);
+    Sink out;
+    out.write_u16le(2); // two story characters, one more
+    out.write_u16le(1);
+    const Tile_position places[] = {{1000, 1000, 0}, {1003, 1001, 0}, {1005, 999, 2}};
+    Actor::save_record(&av, &out, &places[0]);
+    Actor::save_record(&one, &out, &places[1]);
+    Actor::save_record(&two, &out, &places[2]);
+    const std::vector<unsigned char> file = out.bytes();
+    write_bytes_file(dir.file("npc.dat"), file);
+    Game_window *gwin = w.gwin();
+    // The fixture has no map files: the view reads no superchunks.
+    for (int s = 0; s < c_num_superchunks; s++)
+        gwin->get_map()->set_superchunk_read(s, true);
+    gwin->load_npcs();
+    ASSERT_EQ(gwin->get_num_npcs(), 3);
+    EXPECT_EQ(gwin->get_num_story_npcs(), 2);
+    Actor *loaded = gwin->get_main_actor();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->get_npc_num(), 0);
+    EXPECT_EQ(loaded->get_tile(), places[0]);
+    EXPECT_EQ(loaded->get_walk_frames(), &Actor::three_frames);
+    EXPECT_EQ(gwin->get_npc(2)->get_npc_name(), "Two");
+    EXPECT_EQ(gwin->get_npc(2)->get_tile(), places[2]);
+    std::remove(dir.file("npc.dat").c_str());
+    gwin->save_npcs();
+    EXPECT_EQ(read_bytes_file(dir.file("npc.dat")), file);
+    // A missing file is an error outside map editing.
+    std::remove(dir.file("npc.dat").c_str());
+    EXPECT_THROW(gwin->load_npcs(), quarn_exception);
+    gwin->clear_world();
 }
 
 } // namespace

@@ -110,9 +110,13 @@ TEST_F(Demo_tree, HoldsEveryFileThatStartUpAndSetUpOpen) {
          {"identity", "npc.dat", "monsnpcs.dat", "schedule.dat", "gamewin.dat", "j4ireg6d"})
         EXPECT_TRUE(game.count(name)) << name;
     EXPECT_EQ(std::string(game["identity"].begin(), game["identity"].end()), D::identity);
-    // One story character, the avatar: the fixed part and the end mark.
-    ASSERT_EQ(game["npc.dat"].size(), 4u + 117u + 2u);
-    EXPECT_EQ(game["npc.dat"][0], 1);
+    // Four story characters, the avatar first: each the fixed part and the
+    // end mark, with the avatar's tile in its first bytes.
+    const Byte_vector &npcs = game["npc.dat"];
+    ASSERT_EQ(npcs.size(), 4u + 4 * (117u + 2u));
+    EXPECT_EQ(npcs[0], 4);
+    EXPECT_EQ(npcs[4], (D::avatar_tx / 16 % 16) * 16 + D::avatar_tx % 16);
+    EXPECT_EQ(npcs[5], (D::avatar_ty / 16 % 16) * 16 + D::avatar_ty % 16);
     const Byte_vector &win = game["gamewin.dat"];
     ASSERT_EQ(win.size(), 23u);
     EXPECT_EQ(win[0] | (win[1] << 8), D::view_tx);

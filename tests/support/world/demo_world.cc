@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "actors.h"
+#include "files/databuf.h"
 #include "files/flex.h"
 #include "files/utils.h"
 #include "gamemap.h"
@@ -457,36 +459,58 @@ void put32(Bytes &b, size_t at, uint32_t v) {
         b[at + i] = static_cast<unsigned char>((v >> (8 * i)) & 0xff);
 }
 
-// The avatar's record in the actor file: the fixed part, no contents, the
-// end mark of the scheduled scripts.
-Bytes avatar_record() {
-    Bytes r(117, 0);
-    const int tx = Demo_world::avatar_tx, ty = Demo_world::avatar_ty;
-    const int cx = tx / 16, cy = ty / 16;
-    r[0] = static_cast<unsigned char>((cx % 16) * 16 + tx % 16);
-    r[1] = static_cast<unsigned char>((cy % 16) * 16 + ty % 16);
-    put16(r, 2, Demo_world::avatar | (16 << 10)); // standing, facing south
-    r[6] = static_cast<unsigned char>((cy / 16) * 12 + cx / 16);
-    put16(r, 8, Demo_world::avatar & 0xfff); // lift 0
-    r[10] = 30;                              // health
-    put16(r, 14, 1);                         // in the game
-    r[18] = 20;                              // strength
-    r[19] = 20;                              // dexterity
-    r[20] = 20;                              // intelligence
-    r[21] = 20;                              // combat
-    r[22] = 15;                              // schedule: wait
-    put16(r, 41, 0xffff);                    // no last attacker
-    put16(r, 47, tx);
-    put16(r, 49, ty);
-    put16(r, 51, 0x20);
-    r[58] = 255;
-    put16(r, 64, Demo_world::avatar);
-    r[93] = 18; // food level
-    const char name[] = "Avatar";
-    std::copy(name, name + sizeof(name) - 1, r.begin() + 101);
-    r.push_back(255);
-    r.push_back(2);
-    return r;
+// One actor's record as the engine writes it, placed at a tile.
+Bytes actor_record(Actor &a, int tx, int ty) {
+    std::ostringstream bytes;
+    {
+        StreamDataSource out(&bytes);
+        Tile_position at(tx, ty, 0);
+        Actor::save_record(&a, &out, &at);
+    }
+    const std::string b = bytes.str();
+    return Bytes(b.begin(), b.end());
+}
+
+void set_stats(Actor &a, int str, int dex, int intel, int cmb) {
+    a.set_property(Actor::strength, str);
+    a.set_property(Actor::health, str);
+    a.set_property(Actor::dexterity, dex);
+    a.set_property(Actor::intelligence, intel);
+    a.set_property(Actor::combat, cmb);
+    a.set_property(Actor::food_level, 18);
+}
+
+// The characters' file: the avatar, standing in the house and facing
+// south, then a few people of the island.
+Bytes npc_file() {
+    struct Person {
+        const char *name;
+        int tx, ty, frame;
+    };
+    const Person people[] = {
+        {"Alda", 406, 2486, 0x30}, {"Brom", 409, 2489, 0x20}, {"Cael", 420, 2496, 0x10}};
+    const int count = 1 + static_cast<int>(sizeof(people) / sizeof(people[0]));
+    Bytes file = {static_cast<unsigned char>(count), 0, 0, 0};
+    Main_actor av("Avatar", Demo_world::avatar, 0, 1024);
+    av.set_type_flags(0x20);
+    av.set_frame(16);
+    set_stats(av, 20, 20, 20, 20);
+    av.set_schedule_type(Actor::wait_schedule);
+    av.set_next_schedule(255);
+    av.set_schedule_loc(Tile_position(Demo_world::avatar_tx, Demo_world::avatar_ty, 0));
+    av.set_flag(Actor::met);
+    World_builder::append(file, actor_record(av, Demo_world::avatar_tx, Demo_world::avatar_ty));
+    for (int i = 0; i + 1 < count; i++) {
+        const Person &p = people[i];
+        Npc_actor npc(p.name, Demo_world::avatar, i + 1, 1024 + i + 1);
+        npc.set_frame(p.frame);
+        set_stats(npc, 15, 15, 12, 10);
+        npc.set_schedule_type(Actor::loiter_schedule);
+        npc.set_next_schedule(255);
+        npc.set_schedule_loc(Tile_position(p.tx, p.ty, 0));
+        World_builder::append(file, actor_record(npc, p.tx, p.ty));
+    }
+    return file;
 }
 
 Bytes gamewin_bytes() {
@@ -816,9 +840,7 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
 
     // The initial game: identity, actor and schedule files, the window's
     // state, the movable objects.
-    Bytes npc = {1, 0, 0, 0};
-    const Bytes av = avatar_record();
-    npc.insert(npc.end(), av.begin(), av.end());
+    const Bytes npc = npc_file();
     const Bytes schedule = {1, 0, 0, 0, 0, 0};
     write_file(stat + "/schedule.dat", schedule);
     std::vector<Bytes> game = {gamedat_entry("identity", text_bytes(identity)),
