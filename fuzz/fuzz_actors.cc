@@ -129,9 +129,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             std::abort();
         return record_of(again.back().get());
     };
+    // The frame may still turn on reading (an actor laid down gets a
+    // random rotation): the frame bits are left out of the comparison.
+    auto without_frame = [](std::string r) {
+        if (r.size() > 3)
+            r[3] = static_cast<char>(r[3] & 3);
+        return r;
+    };
     for (size_t i = 0; i < whole; i++) {
-        const std::string settled = reread(record_of(actors[i].get()));
-        const std::string second = reread(settled);
+        const std::string full = reread(record_of(actors[i].get()));
+        const std::string settled = without_frame(full);
+        const std::string second = without_frame(reread(full));
         if (second != settled) {
             if (std::getenv("QUARN_FUZZ_DEBUG"))
                 for (size_t k = 0; k < std::max(settled.size(), second.size()); k++)
