@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "actors.h"
 #include "files/utils.h"
 #include "gamewin.h"
 #include "startup.h"
@@ -112,6 +113,10 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
     auto look = [&] {
         Game_window *gw = Game_window::get_instance();
         ASSERT_NE(gw, nullptr);
+        // The avatar stands at the start, read from the characters' file.
+        ASSERT_NE(gw->get_main_actor(), nullptr);
+        EXPECT_EQ(gw->get_main_actor()->get_tile(), Tile_position(D::avatar_tx, D::avatar_ty, 0));
+        EXPECT_EQ(gw->get_num_npcs(), 4);
         Image_buffer8 *ib = gw->get_win_ib8();
         const int sx = gw->get_scrolltx(), sy = gw->get_scrollty();
         // A floor tile of the house with nothing on it, pixel for pixel.

@@ -468,7 +468,11 @@ Bytes actor_record(Actor &a, int tx, int ty) {
         Actor::save_record(&a, &out, &at);
     }
     const std::string b = bytes.str();
-    return Bytes(b.begin(), b.end());
+    // The initial game's form: the word at 4 says only whether contents
+    // follow, and no scheduled-script entries or end mark come after.
+    Bytes r(b.begin(), b.end() - 2);
+    r[4] &= 1;
+    return r;
 }
 
 void set_stats(Actor &a, int str, int dex, int intel, int cmb) {
@@ -488,7 +492,7 @@ Bytes npc_file() {
         int tx, ty, frame;
     };
     const Person people[] = {
-        {"Alda", 406, 2486, 0x30}, {"Brom", 409, 2489, 0x20}, {"Cael", 420, 2496, 0x10}};
+        {"Alda", 406, 2486, 0x30}, {"Brom", 411, 2484, 0x20}, {"Cael", 420, 2496, 0x10}};
     const int count = 1 + static_cast<int>(sizeof(people) / sizeof(people[0]));
     Bytes file = {static_cast<unsigned char>(count), 0, 0, 0};
     Main_actor av("Avatar", Demo_world::avatar, 0, 1024);
