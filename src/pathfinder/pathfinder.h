@@ -1,0 +1,44 @@
+// The planners that hand a walker the tiles of its way, and the policy
+// object that tells a search what steps cost.
+#pragma once
+
+#include "tiles.h"
+
+class Pathfinder_client {
+public:
+    int move_flags = 0; // the walker's type-flag word
+
+    // Cost limit of a search whose start estimate is given.
+    virtual int max_total_cost(int start_estimate) {
+        int limit = 3 * start_estimate;
+        return limit < 74 ? 74 : limit;
+    }
+    // Cost of stepping to a neighbour, -1 when impossible; may change to's
+    // lift.
+    virtual int step_cost(const Tile_position &from, Tile_position &to) = 0;
+    virtual int estimated_cost(const Tile_position &from, const Tile_position &to) = 0;
+    // Same x and y, and the goal's lift is -1 (any) or equal.
+    virtual bool reached_goal(const Tile_position &tile, const Tile_position &goal) {
+        return tile.tx == goal.tx && tile.ty == goal.ty && (goal.tz == -1 || goal.tz == tile.tz);
+    }
+
+protected:
+    // Clients live on their caller's stack and are never deleted through
+    // this base.
+    ~Pathfinder_client() = default;
+};
+
+class PathFinder {
+public:
+    Tile_position start_tile; // start of the last planned path
+    Tile_position goal_tile;  // goal of the last planned path
+
+    virtual bool start_path(const Tile_position &from, const Tile_position &to,
+                            Pathfinder_client *client) = 0;
+    // The next tile; done is set with the last one. False when none is left.
+    virtual bool next_tile(Tile_position &tile, bool &done) = 0;
+    virtual bool reverse_path() { return false; }
+    virtual bool is_smart_path() { return false; }
+    virtual int steps_left() = 0;
+    virtual ~PathFinder() = default;
+};
