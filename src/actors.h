@@ -14,6 +14,7 @@
 
 class Actor_action;
 class Dead_body;
+class Map_chunk;
 class Npc_timer_set;
 class Schedule;
 struct Schedule_entry;
@@ -144,6 +145,14 @@ public:
     virtual void on_chunk_change(int old_cx, int old_cy, int new_cx, int new_cy) {}
     virtual void apply_period_schedule(int period, int tries, int delay) {}
     uint32_t get_type_flags() const { return type_flags; }
+    // Whether the actor may stand on the tile coming from `from` (its own
+    // tile when null); when it may, the tile's lift becomes the lift it would
+    // stand at.
+    bool is_blocked(Tile_position &tile, const Tile_position *from = nullptr);
+    // Water and poison of a chunk's ground tile; an actor given may be safe
+    // from the poison.
+    static void get_tile_info(Actor *actor, Map_chunk *chunk, int tx, int ty, bool &water,
+                              bool &poison);
     virtual int total_armour();
     // The weapon in hand that deals most (weapon hand, then the other),
     // with its damage and shape; null with points 1 when there is none.

@@ -1,0 +1,268 @@
+#include "schedules/paths.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "actors.h"
+#include "gamemap.h"
+#include "gamewin.h"
+#include "objects/chunkcache.h"
+#include "objects/chunks.h"
+#include "objects/chunkter.h"
+#include "objects/gameobj.h"
+#include "pathfinder/astar.h"
+#include "pathfinder/zombie.h"
+#include "shapes/shapeinf.h"
+#include "singles.h"
+
+namespace {
+
+int window_width() {
+    Game_window *gwin = Game_singletons::gwin;
+    return gwin ? gwin->get_width() : 0;
+}
+
+int actor_estimate(const Tile_position &from, const Tile_position &to) {
+    int dx = wrapped_tile_delta(from.tx, to.tx), dy = wrapped_tile_delta(from.ty, to.ty);
+    return 2 * std::max(dx, dy) + std::min(dx, dy);
+}
+
+Map_chunk *chunk_of(const Tile_position &t) {
+    return Game_singletons::gwin->get_map()->get_chunk(t.tx / c_tiles_per_chunk,
+                                                       t.ty / c_tiles_per_chunk);
+}
+
+} // namespace
+
+// --- Characters. ---
+
+Actor_pathfinder_client::Actor_pathfinder_client(Actor *npc, int dist)
+    : goal_distance(dist), npc(npc) {
+    move_flags = static_cast<int>(npc->get_type_flags());
+}
+
+int Actor_pathfinder_client::max_total_cost(int start_estimate) {
+    return std::max(3 * start_estimate, 6 * (window_width() / 8));
+}
+
+int Actor_pathfinder_client::step_cost(const Tile_position &from, Tile_position &to) {
+    int cost = 1;
+    Map_chunk *chunk = chunk_of(to);
+    int tx = to.tx % c_tiles_per_chunk, ty = to.ty % c_tiles_per_chunk;
+    bool water, poison;
+    Actor::get_tile_info(nullptr, chunk, tx, ty, water, poison);
+    int old_lift = to.tz;
+    if (npc->is_blocked(to, &from)) {
+        // Only a closed door may be walked into; the walk opens it.
+        Game_object *door = Map_chunk::find_door(to);
+        if (!door || !door->is_closed_door() || door->get_framenum() % 4 > 1)
+            return -1;
+        Rectangle foot = door->get_footprint();
+        if (foot.h == 1 && (to.tx == foot.x || to.tx == foot.x + foot.w - 1))
+            return -1;
+        if (foot.w == 1 && (to.ty == foot.y || to.ty == foot.y + foot.h - 1))
+            return -1;
+        if (foot.has_point(from.tx, from.ty))
+            return -1;
+        cost++;
+    }
+    if (to.tz != old_lift)
+        cost++;
+    cost *= 3;
+    if (poison && to.tz == 0)
+        cost *= 2;
+    Chunk_terrain *ter = chunk->get_terrain();
+    if (ter) {
+        ShapeID flat = ter->get_flat(tx, ty);
+        if (flat.get_shapenum() == 24 && flat.get_framenum() <= 1)
+            cost--;
+    }
+    return cost;
+}
+
+int Actor_pathfinder_client::estimated_cost(const Tile_position &from, const Tile_position &to) {
+    return actor_estimate(from, to);
+}
+
+bool Actor_pathfinder_client::reached_goal(const Tile_position &tile, const Tile_position &goal) {
+    return tile.distance(goal) <= goal_distance && (goal.tz == -1 || goal.tz == tile.tz);
+}
+
+int Onecoord_pathfinder_client::estimated_cost(const Tile_position &from, const Tile_position &to) {
+    if (to.tx == -1)
+        return 2 * wrapped_tile_delta(from.ty, to.ty);
+    if (to.ty == -1)
+        return 2 * wrapped_tile_delta(from.tx, to.tx);
+    return actor_estimate(from, to);
+}
+
+bool Onecoord_pathfinder_client::reached_goal(const Tile_position &tile,
+                                              const Tile_position &goal) {
+    return (goal.tx == -1 || goal.tx == tile.tx) && (goal.ty == -1 || goal.ty == tile.ty) &&
+           (goal.tz == -1 || goal.tz == tile.tz);
+}
+
+// --- Off the screen. ---
+
+Offscreen_pathfinder_client::Offscreen_pathfinder_client(Actor *npc)
+    : Actor_pathfinder_client(npc, 0) {
+    Game_window *gwin = Game_singletons::gwin;
+    screen = Rectangle(gwin->get_scrolltx() - 3, gwin->get_scrollty() - 3,
+                       (gwin->get_width() + 7) / 8 + 6, (gwin->get_height() + 7) / 8 + 6);
+}
+
+Offscreen_pathfinder_client::Offscreen_pathfinder_client(Actor *npc, const Tile_position &t)
+    : Offscreen_pathfinder_client(npc) {
+    if (t.tx == -1)
+        return;
+    Game_window *gwin = Game_singletons::gwin;
+    int w = (gwin->get_width() + 7) / 8, h = (gwin->get_height() + 7) / 8;
+    int sx = gwin->get_scrolltx(), sy = gwin->get_scrollty();
+    Tile_position centre(sx + w / 2, sy + h / 2, 0);
+    if (centre.distance(t) > 4 * w)
+        return;
+    best = t;
+    if (best.tx > centre.tx + w)
+        best.tx = static_cast<short>(sx + w + 1);
+    else if (best.tx < centre.tx - w)
+        best.tx = static_cast<short>(sx - 1);
+    if (best.ty > centre.ty + h)
+        best.ty = static_cast<short>(sy + h + 1);
+    else if (best.ty < centre.ty - h)
+        best.ty = static_cast<short>(sy - 1);
+    if (centre.distance(best) > w)
+        best.tx = best.ty = -1;
+}
+
+int Offscreen_pathfinder_client::step_cost(const Tile_position &from, Tile_position &to) {
+    int cost = Actor_pathfinder_client::step_cost(from, to);
+    if (cost == -1 || best.tx == -1)
+        return cost;
+    // A step away from the preferred tile on an axis costs one more there.
+    if ((best.tx - from.tx) * (to.tx - from.tx) < 0)
+        cost++;
+    if ((best.ty - from.ty) * (to.ty - from.ty) < 0)
+        cost++;
+    return cost;
+}
+
+int Offscreen_pathfinder_client::estimated_cost(const Tile_position &from,
+                                                const Tile_position &to) {
+    if (best.tx != -1)
+        return actor_estimate(from, best);
+    int d = std::min({from.tx - screen.x, screen.x + screen.w - from.tx, from.ty - screen.y,
+                      screen.y + screen.h - from.ty});
+    d = std::max(d, 0);
+    if (to.tz != -1 && to.tz != from.tz)
+        d++;
+    return 2 * d;
+}
+
+bool Offscreen_pathfinder_client::reached_goal(const Tile_position &tile, const Tile_position &) {
+    // Where the tile shows on the screen.
+    return !screen.has_point(tile.tx - tile.tz / 2, tile.ty - tile.tz / 2);
+}
+
+// --- Unit steps. ---
+
+int Fast_pathfinder_client::max_total_cost(int start_estimate) {
+    int limit = 2 * start_estimate;
+    return limit <= 7 ? 8 : (limit >= 64 ? 64 : limit);
+}
+
+int Fast_pathfinder_client::step_cost(const Tile_position &, Tile_position &to) {
+    Chunk_blocking_cache *cache = chunk_of(to)->need_cache();
+    int new_lift;
+    if (cache->is_blocked(1, to.tz, to.tx % c_tiles_per_chunk, to.ty % c_tiles_per_chunk, new_lift,
+                          move_flags, 2, 2))
+        return -1;
+    to.tz = static_cast<short>(new_lift);
+    return 1;
+}
+
+int Fast_pathfinder_client::estimated_cost(const Tile_position &from, const Tile_position &to) {
+    return from.distance(to);
+}
+
+bool Fast_pathfinder_client::reached_goal(const Tile_position &tile, const Tile_position &goal) {
+    return tile.distance(goal) <= goal_distance && std::abs(tile.tz - goal.tz) <= 5;
+}
+
+bool Fast_pathfinder_client::is_line_clear(const Tile_position &t1, Tile_position t2) {
+    t2.tz = t1.tz;
+    Zombie line;
+    if (!line.start_path(t1, t2, nullptr))
+        return false;
+    Tile_position t;
+    bool done = false;
+    while (line.next_tile(t, done)) {
+        if (t != t1 && t != t2) {
+            Tile_position probe = t;
+            if (Map_chunk::is_blocked(probe, 1, 0x60, 1))
+                return false;
+        }
+        if (done)
+            break;
+    }
+    return true;
+}
+
+bool Fast_pathfinder_client::is_reachable(const Tile_position &from, const Tile_position &to) {
+    if (from.distance(to) <= 1)
+        return true;
+    Actor *avatar = Game_singletons::gwin->get_main_actor();
+    if (!avatar)
+        return false; // nobody to walk there
+    Fast_pathfinder_client client(static_cast<int>(avatar->get_type_flags()), 1);
+    Astar path;
+    return path.start_path(from, to, &client);
+}
+
+// --- Creatures. ---
+
+void Monster_pathfinder_client::set_extents(Actor *npc) {
+    intelligence = npc->get_property(Actor::intelligence);
+    const Shape_info &info = npc->get_info();
+    x_tiles = info.get_3d_xtiles(npc->get_framenum());
+    y_tiles = info.get_3d_ytiles(npc->get_framenum());
+    z_tiles = info.get_3d_height();
+}
+
+Monster_pathfinder_client::Monster_pathfinder_client(Actor *npc, int dist, Game_object *target)
+    : Fast_pathfinder_client(32, dist) {
+    set_extents(npc);
+    if (!target)
+        return;
+    move_flags = static_cast<int>(npc->get_type_flags());
+    Tile_position t = target->get_tile();
+    const Shape_info &info = target->get_info();
+    int xt = info.get_3d_xtiles(target->get_framenum());
+    int yt = info.get_3d_ytiles(target->get_framenum());
+    // An object covers the tiles from its own toward smaller x and y.
+    goal_box = Rectangle(t.tx - xt + 1 - dist, t.ty - yt + 1 - dist, xt + 2 * dist, yt + 2 * dist);
+}
+
+Monster_pathfinder_client::Monster_pathfinder_client(Actor *npc, const Tile_position &dest,
+                                                     int dist)
+    : Fast_pathfinder_client(static_cast<int>(npc->get_type_flags()), dist),
+      goal_box(dest.tx - dist, dest.ty - dist, 2 * dist, 2 * dist) {
+    set_extents(npc);
+}
+
+int Monster_pathfinder_client::max_total_cost(int start_estimate) {
+    int limit = std::min({2 * start_estimate, 2 * intelligence + 2, window_width() * 3 / 32});
+    return std::max(15, limit);
+}
+
+int Monster_pathfinder_client::step_cost(const Tile_position &from, Tile_position &to) {
+    return Map_chunk::is_footprint_blocked(x_tiles, y_tiles, z_tiles, from, to, move_flags, 1) ? -1
+                                                                                               : 1;
+}
+
+bool Monster_pathfinder_client::reached_goal(const Tile_position &tile, const Tile_position &goal) {
+    if ((tile.tz - goal.tz) / 5 != 0)
+        return false;
+    Rectangle a(tile.tx - x_tiles + 1, tile.ty - y_tiles + 1, x_tiles, y_tiles);
+    const Rectangle &b = goal_box;
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
