@@ -133,8 +133,11 @@ bool Chunk_blocking_cache::try_egg(size_t slot, Game_object *obj, Map_chunk *chu
     Egg_object *egg = slot < eggs.size() ? eggs[slot] : nullptr;
     if (!egg || !egg->is_active(obj, tx, ty, tz, from_tx, from_ty))
         return false;
+    const uint32_t serial = chunk->get_cache_serial();
     egg->hatch(obj, now);
-    return chunk->get_cache() != this;
+    // This cache may be gone: compare the serial, not the address, which a
+    // new cache can take over.
+    return chunk->get_cache_serial() != serial;
 }
 
 void Chunk_blocking_cache::activate_eggs(Game_object *obj, Map_chunk *chunk, int tx, int ty, int tz,

@@ -83,11 +83,14 @@ void Map_chunk::cache_out() {
     if (terrain)
         terrain->remove_client();
     terrain = nullptr;
+    if (cache)
+        cache_serial++;
     cache.reset();
     dungeon_levels.reset();
 }
 
 void Map_chunk::set_cache(std::unique_ptr<Chunk_blocking_cache> c) {
+    cache_serial++;
     cache = std::move(c);
 }
 
@@ -331,6 +334,7 @@ void Map_chunk::enter_covering(Chunk_blocking_cache *blocked, Map_chunk *chunk) 
 
 Chunk_blocking_cache *Map_chunk::need_cache() {
     if (!cache) {
+        cache_serial++;
         cache.reset(new Chunk_blocking_cache());
         cache->setup(this);
     }

@@ -116,6 +116,9 @@ public:
     int get_roofs_outside() const { return roof_outside; }
     Chunk_blocking_cache *get_cache() const { return cache.get(); }
     void set_cache(std::unique_ptr<Chunk_blocking_cache> c);
+    // Changes whenever the cache is dropped or replaced, so a caller can tell
+    // a new cache from the old one even when it reuses the old address.
+    uint32_t get_cache_serial() const { return cache_serial; }
 
     static bool is_flat(Game_object *obj);
     static bool is_roof(Game_object *obj);
@@ -137,6 +140,7 @@ private:
     uint8_t ice_dungeon = 0;                         // quadrant marker bits
     std::unique_ptr<unsigned char[]> dungeon_levels; // 128 bytes, 4 bits a tile
     std::unique_ptr<Chunk_blocking_cache> cache;
+    uint32_t cache_serial = 0;
     uint8_t class14 = 0;
     uint8_t roof_inside = 0, roof_outside = 0;
     uint8_t cx, cy;
