@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,8 +143,7 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
     wheel_down.button = 5;
     wheel_up.button = 4;
     // The view scrolls a screen down and back with the wheel (cheats are
-    // on), which reads the world around it and repaints every row; until
-    // the actors are read nothing else moves the view at the start.
+    // on), which reads the world around it and repaints every row.
     input.steps = {{event(Input_event::motion, 100, 80), nullptr}};
     for (const Input_event &wheel : {wheel_down, wheel_up})
         for (int i = 0; i < 25; ++i)
@@ -162,6 +162,36 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
     // The new game's work directory holds the initial game.
     for (const char *f : {"identity", "npc.dat", "gamewin.dat", "newgame.ver"})
         EXPECT_TRUE(file_exists(dir.file(std::string("gamedat/") + f))) << f;
+}
+
+TEST_F(End_to_end, TheViewOpensOnTheAvatarWithTheWorldPainted) {
+    int checked = 0;
+    auto look = [&] {
+        Game_window *gw = Game_window::get_instance();
+        ASSERT_NE(gw, nullptr);
+        // Centred on the avatar without any scrolling by the player.
+        EXPECT_EQ(gw->get_scrolltx(), D::avatar_tx - gw->get_width() / 16);
+        EXPECT_EQ(gw->get_scrollty(), D::avatar_ty - gw->get_height() / 16);
+        // The ground around it is painted: no black screen at the start.
+        Image_buffer8 *ib = gw->get_win_ib8();
+        std::set<int> colours;
+        int black = 0;
+        for (int y = 0; y < gw->get_height(); y += 4)
+            for (int x = 0; x < gw->get_width(); x += 4) {
+                colours.insert(ib->get_pixel8(x, y));
+                black += ib->get_pixel8(x, y) == 0;
+            }
+        EXPECT_GT(colours.size(), 8u);
+        EXPECT_LT(black, 320 * 200 / 16 / 10);
+        ++checked;
+    };
+    input.steps = {{event(Input_event::other), nullptr},
+                   {event(Input_event::other), nullptr},
+                   {event(Input_event::other), nullptr},
+                   {Input_event(), look},
+                   {event(Input_event::quit), nullptr}};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(checked, 1) << out;
 }
 
 } // namespace
