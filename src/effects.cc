@@ -1,5 +1,7 @@
 #include "effects.h"
 
+#include "actors.h"
+#include "effects/weather.h"
 #include "gamewin.h"
 #include "objects/gameobj.h"
 #include "shapes/shapeman.h"
@@ -70,8 +72,77 @@ void Text_effect::paint() {
                              (pos.ty - gwin->get_scrollty()) * c_tilesize);
 }
 
+void Special_effect::add_dirty_clipped(int x, int y, int w, int h) {
+    Rectangle r = Rectangle(x, y, w, h).intersect(gwin->get_win_rect());
+    if (r.w > 0 && r.h > 0)
+        gwin->add_dirty(r);
+}
+
 Effects_manager::~Effects_manager() {
     remove_all_effects(false);
+}
+
+void Effects_manager::add_effect(Special_effect *effect) {
+    effect->prev = nullptr;
+    effect->next = effects;
+    if (effects)
+        effects->prev = effect;
+    effects = effect;
+}
+
+void Effects_manager::remove_effect(Special_effect *effect) {
+    if (effect->in_queue())
+        gwin->get_tqueue()->remove(effect);
+    if (effect->next)
+        effect->next->prev = effect->prev;
+    if (effect->prev)
+        effect->prev->next = effect->next;
+    else
+        effects = effect->next;
+    delete effect;
+}
+
+void Effects_manager::remove_weather_effects(int dist) {
+    Actor *av = owner->get_main_actor();
+    Tile_position apos = av ? av->get_tile() : Tile_position(-1, -1, -1);
+    for (Special_effect *each = effects; each;) {
+        Special_effect *next = each->next;
+        if (each->is_weather() &&
+            (!dist || static_cast<Weather_effect *>(each)->out_of_range(apos, dist)))
+            remove_effect(each);
+        each = next;
+    }
+    owner->set_all_dirty();
+}
+
+int Effects_manager::get_weather() {
+    for (Special_effect *each = effects; each; each = each->next)
+        if (each->is_weather()) {
+            int num = static_cast<Weather_effect *>(each)->get_num();
+            if (num >= 0)
+                return num;
+        }
+    return 0;
+}
+
+void Effects_manager::object_gone(Game_object *obj) {
+    // Monsters are deleted at once, not kept by the deferred deletion, so
+    // effects that point at one must let it go before it goes.
+    for (Special_effect *each = effects; each; each = each->next)
+        each->object_gone(obj);
+    for (Text_effect *t = texts; t;) {
+        Text_effect *next = t->next;
+        if (t->item == obj) {
+            t->add_dirty();
+            remove_text(t);
+        }
+        t = next;
+    }
+}
+
+void Effects_manager::paint() {
+    for (Special_effect *each = effects; each; each = each->next)
+        each->paint();
 }
 
 void Effects_manager::add_text(Text_effect *txt) {
@@ -132,7 +203,9 @@ void Effects_manager::remove_all_text() {
 }
 
 void Effects_manager::remove_all_effects(bool repaint) {
-    bool any = texts != nullptr;
+    bool any = effects != nullptr || texts != nullptr;
+    while (effects)
+        remove_effect(effects);
     while (texts)
         remove_text(texts);
     if (repaint && any)

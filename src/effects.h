@@ -1,6 +1,6 @@
-// The effects manager and the floating texts shown over objects or at a
-// place of the screen. The special effects themselves (sprites, missiles,
-// weather) come with the game window's effects.
+// The effects manager, the base of the special effects it runs (sprites,
+// missiles, weather: src/effects/) and the floating texts shown over objects
+// or at a place of the screen.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,29 @@
 
 class Game_object;
 class Game_window;
+
+// A short-lived animation over the world. Its constructor queues it; the
+// manager owns it once added, and it removes itself when it ends.
+class Special_effect : public Time_sensitive, public Game_singletons {
+public:
+    Special_effect() = default;
+    ~Special_effect() override = default;
+    Special_effect(const Special_effect &) = delete;
+    Special_effect &operator=(const Special_effect &) = delete;
+    virtual void paint() {}
+    virtual bool is_weather() { return false; }
+    // The object is about to be deleted: the effect lets go of it.
+    virtual void object_gone(Game_object *) {}
+    Special_effect *next_effect() const { return next; }
+
+protected:
+    // Adds the rectangle, clipped to the window, to the dirty area.
+    static void add_dirty_clipped(int x, int y, int w, int h);
+
+private:
+    friend class Effects_manager;
+    Special_effect *next = nullptr, *prev = nullptr;
+};
 
 // A message shown for ten steps of the frame delay, over an object (which
 // it follows) or at a tile. Runs while the time queue is paused.
@@ -48,6 +71,21 @@ public:
     Effects_manager(const Effects_manager &) = delete;
     Effects_manager &operator=(const Effects_manager &) = delete;
 
+    // Takes the effect over, at the head of the list; its constructor has
+    // queued it already.
+    void add_effect(Special_effect *effect);
+    // Takes the effect out of the time queue and the list and deletes it.
+    void remove_effect(Special_effect *effect);
+    // Weather started by an egg at least dist tiles from the avatar; every
+    // weather effect when dist is 0.
+    void remove_weather_effects(int dist = 0);
+    // The number of the newest weather effect that has one; 0 for none.
+    int get_weather();
+    // An object is being deleted: no effect or text may use it afterwards.
+    void object_gone(Game_object *obj);
+    Special_effect *get_effects() const { return effects; }
+    void paint();
+
     // Takes the text over, at the head of the list.
     void add_text(Text_effect *txt);
     // A text at screen pixel (x, y).
@@ -73,5 +111,6 @@ public:
 
 private:
     Game_window *owner;
-    Text_effect *texts = nullptr; // newest first
+    Special_effect *effects = nullptr; // newest first
+    Text_effect *texts = nullptr;      // newest first
 };

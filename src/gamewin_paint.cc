@@ -171,10 +171,13 @@ void Game_window::paint(int x, int y, int w, int h) {
         return;
     ib->set_clip(x, y, w, h);
     int light = paint_map_area(*render_state, x, y, w, h);
-    // The special effects and the gumps paint themselves here once they
-    // draw; so does the dragged thing. The floating texts lie over them.
-    if (effects)
+    // The effects cover the world's objects; the gumps and the dragged
+    // thing paint themselves next once they draw, the floating texts over
+    // them.
+    if (effects) {
+        effects->paint();
         effects->paint_text();
+    }
     ib->clear_clip();
     if (x == 0 && y == 0 && w == get_width() && h == get_height() && main_actor && clock) {
         // Readied light sources come with the actors' ready spots.

@@ -24,6 +24,11 @@ namespace {
 const int max_quantity = 100;
 }
 
+Game_object::~Game_object() {
+    if (eman)
+        eman->object_gone(this);
+}
+
 Game_object::Game_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft)
     : ShapeID(shapenum, framenum),
       tile_in_chunk(static_cast<uint8_t>(((tilex & 0xf) << 4) | (tiley & 0xf))),

@@ -95,8 +95,9 @@ public:
     Game_object &operator=(const Game_object &) = delete;
 
     // --- Virtual operations, in slot order. ---
-    // Frees the paint lists only: the object must already be out of the world.
-    ~Game_object() override = default;
+    // The object must already be out of the world; effects that point at it
+    // let it go.
+    ~Game_object() override;
     virtual int get_quality() const;
     virtual bool set_quality(int q);
     virtual void move(int newtx, int newty, int newlift);

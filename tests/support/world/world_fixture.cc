@@ -46,5 +46,18 @@ void World_fixture::build(int win_w, int win_h) {
                                static_cast<unsigned char>(d.second.volume));
         info.set_occludes(d.second.occludes);
     }
+    if (!sprites.empty()) {
+        std::vector<Shape_builder::Bytes> sentries(sprites.rbegin()->first + 1);
+        for (auto &sp : sprites) {
+            Shape_builder b;
+            for (const auto &blk : sp.second)
+                b.rle_frame(blk);
+            if (!sp.second.empty())
+                sentries[sp.first] = b.entry();
+        }
+        std::string spath = dir.file("sprites.vga");
+        Shape_builder::write_flex(spath, sentries);
+        manager->get_file(3)->load(spath.c_str());
+    }
     window.reset(new Game_window(win_w, win_h));
 }

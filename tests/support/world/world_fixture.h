@@ -45,6 +45,9 @@ public:
     ~World_fixture();
 
     Shape_def &shape(int shnum) { return defs[shnum]; }
+    // Frames of a sprite (shape file 3); a sprite named with no frames has
+    // none. The file is written only when a sprite is named.
+    std::vector<Shape_builder::Block> &sprite(int num) { return sprites[num]; }
     // A w x h-pixel frame anchored at its bottom-right pixel.
     static Shape_builder::Block box(int w, int h, unsigned char color = 7);
     // Writes the shapes, loads them and opens a w x h game window.
@@ -56,6 +59,7 @@ public:
 private:
     int num_shapes;
     std::map<int, Shape_def> defs;
+    std::map<int, std::vector<Shape_builder::Block>> sprites;
     Temp_dir dir;
     std::unique_ptr<Shape_manager> manager;
     std::unique_ptr<Game_window> window;

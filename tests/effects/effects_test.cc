@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "actors.h"
+#include "effects.h"
+#include "effects/earthquake.h"
+#include "effects/firefield.h"
+#include "effects/sprites.h"
+#include "effects/weather.h"
+#include "gameclk.h"
+#include "gamemap.h"
+#include "gamewin.h"
+#include "gumps/gump_manager.h"
+#include "objects/iregobj.h"
+#include "shapes/shapeman.h"
+#include "support/world/world_fixture.h"
+#include "ticks.h"
+#include "tqueue.h"
+#include "video/ibuf8.h"
+
+namespace {
+
+enum {
+    thing = 100,
+    keg = Explosion_effect::powder_keg,
+    field = Fire_field_effect::fire_field_shape,
+    person = 107
+};
+
+// An object that counts the hits it takes.
+struct Target : Ireg_game_object {
+    using Ireg_game_object::Ireg_game_object;
+    Game_object *attacked(Game_object *att, int weapon, int ammo) override {
+        hits.push_back({att, weapon, ammo});
+        return this;
+    }
+    struct Hit {
+        Game_object *attacker;
+        int weapon, ammo;
+    };
+    std::vector<Hit> hits;
+};
+
+// A monster: deleted at once, not kept for later deletion.
+struct Monster : Target {
+    using Target::Target;
+    bool is_monster() override { return true; }
+};
+
+struct Test_npc : Npc_actor {
+    using Npc_actor::Npc_actor;
+    void handle_event(uint32_t, intptr_t) override {}
+};
+
+class Effects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ticks::use_virtual(100000);
+        std::srand(7);
+        w.shape(thing);
+        w.shape(keg).shape_class = 4; // has hit points, hence a quality
+        w.shape(person).shape_class = 12;
+        w.shape(field).rle = {World_fixture::box(8, 8, 3), World_fixture::box(8, 8, 3),
+                              World_fixture::box(8, 8, 3), World_fixture::box(8, 8, 3),
+                              World_fixture::box(8, 8, 3), World_fixture::box(8, 8, 3)};
+        for (int n : {1, 5, 16, 3})
+            w.sprite(n).assign(n == 1 ? 16 : n, World_fixture::box(4, 4, 9));
+        w.sprite(2).assign(2, World_fixture::box(8, 8, 11));  // clouds
+        w.sprite(8).assign(4, World_fixture::box(33, 8, 13)); // vortex: 33 wide
+        w.sprite(9);                                          // no frames
+        w.build(320, 200);
+        gw = w.gwin();
+        eman = gw->get_effects();
+        tq = gw->get_tqueue();
+        for (int s = 0; s < c_num_superchunks; s++)
+            gw->get_map()->set_superchunk_read(s, true);
+        gw->set_scroll_corner(0, 0);
+        gw->get_win_ib8()->fill_all(20);
+        Lightning_effect::active = false;
+    }
+    void TearDown() override {
+        eman->remove_all_effects(false);
+        gw->set_main_actor(nullptr);
+        Ticks::use_real();
+    }
+    template <class T = Target>
+    T *place(int shnum, int x, int y, int lift = 0, int frame = 0) {
+        auto *obj = new T(shnum, frame, 0, 0);
+        obj->move(x, y, lift);
+        return obj;
+    }
+    // Runs the queue over ms milliseconds in steps of 5.
+    void run(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 5) {
+            tq->activate(Ticks::now());
+            Ticks::advance(5);
+        }
+        tq->activate(Ticks::now());
+    }
+    static int count_effects(Effects_manager *m) {
+        int n = 0;
+        for (Special_effect *e = m->get_effects(); e; e = e->next_effect())
+            n++;
+        return n;
+    }
+    World_fixture w;
+    Game_window *gw = nullptr;
+    Effects_manager *eman = nullptr;
+    Time_sensitive_queue *tq = nullptr;
+};
+
+TEST_F(Effects, WeatherNumberIsTheNewestThatHasOne) {
+    EXPECT_EQ(eman->get_weather(), 0);
+    eman->add_effect(new Rain_effect(10, 0));
+    eman->add_effect(new Lightning_effect(10, 0));
+    EXPECT_EQ(eman->get_weather(), 0); // a storm's own parts do not count
+    eman->add_effect(new Clouds_effect(10, 0));
+    eman->add_effect(new Storm_effect(10, 0));
+    EXPECT_EQ(eman->get_weather(), 2);
+    EXPECT_EQ(count_effects(eman), 6); // the storm brought its rain and lightning
+}
+
+TEST_F(Effects, FarWeatherGoesAndWeatherZeroTakesAll) {
+    Test_npc av("", person);
+    av.move(10, 50, 0);
+    gw->set_main_actor(&av);
+    Game_object *near = place(thing, 3000, 50); // 82 tiles round the world
+    Game_object *far = place(thing, 2900, 50);  // 182 tiles
+    eman->add_effect(new Sparkle_effect(10, 0, near));
+    eman->add_effect(new Clouds_effect(10, 0, far));
+    eman->add_effect(new Lightning_effect(10, 0)); // no egg: never far
+    eman->add_effect(new Sprites_effect(5, Tile_position(10, 10, 0)));
+    eman->remove_weather_effects(120);
+    ASSERT_EQ(count_effects(eman), 3);
+    EXPECT_EQ(eman->get_weather(), 3);
+    eman->remove_weather_effects(0);
+    ASSERT_EQ(count_effects(eman), 1);
+    EXPECT_FALSE(eman->get_effects()->is_weather());
+    EXPECT_EQ(gw->get_dirty(), gw->get_win_rect());
+    eman->remove_all_effects(false);
+    EXPECT_TRUE(tq->empty()); // removal took the queued entries out
+    av.remove_this(true);
+}
+
+TEST_F(Effects, SpriteShowsEachFrameOnceThenEnds) {
+    auto *sp = new Sprites_effect(5, Tile_position(10, 10, 0), 2, -3);
+    eman->add_effect(sp);
+    int x0, y0;
+    sp->screen_pos(x0, y0);
+    for (int step = 0; step < 5; step++) {
+        EXPECT_EQ(sp->get_framenum(), step);
+        gw->clear_dirty();
+        tq->activate(Ticks::now());
+        EXPECT_TRUE(gw->is_dirty());
+        EXPECT_TRUE(gw->get_painted());
+        Ticks::advance(gw->get_frame_delay());
+    }
+    int x, y;
+    sp->screen_pos(x, y);
+    EXPECT_EQ(x - x0, 10);
+    EXPECT_EQ(y - y0, -15);
+    gw->clear_dirty();
+    tq->activate(Ticks::now()); // the sixth step
+    EXPECT_EQ(eman->get_effects(), nullptr);
+    EXPECT_EQ(gw->get_dirty(), gw->get_win_rect());
+    EXPECT_TRUE(tq->empty());
+}
+
+TEST_F(Effects, SpriteLiftCountsInWholeTiles) {
+    auto *at0 = new Sprites_effect(5, Tile_position(10, 10, 0));
+    auto *at5 = new Sprites_effect(5, Tile_position(10, 10, 5));
+    eman->add_effect(at0);
+    eman->add_effect(at5);
+    int x0, y0, x5, y5;
+    at0->screen_pos(x0, y0);
+    at5->screen_pos(x5, y5);
+    EXPECT_EQ(x0 - x5, 16);
+    EXPECT_EQ(y0 - y5, 16);
+}
+
+TEST_F(Effects, SpriteOrCloudsWithoutFramesEndAtOnce) {
+    eman->add_effect(new Sprites_effect(9, Tile_position(10, 10, 0)));
+    tq->activate(Ticks::now());
+    EXPECT_EQ(eman->get_effects(), nullptr);
+}
+
+TEST_F(Effects, EffectsArePaintedOverTheMap) {
+    eman->add_effect(new Sprites_effect(5, Tile_position(10, 10, 0)));
+    gw->paint();
+    // A 4 x 4 frame anchored at its bottom-right pixel, at tile (10, 10).
+    EXPECT_EQ(gw->get_win_ib8()->get_pixel8(80, 80), 9);
+    EXPECT_EQ(gw->get_win_ib8()->get_pixel8(77, 77), 9);
+}
+
+TEST_F(Effects, ExplosionBlastsAQuarterThrough) {
+    Target *keg1 = place(keg, 20, 20);
+    Target *near = place(thing, 24, 20);
+    Target *outside = place(thing, 26, 20);
+    auto *ex = new Explosion_effect(Tile_position(20, 20, 0), keg1, 0, -1);
+    EXPECT_EQ(keg1->get_quality(), 1); // marked as going off
+    eman->add_effect(ex);
+    for (int step = 0; step < 4; step++) {
+        tq->activate(Ticks::now());
+        Ticks::advance(gw->get_frame_delay());
+    }
+    EXPECT_EQ(ex->get_exploder(), keg1);
+    EXPECT_TRUE(near->hits.empty());
+    tq->activate(Ticks::now()); // frame 4 of 16
+    EXPECT_EQ(ex->get_exploder(), nullptr);
+    EXPECT_EQ(keg1->get_chunk(), nullptr); // removed from the world
+    ASSERT_EQ(near->hits.size(), 1u);
+    EXPECT_EQ(near->hits[0].attacker, nullptr);
+    EXPECT_EQ(near->hits[0].weapon, -keg);
+    EXPECT_TRUE(outside->hits.empty());
+}
+
+TEST_F(Effects, VortexHuntsFromBeyondTwoTiles) {
+    Test_npc victim("", person);
+    struct Case {
+        int tx, ty, x, y;
+    } cases[] = {{12, 12, 10, 10}, {13, 10, 11, 10}, {7, 14, 9, 11}};
+    victim.move(10, 10, 0);
+    auto *v = new Death_vortex(&victim, Tile_position(0, 0, 0));
+    eman->add_effect(v);
+    for (const Case &c : cases) {
+        victim.move(c.tx, c.ty, 0);
+        tq->activate(Ticks::now());
+        Ticks::advance(100);
+        EXPECT_EQ(v->get_pos(), Tile_position(c.x, c.y, 0)) << c.tx << "," << c.ty;
+        victim.move(10, 10, 0);
+        v->set_pos(Tile_position(10, 10, 0));
+    }
+    victim.remove_this(true);
+}
+
+TEST_F(Effects, VortexSparesThePartyAndEndsAfterTwentySeconds) {
+    Test_npc friend_npc("", person), foe("", person);
+    friend_npc.move(30, 30, 0);
+    friend_npc.set_flag(in_party_flag);
+    foe.move(31, 30, 0);
+    std::vector<Actor *> hurt;
+    Death_vortex::victims(Tile_position(30, 30, 0), 33, hurt); // reach 33 / 16 = 2
+    ASSERT_EQ(hurt.size(), 1u);
+    EXPECT_EQ(hurt[0], &foe);
+    eman->add_effect(new Death_vortex(nullptr, Tile_position(30, 30, 0)));
+    run(19990);
+    EXPECT_NE(eman->get_effects(), nullptr);
+    run(20);
+    EXPECT_EQ(eman->get_effects(), nullptr);
+    friend_npc.remove_this(true);
+    foe.remove_this(true);
+}
+
+TEST_F(Effects, DeletedMonsterIsLetGoByEveryEffect) {
+    Monster *m = place<Monster>(thing, 40, 40);
+    auto *sp = new Sprites_effect(16, m);
+    auto *ex = new Explosion_effect(Tile_position(40, 40, 0), m);
+    eman->add_effect(sp);
+    eman->add_effect(ex);
+    m->say("Grr");
+    ASSERT_NE(eman->find_item_text(m), nullptr);
+    m->remove_this(false);
+    delete m; // monsters go at once
+    EXPECT_EQ(ex->get_exploder(), nullptr);
+    EXPECT_EQ(eman->get_texts(), nullptr);
+    run(1000); // the steps touch nothing that went
+    EXPECT_EQ(sp->get_pos(), Tile_position(40, 40, 0));
+}
+
+TEST_F(Effects, RainDrawsDropsAndPutsThePixelsBack) {
+    Image_buffer8 *ib = gw->get_win_ib8();
+    w.sman()->get_xform(8).colors[20] = 33;
+    auto *rain = new Rain_effect(1, 0, 200, -1);
+    eman->add_effect(rain);
+    tq->activate(Ticks::now());
+    EXPECT_TRUE(gw->get_painted());
+    int drawn = 0, saved = 0;
+    for (int i = 0; i < 200; i++) {
+        const Raindrop &d = rain->get_drop(i);
+        ASSERT_LT(d.ax, 320 - 320 / 8);
+        ASSERT_LT(d.ay, 200 - 200 / 4);
+        saved += d.oldpix == 20;
+        drawn += ib->get_pixel8(d.ax, d.ay) == 33;
+    }
+    // Drops may share a pixel; a later one then saves the earlier's colour.
+    EXPECT_GT(saved, 150);
+    EXPECT_GT(drawn, 150);
+    // The next step puts every saved pixel back before drawing anew.
+    std::vector<std::pair<int, int>> old;
+    for (int i = 0; i < 200; i++)
+        old.push_back({rain->get_drop(i).ax, rain->get_drop(i).ay});
+    Ticks::advance(100);
+    tq->activate(Ticks::now());
+    int restored = 0;
+    for (auto &p : old) {
+        if (std::count(old.begin(), old.end(), p) > 1)
+            continue; // shared pixels come back in drawing order
+        bool covered = false;
+        for (int i = 0; i < 200; i++)
+            covered |= rain->get_drop(i).ax == p.first && rain->get_drop(i).ay == p.second;
+        if (!covered) {
+            ASSERT_EQ(ib->get_pixel8(p.first, p.second), 20);
+            restored++;
+        }
+    }
+    EXPECT_GT(restored, 100);
+    run(3890); // one game minute in all
+    EXPECT_NE(eman->get_effects(), nullptr);
+    run(10);
+    EXPECT_EQ(eman->get_effects(), nullptr);
+}
+
+TEST_F(Effects, RainStandsStillWhileAGumpIsOpen) {
+    auto *rain = new Rain_effect(1, 0, 10, -1);
+    eman->add_effect(rain);
+    tq->activate(Ticks::now());
+    const Raindrop d0 = rain->get_drop(0);
+    Gump g;
+    gw->get_gump_man()->add_gump(&g);
+    Ticks::advance(100);
+    tq->activate(Ticks::now());
+    EXPECT_EQ(rain->get_drop(0).ay, d0.ay);
+    gw->get_gump_man()->remove_gump(&g);
+    Ticks::advance(100);
+    tq->activate(Ticks::now()); // it falls down and to the right again
+    EXPECT_GT(rain->get_drop(0).ay, d0.ay);
+    EXPECT_GT(rain->get_drop(0).ax, d0.ax);
+}
+
+TEST_F(Effects, StormDarkensFromItsFirstStepUntilRemoved) {
+    Game_clock *clk = gw->get_clock();
+    const int before = clk->get_overcast();
+    auto *early = new Storm_effect(2, 1000);
+    eman->add_effect(early);
+    eman->remove_all_effects(false); // before its first step
+    EXPECT_EQ(clk->get_overcast(), before);
+    auto *storm = new Storm_effect(2, 0);
+    eman->add_effect(storm);
+    tq->activate(Ticks::now());
+    EXPECT_EQ(clk->get_overcast(), before + 1);
+    EXPECT_EQ(storm->get_stop_time(), Ticks::now() + 8000);
+    eman->remove_all_effects(false);
+    EXPECT_EQ(clk->get_overcast(), before);
+}
+
+TEST_F(Effects, LightningWaitsInADungeon) {
+    auto *l = new Lightning_effect(0, 0);
+    eman->add_effect(l);
+    Lightning_effect::active = true; // another one is flashing
+    run(1000);
+    EXPECT_FALSE(l->is_flashing());
+    EXPECT_EQ(eman->get_effects(), l);
+    Lightning_effect::active = false;
+}
+
+TEST_F(Effects, CloudsDrift) {
+    auto *c = new Clouds_effect(1, 0);
+    eman->add_effect(c);
+    const auto &clouds = c->get_clouds();
+    ASSERT_GE(clouds.size(), 2u);
+    ASSERT_LE(clouds.size(), 6u);
+    for (const auto &cl : clouds)
+        EXPECT_FALSE(cl->get_deltax() == 0 && cl->get_deltay() == 0);
+    tq->activate(Ticks::now()); // every cloud starts a crossing
+    for (const auto &cl : clouds) {
+        EXPECT_GT(cl->get_count(), 0);
+        EXPECT_GE(cl->get_start_time(), Ticks::now());
+        EXPECT_LT(cl->get_start_time(), Ticks::now() + 6500);
+    }
+    run(4000);
+    EXPECT_EQ(eman->get_effects(), nullptr); // one game minute
+}
+
+TEST_F(Effects, EarthquakeShiftsThePictureAndEnds) {
+    Image_buffer8 *ib = gw->get_win_ib8();
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 320; x++)
+            ib->put_pixel8(static_cast<unsigned char>((x + 3 * y) & 0xff), x, y);
+    auto *quake = new Earthquake(2);
+    tq->add(Ticks::now() + 10, quake, 0);
+    Ticks::advance(10);
+    tq->activate(Ticks::now());
+    EXPECT_TRUE(Earthquake::quaking);
+    EXPECT_FALSE(gw->get_painted());
+    // Away from the edges the picture is where it was.
+    for (int y = 4; y < 196; y += 17)
+        for (int x = 4; x < 316; x += 13)
+            ASSERT_EQ(ib->get_pixel8(x, y), (x + 3 * y) & 0xff) << x << "," << y;
+    Ticks::advance(100);
+    tq->activate(Ticks::now());
+    EXPECT_FALSE(Earthquake::quaking);
+    EXPECT_TRUE(tq->empty()); // it deleted itself
+}
+
+TEST_F(Effects, FireFieldBurnsThenDiesDown) {
+    auto *fire = new Fire_field_effect(Tile_position(50, 50, 0));
+    eman->add_effect(fire);
+    Game_object *f = fire->get_field();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->get_shapenum(), field);
+    EXPECT_TRUE(f->get_tile() == Tile_position(50, 50, 0));
+    EXPECT_EQ(tq->time_left(fire, Ticks::now()) >= 3000, true);
+    EXPECT_LT(tq->time_left(fire, Ticks::now()), 5000);
+    f->set_frame(5); // its animation shows frame 5 when it burns out
+    Ticks::advance(static_cast<uint32_t>(tq->time_left(fire, Ticks::now())));
+    for (int frame : {3, 2, 1, 0}) {
+        tq->activate(Ticks::now());
+        EXPECT_EQ(f->get_framenum(), frame);
+        Ticks::advance(gw->get_frame_delay());
+    }
+    tq->activate(Ticks::now());
+    EXPECT_EQ(eman->get_effects(), nullptr);
+    EXPECT_EQ(f->get_chunk(), nullptr);
+}
+
+TEST(Text_messages, EmptyMessageIsShown) {
+    World_fixture w;
+    w.build();
+    Ticks::use_virtual(0);
+    w.gwin()->get_effects()->add_text("", 10, 10);
+    w.gwin()->get_effects()->add_text("@", 10, 10);
+    EXPECT_EQ(w.gwin()->get_effects()->get_texts()->get_msg(), "\"");
+    Ticks::use_real();
+}
+
+} // namespace
