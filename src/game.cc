@@ -47,6 +47,24 @@ Game::~Game() {
         current_game = nullptr;
 }
 
+bool Game::report_found(const char *label, const std::string &path) {
+    const bool found = game_path_exists(path);
+    if (found)
+        std::cout << label << ": found" << std::endl;
+    else
+        std::cout << label << ": not found (" << resolve_path_key(path) << ")" << std::endl;
+    return found;
+}
+
+void Game::skip_sequence(const char *what) {
+    std::cout << what << " is not part of this build yet; skipped." << std::endl;
+}
+
+void Game::not_built(const char *what, const char *part) {
+    throw quarn_exception(std::string(what) + " of the " + part +
+                          " game part is not part of this build yet");
+}
+
 void Game::add_shape(const char *name, int shapenum) {
     shape_names[name] = shapenum;
 }

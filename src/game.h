@@ -133,6 +133,14 @@ protected:
     // takes the menu area from the game window's buffer.
     Game();
 
+    // Prints "<label>: found", or "not found" with the resolved path, on the
+    // standard output; true when the game file is there.
+    static bool report_found(const char *label, const std::string &path);
+    // A sequence that is only shown and not built yet: play goes on.
+    static void skip_sequence(const char *what);
+    // A screen the game part cannot go without and that is not built yet.
+    [[noreturn]] static void not_built(const char *what, const char *part);
+
     Mouse_pointer *menu_pointer = nullptr;
     int topx = 0, topy = 0;
     int centerx = 0, centery = 0;

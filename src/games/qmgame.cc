@@ -1,13 +1,12 @@
 #include "games/qmgame.h"
 
-#include <iostream>
 #include <string>
 
-#include "files/exceptions.h"
-#include "files/utils.h"
 #include "shapes/fontmanager.h"
 
 namespace {
+
+const char *const part_name = "second";
 
 const struct {
     const char *name;
@@ -67,16 +66,6 @@ const struct {
     {"gumps/tooth", 57},
 };
 
-void not_built(const char *what) {
-    throw quarn_exception(std::string(what) +
-                          " of the second game part is not part of this build yet");
-}
-
-// A sequence that is only shown: without it play goes on.
-void skipped(const char *what) {
-    std::cout << what << " is not part of this build yet; skipped." << std::endl;
-}
-
 } // namespace
 
 QM_Game::QM_Game() {
@@ -107,39 +96,31 @@ QM_Game::QM_Game() {
 }
 
 void QM_Game::play_intro() {
-    skipped("The intro");
+    skip_sequence("The intro");
 }
 void QM_Game::play_endgame(bool) {
-    skipped("The endgame");
+    skip_sequence("The endgame");
 }
 void QM_Game::draw_menu_backdrop() {
-    not_built("The menu backdrop");
+    not_built("The menu backdrop", part_name);
 }
 void QM_Game::show_credits() {
-    skipped("The credits");
+    skip_sequence("The credits");
 }
 void QM_Game::show_quotes() {
-    skipped("The quotes");
+    skip_sequence("The quotes");
 }
 void QM_Game::show_no_saved_game() {
-    not_built("The no-saved-game screen");
+    not_built("The no-saved-game screen", part_name);
 }
 
 bool QM_Game::create_character(Vga_file *) {
-    not_built("The new-game screen");
+    not_built("The new-game screen", part_name);
     return false;
 }
 
 bool QM_Game::is_installed() {
-    const std::string speech = "<QUILLOMAR_STATIC>/qmspeech.spc", data = "<DATA>/quarn_qm.flx";
-    const bool have_speech = game_path_exists(speech), have_data = game_path_exists(data);
-    if (have_speech)
-        std::cout << "Quillomar : found" << std::endl;
-    else
-        std::cout << "Quillomar : not found (" << resolve_path_key(speech) << ")" << std::endl;
-    if (have_data)
-        std::cout << "quarn_qm.flx : found" << std::endl;
-    else
-        std::cout << "quarn_qm.flx : not found (" << resolve_path_key(data) << ")" << std::endl;
+    const bool have_speech = report_found("Quillomar ", "<QUILLOMAR_STATIC>/qmspeech.spc");
+    const bool have_data = report_found("quarn_qm.flx ", "<DATA>/quarn_qm.flx");
     return have_speech && have_data;
 }

@@ -1,10 +1,7 @@
 #include "games/tqgame.h"
 
-#include <iostream>
 #include <string>
 
-#include "files/exceptions.h"
-#include "files/utils.h"
 #include "gamewin.h"
 #include "shapes/fontmanager.h"
 #include "shapes/shapes.h"
@@ -12,6 +9,8 @@
 #include "video/palette.h"
 
 namespace {
+
+const char *const part_name = "first";
 
 const struct {
     const char *name;
@@ -32,16 +31,6 @@ const struct {
     {"gumps/tombstone", 50},    {"gumps/goldsign", 51},     {"gumps/body", 53},
     {"sprites/map", 22},        {"sprites/cheatmap", 12},
 };
-
-void not_built(const char *what) {
-    throw quarn_exception(std::string(what) +
-                          " of the first game part is not part of this build yet");
-}
-
-// A sequence that is only shown: without it play goes on.
-void skipped(const char *what) {
-    std::cout << what << " is not part of this build yet; skipped." << std::endl;
-}
 
 } // namespace
 
@@ -84,20 +73,20 @@ TQ_Game::TQ_Game() {
 TQ_Game::~TQ_Game() = default;
 
 void TQ_Game::play_intro() {
-    skipped("The intro");
+    skip_sequence("The intro");
 }
 void TQ_Game::play_endgame(bool) {
-    skipped("The endgame");
+    skip_sequence("The endgame");
 }
 void TQ_Game::show_credits() {
-    skipped("The credits");
+    skip_sequence("The credits");
 }
 void TQ_Game::show_quotes() {
-    skipped("The quotes");
+    skip_sequence("The quotes");
 }
 
 bool TQ_Game::create_character(Vga_file *) {
-    not_built("The new-game screen");
+    not_built("The new-game screen", part_name);
     return false;
 }
 
@@ -122,15 +111,7 @@ void TQ_Game::show_no_saved_game() {
 }
 
 bool TQ_Game::is_installed() {
-    const std::string first = "<TARQUEL_STATIC>/endgame.dat", data = "<DATA>/quarn_tq.flx";
-    const bool have_first = game_path_exists(first), have_data = game_path_exists(data);
-    if (have_first)
-        std::cout << "Tarquel   : found" << std::endl;
-    else
-        std::cout << "Tarquel   : not found (" << resolve_path_key(first) << ")" << std::endl;
-    if (have_data)
-        std::cout << "quarn_tq.flx : found" << std::endl;
-    else
-        std::cout << "quarn_tq.flx : not found (" << resolve_path_key(data) << ")" << std::endl;
+    const bool have_first = report_found("Tarquel   ", "<TARQUEL_STATIC>/endgame.dat");
+    const bool have_data = report_found("quarn_tq.flx ", "<DATA>/quarn_tq.flx");
     return have_first && have_data;
 }

@@ -335,68 +335,53 @@ bool second_part_composed(int sh, int f, int q, std::string &name) {
     }
 }
 
+// The first slash from p on, null when the text ends before one.
+const char *find_slash(const char *p) {
+    while (*p && *p != '/')
+        p++;
+    return *p ? p : nullptr;
+}
+
 } // namespace
 
 void make_singular_name(const char *name, std::string &output) {
     const char *p = name;
     if (*p != '/') {
-        const char *start = p;
-        while (*p && *p != '/')
-            p++;
-        if (!*p) {
+        const char *end = find_slash(p);
+        if (!end) {
+            output = "?";
+            return;
+        }
+        output.append(p, end);
+        output += ' ';
+        p = end;
+    }
+    // p is at the slash after the article: the name's two parts follow,
+    // each ended by a slash.
+    for (int part = 0; part < 2; part++) {
+        const char *start = p + 1;
+        p = find_slash(start);
+        if (!p) {
             output = "?";
             return;
         }
         output.append(start, p);
-        output += ' ';
     }
-    p++; // the slash after the article
-    const char *start = p;
-    while (*p && *p != '/')
-        p++;
-    if (!*p) {
-        output = "?";
-        return;
-    }
-    output.append(start, p);
-    p++;
-    start = p;
-    while (*p && *p != '/')
-        p++;
-    if (!*p) {
-        output = "?";
-        return;
-    }
-    output.append(start, p);
 }
 
 void make_plural_name(const char *name, int quantity, std::string &output) {
     char buf[20];
     std::snprintf(buf, sizeof(buf), "%d ", quantity);
     output = buf;
-    const char *p = name;
-    while (*p && *p != '/')
-        p++;
-    if (!*p) {
+    const char *article = find_slash(name);
+    const char *stem = article ? find_slash(article + 1) : nullptr;
+    const char *singular = stem ? find_slash(stem + 1) : nullptr;
+    if (!singular) {
         output = "?";
         return;
     }
-    const char *start = ++p;
-    while (*p && *p != '/')
-        p++;
-    if (!*p) {
-        output = "?";
-        return;
-    }
-    output.append(start, p);
-    p++;
-    while (*p && *p != '/')
-        p++;
-    if (!*p) {
-        output = "?";
-        return;
-    }
-    output += p + 1;
+    output.append(article + 1, stem);
+    output += singular + 1;
 }
 
 std::string Game_object::get_name() {
