@@ -25,6 +25,7 @@
 #include "game.h"
 #include "gamemap.h"
 #include "gamewin.h"
+#include "overlay.h"
 #include "support/archive_builder.h"
 #include "support/world/world_builder.h"
 #include "support/world/world_fixture.h"
@@ -179,14 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } else if (overlay) {
         if (size < 4)
             return 0;
-        Bytes file = world.baseline[which];
-        size_t at = (data[1] | (data[2] << 8) | (data[3] << 16)) % (file.size() + 1);
+        size_t at = 0;
+        write_bytes_file(path, fuzz_overlay(world.baseline[which], data, size, at));
         if (which == 1)
             second = static_cast<int>(at / 512) % c_num_superchunks;
-        if (at + size - 4 > file.size())
-            file.resize(at + size - 4);
-        std::copy(data + 4, data + size, file.begin() + static_cast<std::ptrdiff_t>(at));
-        write_bytes_file(path, file);
     } else {
         write_bytes_file(path, Bytes(data + 1, data + size));
     }

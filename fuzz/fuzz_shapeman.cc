@@ -17,6 +17,7 @@
 #include "files/exceptions.h"
 #include "files/j4file.h"
 #include "files/utils.h"
+#include "overlay.h"
 #include "shapes/ammoinf.h"
 #include "shapes/armorinf.h"
 #include "shapes/font.h"
@@ -184,12 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } else if (data[0] & 0x40) {
         if (size < 4)
             return 0;
-        Bytes file = tree.baseline[which];
-        size_t at = (data[1] | (data[2] << 8) | (data[3] << 16)) % (file.size() + 1);
-        if (at + size - 4 > file.size())
-            file.resize(at + size - 4);
-        std::copy(data + 4, data + size, file.begin() + static_cast<std::ptrdiff_t>(at));
-        write_bytes_file(path, file);
+        size_t at = 0;
+        write_bytes_file(path, fuzz_overlay(tree.baseline[which], data, size, at));
     } else {
         write_bytes_file(path, Bytes(data + 1, data + size));
     }
