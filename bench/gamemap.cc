@@ -4,10 +4,8 @@
 // and the paint-order comparisons that placing them costs. Also the chunk
 // cache's blocked-tile test over a whole superchunk, in tiles per second.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -24,25 +22,14 @@
 #include "shapes/shapeman.h"
 #include "shapes/shapes.h"
 #include "shapes/vgafile.h"
+#include "support/archive_builder.h"
 #include "ticks.h"
+#include "world_shapes.h"
 
 namespace {
 
 const int num_shapes = 1024;
 const int sh_ground = 1, sh_item = 100;
-
-std::string shape_entry(bool rle) {
-    Shape shape;
-    unsigned char pixels[64];
-    for (int i = 0; i < 64; i++)
-        pixels[i] = static_cast<unsigned char>(i + 16);
-    // An 8 x 8 tile, anchored at its bottom-right pixel when run-length
-    // coded as world objects are.
-    shape.add_frame(std::make_unique<Shape_frame>(pixels, 8, 8, rle ? 7 : 0, rle ? 7 : 0, rle), 0);
-    std::ostringstream out(std::ios::binary);
-    shape.write(out);
-    return out.str();
-}
 
 void write_file(const std::string &path, const std::string &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -55,24 +42,12 @@ void write_file(const std::string &path, const std::string &bytes) {
 class World {
 public:
     explicit World(int n) {
-        char pattern[] = "/tmp/quarn_bench_gamemap_XXXXXX";
-        dir = mkdtemp(pattern);
-        {
-            std::ofstream out(dir + "/shapes.vga", std::ios::binary);
-            Flex_writer w(out, "shapes", num_shapes);
-            for (int s = 0; s < num_shapes; s++) {
-                std::string e = s == sh_ground ? shape_entry(false)
-                                : s == sh_item ? shape_entry(true)
-                                               : std::string();
-                out.write(e.data(), static_cast<std::streamsize>(e.size()));
-                w.end_object();
-            }
-            w.close();
-        }
-        sman = new Shape_manager();
+        sman = bench_world::load_shapes(dir.file("shapes.vga"), num_shapes, [](int s) {
+            return s == sh_ground ? bench_world::tile_entry(false)
+                   : s == sh_item ? bench_world::tile_entry(true)
+                                  : std::string();
+        });
         Shapes_vga_file &vga = sman->get_shapes();
-        vga.load((dir + "/shapes.vga").c_str());
-        vga.get_info_table().set_size(num_shapes);
         // Solid, so that the chunk caches have something to count.
         const unsigned char solid_tfa[3] = {1 << 3, 0, 0};
         vga.get_info(sh_item).set_tfa(solid_tfa);
@@ -81,10 +56,10 @@ public:
         std::string terrain(512, '\0');
         for (int i = 0; i < 256; i++)
             terrain[2 * i] = static_cast<char>(sh_ground);
-        write_file(dir + "/j4chunks", terrain);
-        write_file(dir + "/j4map", std::string(144 * 512, '\0'));
+        write_file(dir.file("j4chunks"), terrain);
+        write_file(dir.file("j4map"), std::string(144 * 512, '\0'));
         {
-            std::ofstream out(dir + "/j4ifix00", std::ios::binary);
+            std::ofstream out(dir.file("j4ifix00"), std::ios::binary);
             Flex_writer w(out, "Quarn", 256);
             for (int k = 0; k < 256; k++)
                 w.end_object();
@@ -110,26 +85,21 @@ public:
             }
             ireg.append(2, '\0');
         }
-        write_file(dir + "/j4ireg00", ireg);
-        add_path_key("<STATIC>", dir);
-        add_path_key("<GAMEDAT>", dir);
+        write_file(dir.file("j4ireg00"), ireg);
+        add_path_key("<STATIC>", dir.path());
+        add_path_key("<GAMEDAT>", dir.path());
         Ticks::use_virtual(1000);
         gwin = new Game_window(320, 200);
         gwin->get_map()->init();
     }
-    ~World() {
-        delete gwin;
-        delete sman;
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~World() { delete gwin; }
     // The released objects wait in the deferred-deletion list: let them go.
     void flush() {
         Ticks::advance(200000);
         gwin->flush_removed_objects();
     }
-    std::string dir;
-    Shape_manager *sman = nullptr;
+    Temp_dir dir;
+    std::unique_ptr<Shape_manager> sman;
     Game_window *gwin = nullptr;
 };
 

@@ -3,10 +3,8 @@
 // every chunk. Reports objects examined per second, beside a plain walk of
 // the same chunk lists as the baseline.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -21,7 +19,9 @@
 #include "shapes/shapeman.h"
 #include "shapes/shapes.h"
 #include "shapes/vgafile.h"
+#include "support/archive_builder.h"
 #include "ticks.h"
+#include "world_shapes.h"
 
 namespace {
 
@@ -29,39 +29,16 @@ const int num_shapes = 1024;
 const int first_item = 100, num_items = 10;
 const int centre = 1000, distance = 24;
 
-std::string shape_entry() {
-    Shape shape;
-    unsigned char pixels[64];
-    for (int i = 0; i < 64; i++)
-        pixels[i] = static_cast<unsigned char>(i + 16);
-    shape.add_frame(std::make_unique<Shape_frame>(pixels, 8, 8, 7, 7, true), 0);
-    std::ostringstream out(std::ios::binary);
-    shape.write(out);
-    return out.str();
-}
-
 // Ten item shapes (one of them an egg class, one hidden from searches)
 // spread over the chunks around the centre; one in eight invisible.
 class World {
 public:
     explicit World(int per_chunk) {
-        char pattern[] = "/tmp/quarn_bench_search_XXXXXX";
-        dir = mkdtemp(pattern);
-        {
-            std::ofstream out(dir + "/shapes.vga", std::ios::binary);
-            Flex_writer w(out, "shapes", num_shapes);
-            std::string e = shape_entry();
-            for (int s = 0; s < num_shapes; s++) {
-                if (s >= first_item && s < first_item + num_items)
-                    out.write(e.data(), static_cast<std::streamsize>(e.size()));
-                w.end_object();
-            }
-            w.close();
-        }
-        sman = new Shape_manager();
+        const std::string tile = bench_world::tile_entry(true);
+        sman = bench_world::load_shapes(dir.file("shapes.vga"), num_shapes, [&](int s) {
+            return s >= first_item && s < first_item + num_items ? tile : std::string();
+        });
         Shapes_vga_file &vga = sman->get_shapes();
-        vga.load((dir + "/shapes.vga").c_str());
-        vga.get_info_table().set_size(num_shapes);
         for (int s = first_item; s < first_item + num_items; s++) {
             unsigned char tfa[3] = {0, 0, 0};
             if (s == first_item + 1)
@@ -87,14 +64,9 @@ public:
                     examined++;
                 }
     }
-    ~World() {
-        delete gwin;
-        delete sman;
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string dir;
-    Shape_manager *sman = nullptr;
+    ~World() { delete gwin; }
+    Temp_dir dir;
+    std::unique_ptr<Shape_manager> sman;
     Game_window *gwin = nullptr;
     int64_t examined = 0; // objects in the chunks a search walks
 };
