@@ -36,7 +36,7 @@ TEST(FlexWriter, ExactBytes) {
 
     Byte_vector expected(80, 0);
     std::copy_n("hello", 5, expected.begin());
-    expected.insert(expected.end(), {0x00, 0x1A, 0xFF, 0xFF});
+    put_u32le(expected, 0xFFFF1A00); // the bytes 00 1A FF FF
     put_u32le(expected, 3);
     put_u32le(expected, 0xCC);
     expected.resize(128, 0);

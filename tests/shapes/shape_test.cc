@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -72,8 +73,8 @@ TEST(Shape, StreamRoundTripsOfEncodedAndFlatShapes) {
     Bytes t0(64, 1), t1(64, 2);
     flat.add_frame(std::make_unique<Shape_frame>(t0.data(), 8, 8, 8, 8, false), 0);
     flat.add_frame(std::make_unique<Shape_frame>(t1.data(), 8, 8, 8, 8, false), 1);
-    Bytes both = t0;
-    both.insert(both.end(), t1.begin(), t1.end());
+    Bytes both(t0.size() + t1.size());
+    std::copy(t1.begin(), t1.end(), std::copy(t0.begin(), t0.end(), both.begin()));
     EXPECT_EQ(both, write_stream(flat));
 }
 

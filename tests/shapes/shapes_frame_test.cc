@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -43,11 +44,14 @@ std::unique_ptr<Shape_frame> read_frame(const Bytes &entry, int n, int *count = 
 
 // Plain scan line bytes.
 Bytes plain_line(int x, int y, const Bytes &px) {
-    Bytes b = {
-        static_cast<unsigned char>(px.size() << 1), static_cast<unsigned char>(px.size() >> 7),
-        static_cast<unsigned char>(x & 0xff),       static_cast<unsigned char>((x >> 8) & 0xff),
-        static_cast<unsigned char>(y & 0xff),       static_cast<unsigned char>((y >> 8) & 0xff)};
-    b.insert(b.end(), px.begin(), px.end());
+    Bytes b(6 + px.size());
+    b[0] = static_cast<unsigned char>(px.size() << 1);
+    b[1] = static_cast<unsigned char>(px.size() >> 7);
+    b[2] = static_cast<unsigned char>(x & 0xff);
+    b[3] = static_cast<unsigned char>((x >> 8) & 0xff);
+    b[4] = static_cast<unsigned char>(y & 0xff);
+    b[5] = static_cast<unsigned char>((y >> 8) & 0xff);
+    std::copy(px.begin(), px.end(), b.begin() + 6);
     return b;
 }
 

@@ -78,7 +78,7 @@ Byte_vector level2_records(const std::vector<Zip_entry> &files, bool terminated)
     Byte_vector out;
     for (const Zip_entry &f : files) {
         char field[12] = {};
-        std::strncpy(field, f.name.c_str(), sizeof(field));
+        std::memcpy(field, f.name.data(), std::min(f.name.size(), sizeof(field)));
         out.insert(out.end(), field, field + sizeof(field));
         put_u32le(out, static_cast<uint32_t>(f.data.size()));
         out.insert(out.end(), f.data.begin(), f.data.end());
