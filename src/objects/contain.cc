@@ -16,8 +16,6 @@
 
 namespace {
 
-const int max_quantity = 100;
-
 // Shape classes whose quality goes with the quantity into a container.
 bool keeps_quality(int shape_class) {
     static const int classes[] = {2, 6, 7, 11, 12, 13};

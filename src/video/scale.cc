@@ -117,10 +117,10 @@ namespace {
 inline void scale2x_block(uint8_t B, uint8_t D, uint8_t E, uint8_t F, uint8_t H, uint8_t *out0,
                           uint8_t *out1) {
     const bool edge = (B != H) & (D != F);
-    out0[0] = edge & (B == D) ? D : E;
-    out0[1] = edge & (B == F) ? F : E;
-    out1[0] = edge & (H == D) ? D : E;
-    out1[1] = edge & (H == F) ? F : E;
+    out0[0] = (edge & (B == D)) ? D : E;
+    out0[1] = (edge & (B == F)) ? F : E;
+    out1[0] = (edge & (H == D)) ? D : E;
+    out1[1] = (edge & (H == F)) ? F : E;
 }
 
 // Columns from..to of a row whose left and right neighbours lie inside it.
