@@ -64,15 +64,10 @@ bool Field_object::field_effect(Actor *actor) {
             reactivate();
             return false;
         case sleep_field:
-            if (std::rand() % 2) {
-                actor->set_flag(asleep_flag);
-                return true;
-            }
-            reactivate();
-            return false;
         case poison_field:
+            // Half the time the field takes hold and is done.
             if (std::rand() % 2) {
-                actor->set_flag(poisoned_flag);
+                actor->set_flag(type == sleep_field ? asleep_flag : poisoned_flag);
                 return true;
             }
             reactivate();
