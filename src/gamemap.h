@@ -84,6 +84,11 @@ public:
     // using the terrain; centres the view on it.
     bool locate_terrain(int tnum, int &cx, int &cy, bool upwards);
 
+    // Reads every superchunk, then sets bit n of the buffer for every shape
+    // n found in the world (contents too), monster shapes and weapons'
+    // projectiles, and lists the shapes from 150 up that are not found.
+    void find_used_shapes(unsigned char *bits, int size);
+
     // --- Movable-object files. ---
     void get_ireg_objects(int schunk);
     // Reads entries up to the end of the list; chunk offsets in the entries

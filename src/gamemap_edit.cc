@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "effects.h"
 #include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
@@ -12,6 +13,13 @@
 #include "gamewin.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
+#include "objects/contain.h"
+#include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
+#include "shapes/vgafile.h"
+#include "shapes/weaponinf.h"
+#include "video/imagewin.h"
+#include <cstdio>
 
 void Game_map::read_all_terrains() {
     if (all_terrains_read)
@@ -207,4 +215,65 @@ bool Game_map::locate_terrain(int tnum, int &cx, int &cy, bool upwards) {
         }
     }
     return false;
+}
+
+namespace {
+
+void mark_shapes(Object_list &list, unsigned char *bits, int limit) {
+    Object_iterator next(list);
+    while (Game_object *obj = next.get_next()) {
+        int sh = obj->get_shapenum();
+        if (sh >= 0 && sh < limit)
+            bits[sh / 8] |= static_cast<unsigned char>(1 << (sh % 8));
+        if (Container_game_object *cont = obj->as_container())
+            mark_shapes(cont->get_objects(), bits, limit);
+    }
+}
+
+} // namespace
+
+void Game_map::find_used_shapes(unsigned char *bits, int size) {
+    std::memset(bits, 0, static_cast<size_t>(size));
+    std::cout << "Reading all chunks";
+    for (int s = 0; s < c_num_superchunks; s++) {
+        if (superchunk_read[s])
+            continue;
+        std::cout << "." << std::flush;
+        if (gwin) {
+            char msg[80];
+            std::snprintf(msg, sizeof(msg), "Scanning superchunk %d", s);
+            if (Effects_manager *eman = gwin->get_effects())
+                eman->center_text(msg);
+            gwin->paint();
+            if (gwin->get_painted()) {
+                if (Image_window8 *win = gwin->get_win())
+                    win->show();
+                gwin->clear_painted();
+            }
+        }
+        if (!superchunk_read[s])
+            read_superchunk(s);
+    }
+    std::cout << std::endl;
+    int counts = sman ? std::max(sman->get_shapes().get_num_shapes(),
+                                 sman->get_shapes().get_info_table().size())
+                      : 0;
+    const int limit = std::min(size * 8, counts);
+    for (int cx = 0; cx < c_num_chunks; cx++)
+        for (int cy = 0; cy < c_num_chunks; cy++)
+            if (Map_chunk *chunk = peek_chunk(cx, cy))
+                mark_shapes(chunk->get_objects(), bits, limit);
+    for (int sh = 0; sh < limit; sh++) {
+        Shape_info &info = sman->get_info(sh);
+        if (info.get_monster_info())
+            bits[sh / 8] |= static_cast<unsigned char>(1 << (sh % 8));
+        if (Weapon_data *weapon = info.get_weapon_info()) {
+            int proj = weapon->get_projectile();
+            if (proj > 0 && proj < limit)
+                bits[proj / 8] |= static_cast<unsigned char>(1 << (proj % 8));
+        }
+    }
+    for (int sh = 150; sh < limit; sh++)
+        if (!(bits[sh / 8] & (1 << (sh % 8))))
+            std::cout << "Shape " << sh << " not found in game" << std::endl;
 }

@@ -11,6 +11,8 @@
 #include "gamewin.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
+#include "objects/contain.h"
+#include "objects/iregobj.h"
 #include "support/archive_builder.h"
 #include "support/world/world_builder.h"
 #include "support/world/world_fixture.h"
@@ -18,13 +20,17 @@
 namespace {
 
 enum {
-    sh_flat = 300
+    sh_flat = 300,
+    sh_box = 301,
+    sh_item = 302
 };
 
 class Map_editing : public ::testing::Test {
 protected:
     void SetUp() override {
         w.shape(sh_flat).flats = {3, 4, 5, 6};
+        w.shape(sh_box).shape_class = 6;
+        w.shape(sh_item);
         w.build();
         map = w.gwin()->get_map();
         t1 = builder.add_terrain(sh_flat, 1);
@@ -128,6 +134,24 @@ TEST_F(Map_editing, LocateTerrainSearchesBothWays) {
     ASSERT_TRUE(map->locate_terrain(t2, cx, cy, true));
     EXPECT_EQ(cx, 191);
     EXPECT_EQ(cy, 191);
+}
+
+TEST_F(Map_editing, FindUsedShapesMarksShapesInTheWorldAndInContainers) {
+    for (int s = 0; s < c_num_superchunks; s++)
+        map->set_superchunk_read(s, true);
+    auto *box = new Container_game_object(sh_box, 0, 0, 0);
+    box->move(40, 40, 0);
+    box->add(new Ireg_game_object(sh_item, 0, 0, 0), true);
+    unsigned char bits[1100 / 8 + 1];
+    testing::internal::CaptureStdout();
+    map->find_used_shapes(bits, sizeof(bits));
+    std::string out = testing::internal::GetCapturedStdout();
+    auto used = [&](int sh) { return (bits[sh / 8] >> (sh % 8)) & 1; };
+    EXPECT_TRUE(used(sh_box));
+    EXPECT_TRUE(used(sh_item));
+    EXPECT_FALSE(used(sh_item + 1));
+    EXPECT_NE(out.find("Shape 151 not found in game"), std::string::npos);
+    EXPECT_EQ(out.find("Shape " + std::to_string(sh_item) + " not found"), std::string::npos);
 }
 
 } // namespace
