@@ -274,6 +274,12 @@ void remove_tree(const std::string &path) {
     ::rmdir(path.c_str());
 }
 
+// A name into a zeroed field of n bytes: as much of it as fits, the rest
+// left zero (no terminator when it fills the field).
+void put_name(char *field, std::size_t n, const char *name) {
+    std::memcpy(field, name, strnlen(name, n));
+}
+
 bool write_all(int fd, const unsigned char *data, std::size_t len) {
     while (len > 0) {
         ssize_t n = ::write(fd, data, len);
@@ -619,7 +625,7 @@ void unpack_zip(Archive_file &file, unzFile zip, const std::function<void()> &af
         if (info.uncompressed_size == 0)
             continue;
         char field[zip_name_size + 1] = {};
-        std::strncpy(field, namebuf, zip_name_size);
+        put_name(field, zip_name_size, namebuf);
         if (std::strcmp(field, "GAMEDAT") == 0) {
             if (!unpack_level2(zip, info.uncompressed_size, out, after_file))
                 fail("Error reading level2 from zip '%s'.");
@@ -678,7 +684,7 @@ std::string pack_flex(const std::vector<std::string> &files, const std::string &
         std::size_t len = 0;
         if (read_game_file_for_save(files[i], data, len)) {
             char field[flex_name_size] = {};
-            std::strncpy(field, base_name(files[i]).c_str(), sizeof(field));
+            put_name(field, sizeof(field), base_name(files[i]).c_str());
             out.append(field, sizeof(field));
             out.append(reinterpret_cast<const char *>(data.get()), len);
         }
@@ -806,7 +812,7 @@ std::string pack_zip(const std::vector<std::string> &files, const std::string &t
             if (!read_game_file_for_save(files[i], data, len))
                 continue;
             char record[zip_name_size + 4] = {};
-            std::strncpy(record, base_name(files[i]).c_str(), zip_name_size);
+            put_name(record, zip_name_size, base_name(files[i]).c_str());
             for (int b = 0; b < 4; b++)
                 record[zip_name_size + b] = static_cast<char>((len >> (8 * b)) & 0xff);
             zip.write(record, sizeof(record));

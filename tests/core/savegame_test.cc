@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -68,9 +69,9 @@ protected:
         Game::set_editing(false);
     }
     static Byte_vector named(const std::string &name, const std::string &bytes) {
-        Byte_vector b(13, 0);
+        Byte_vector b(13 + bytes.size(), 0);
         std::memcpy(b.data(), name.data(), std::min<size_t>(name.size(), 13));
-        b.insert(b.end(), bytes.begin(), bytes.end());
+        std::copy(bytes.begin(), bytes.end(), b.begin() + 13);
         return b;
     }
     // Every file of a save, each holding its name and the tag; larger
