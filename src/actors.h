@@ -286,7 +286,7 @@ public:
     bool is_two_fingered() const { return two_fingered; }
     int get_light_sources() const { return light_sources; }
     // Runs the ready (event 5) or unready (6) script of an object.
-    void call_readied_usecode(int spot, Game_object *obj, int event);
+    void call_readied_usecode(int spot, Game_object *obj, int event) override;
     // The ready scripts of the equipment read with the actor.
     void init_readied();
 
