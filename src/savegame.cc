@@ -58,6 +58,11 @@ bool same_name(const std::string &a, const std::string &b) {
     return true;
 }
 
+// Where a seek of the zip library's file functions counts from.
+uint64_t seek_origin(int origin, uint64_t pos, uint64_t size) {
+    return origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? pos : size;
+}
+
 // A saved game opened for reading. Every read goes through read_at, where
 // tests can make one fail.
 class Archive_file {
@@ -154,9 +159,7 @@ private:
     }
     static long ZCALLBACK zseek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
         auto *f = static_cast<Archive_file *>(stream);
-        uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
-                        : origin == ZLIB_FILEFUNC_SEEK_CUR ? f->pos_
-                                                           : f->size_;
+        uint64_t base = seek_origin(origin, f->pos_, f->size_);
         if (offset > f->size_ || base + offset > f->size_)
             return -1;
         f->pos_ = base + offset;
@@ -726,9 +729,7 @@ struct Memory_file {
     }
     static long ZCALLBACK zseek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
         auto *m = static_cast<Memory_file *>(stream);
-        uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
-                        : origin == ZLIB_FILEFUNC_SEEK_CUR ? m->pos
-                                                           : m->data->size();
+        uint64_t base = seek_origin(origin, m->pos, m->data->size());
         m->pos = base + offset;
         return 0;
     }
