@@ -499,6 +499,18 @@ bool read_flex_table(Archive_file &file, Flex_table &table) {
     return true;
 }
 
+// The name of a saved game's Flex entry i; false for an entry that holds
+// no more than its name or reaches past the file.
+bool read_entry_name(Archive_file &file, const Flex_table &table, uint32_t i, std::string &name) {
+    const uint64_t off = table.offset(i), len = table.length(i);
+    if (len < flex_name_size + 1 || off + len > file.size())
+        return false;
+    char field[flex_name_size];
+    file.read_exact(off, field, sizeof(field));
+    name.assign(field, strnlen(field, sizeof(field)));
+    return true;
+}
+
 void unpack_flex(Archive_file &file, const std::function<void()> &after_file) {
     Flex_table table;
     if (!read_flex_table(file, table))
@@ -950,13 +962,10 @@ bool read_identity(const std::string &archive, std::string &identity) {
         return true;
     }
     for (uint32_t i = 0; i < table.count; i++) {
+        std::string entry;
+        if (!read_entry_name(file, table, i, entry) || entry != "identity")
+            continue;
         uint64_t off = table.offset(i), len = table.length(i);
-        if (len < flex_name_size + 1 || off + len > file.size())
-            continue;
-        char field[flex_name_size];
-        file.read_exact(off, field, sizeof(field));
-        if (std::string(field, strnlen(field, sizeof(field))) != "identity")
-            continue;
         // An identity is a short text; the cut ends it long before this.
         std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(len - flex_name_size, 4096));
         std::vector<unsigned char> buf(n);
@@ -996,12 +1005,10 @@ bool read_entry(const std::string &archive, const std::string &name,
         return read_current_entry(zip.handle(), out, max_size);
     }
     for (uint32_t i = 0; i < table.count && i < flex_entries; i++) {
-        uint64_t off = table.offset(i), len = table.length(i);
-        if (len < flex_name_size + 1 || off + len > file.size())
+        std::string n;
+        if (!read_entry_name(file, table, i, n))
             continue;
-        char field[flex_name_size];
-        file.read_exact(off, field, sizeof(field));
-        std::string n(field, strnlen(field, sizeof(field)));
+        uint64_t off = table.offset(i), len = table.length(i);
         if (!n.empty() && n.back() == '.')
             n.pop_back();
         if (n != name)
