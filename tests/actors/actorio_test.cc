@@ -294,8 +294,7 @@ TEST_F(Records, CharactersFileLoadsAndSavesTheSameBytes) {
     write_bytes_file(dir.file("npc.dat"), file);
     Game_window *gwin = w.gwin();
     // The fixture has no map files: the view reads no superchunks.
-    for (int s = 0; s < c_num_superchunks; s++)
-        gwin->get_map()->set_superchunk_read(s, true);
+    mark_superchunks_read(gwin->get_map());
     gwin->load_npcs();
     ASSERT_EQ(gwin->get_num_npcs(), 3);
     EXPECT_EQ(gwin->get_num_story_npcs(), 2);

@@ -28,8 +28,7 @@ protected:
         w.build(320, 200);
         gw = w.gwin();
         // The repaint after a schedule change reads no files.
-        for (int s = 0; s < c_num_superchunks; s++)
-            gw->get_map()->set_superchunk_read(s, true);
+        mark_superchunks_read(gw->get_map());
         clock = gw->get_clock();
         gw->get_npcs().push_back(nullptr); // no avatar
         gw->get_npcs().push_back(&npc);

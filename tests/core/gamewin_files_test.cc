@@ -238,8 +238,7 @@ TEST_F(State_file, ThumbnailIsOneFrameFromTheCorner) {
     EXPECT_EQ(ib.get_pixel8(95, 0), 42);
     EXPECT_EQ(ib.get_pixel8(0, 59), 17);
     // Without a display there is no thumbnail.
-    for (int s = 0; s < c_num_superchunks; s++)
-        gw->get_map()->set_superchunk_read(s, true);
+    mark_superchunks_read(gw->get_map());
     EXPECT_EQ(gw->create_mini_screenshot(), nullptr);
 }
 

@@ -49,10 +49,7 @@ protected:
         for (int s : schunks)
             gw->get_map()->set_superchunk_read(s, true);
     }
-    void mark_all_read() {
-        for (int s = 0; s < c_num_superchunks; s++)
-            gw->get_map()->set_superchunk_read(s, true);
-    }
+    void mark_all_read() { mark_superchunks_read(gw->get_map()); }
     Ireg_game_object *place(int shape, int x, int y, int lift = 0, bool temporary = false) {
         auto *obj = new Ireg_game_object(shape, 0, 0, 0);
         if (temporary)

@@ -20,8 +20,7 @@ protected:
         Ticks::use_virtual(1000);
         w.build(320, 200);
         gw = w.gwin();
-        for (int s = 0; s < c_num_superchunks; s++)
-            gw->get_map()->set_superchunk_read(s, true);
+        mark_superchunks_read(gw->get_map());
         was_enabled = cheat.enabled();
     }
     void TearDown() override {

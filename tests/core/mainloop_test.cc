@@ -56,8 +56,7 @@ protected:
         Ticks::use_virtual(10000);
         w.build(320, 200);
         gw = w.gwin();
-        for (int s = 0; s < c_num_superchunks; s++)
-            gw->get_map()->set_superchunk_read(s, true);
+        mark_superchunks_read(gw->get_map());
         set_input_source(&in);
         set_loop_actions(&rec);
         keybinder = &rec;

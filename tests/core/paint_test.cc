@@ -39,8 +39,7 @@ protected:
         l.tfa[2] = 1 << 6;
         w.build(320, 200);
         gw = w.gwin();
-        for (int s = 0; s < c_num_superchunks; s++)
-            gw->get_map()->set_superchunk_read(s, true);
+        mark_superchunks_read(gw->get_map());
         gw->set_scroll_corner(0, 0);
     }
     void TearDown() override {

@@ -35,8 +35,7 @@ protected:
         world.build(320, 200);
         gw = world.gwin();
         // The thumbnail paints the view: an empty world is enough.
-        for (int s = 0; s < c_num_superchunks; s++)
-            gw->get_map()->set_superchunk_read(s, true);
+        mark_superchunks_read(gw->get_map());
         avatar.reset(new Member("", 721, 0));
         avatar->set_npc_name("An avatar with a long name");
         avatar->set_property(Actor::exp, 70000);

@@ -75,8 +75,7 @@ protected:
         gw = w.gwin();
         eman = gw->get_effects();
         tq = gw->get_tqueue();
-        for (int s = 0; s < c_num_superchunks; s++)
-            gw->get_map()->set_superchunk_read(s, true);
+        mark_superchunks_read(gw->get_map());
         gw->set_scroll_corner(0, 0);
         gw->get_win_ib8()->fill_all(20);
         Lightning_effect::active = false;

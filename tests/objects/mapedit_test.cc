@@ -137,8 +137,7 @@ TEST_F(Map_editing, LocateTerrainSearchesBothWays) {
 }
 
 TEST_F(Map_editing, FindUsedShapesMarksShapesInTheWorldAndInContainers) {
-    for (int s = 0; s < c_num_superchunks; s++)
-        map->set_superchunk_read(s, true);
+    mark_superchunks_read(map);
     auto *box = new Container_game_object(sh_box, 0, 0, 0);
     box->move(40, 40, 0);
     box->add(new Ireg_game_object(sh_item, 0, 0, 0), true);

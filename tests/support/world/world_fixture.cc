@@ -1,5 +1,6 @@
 #include "support/world/world_fixture.h"
 
+#include "gamemap.h"
 #include "gamewin.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
@@ -60,4 +61,9 @@ void World_fixture::build(int win_w, int win_h) {
         manager->get_file(3)->load(spath.c_str());
     }
     window.reset(new Game_window(win_w, win_h));
+}
+
+void mark_superchunks_read(Game_map *map) {
+    for (int s = 0; s < c_num_superchunks; s++)
+        map->set_superchunk_read(s, true);
 }

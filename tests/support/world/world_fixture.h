@@ -9,8 +9,13 @@
 
 #include "support/shape_builder.h"
 
+class Game_map;
 class Game_window;
 class Shape_manager;
+
+// Marks every superchunk of the map read, so that nothing looks for the map
+// files the fixture does not write.
+void mark_superchunks_read(Game_map *map);
 
 class World_fixture {
 public:
