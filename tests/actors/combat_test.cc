@@ -34,8 +34,8 @@ protected:
         w.shape(gem).weight = 1;
         w.shape(statue);
         w.build();
-        set_weapon(club, 4);
-        set_weapon(doom, 127);
+        set_weapon_damage(w.sman(), club, 4);
+        set_weapon_damage(w.sman(), doom, 127);
     }
     void TearDown() override {
         cheat.set_god_mode(false);
@@ -48,14 +48,6 @@ protected:
             }
         gwin->get_tqueue()->clear();
         Ticks::use_real();
-    }
-    void set_weapon(int shnum, int damage) {
-        unsigned char rec[Weapon_data::record_size] = {};
-        rec[0] = static_cast<unsigned char>(shnum & 0xff);
-        rec[1] = static_cast<unsigned char>(shnum >> 8);
-        rec[6] = static_cast<unsigned char>(damage);
-        BufferDataSource in(rec, sizeof(rec));
-        w.sman()->get_info(shnum).set_weapon_info(true)->read(in, true);
     }
     static void stats(Actor &a, int str, int dex, int cmb, int hp) {
         a.set_property(Actor::strength, str);

@@ -44,8 +44,8 @@ protected:
         sm->get_info(backpack).set_ready_type(0);
         sm->get_info(stone).set_ready_type(8);
         sm->get_info(torch).set_ready_type(0);
-        set_weapon(sword, 6);
-        set_weapon(halberd, 9);
+        set_weapon_damage(w.sman(), sword, 6);
+        set_weapon_damage(w.sman(), halberd, 9);
         set_armour(helm, 3);
         set_armour(shield, 2);
         // The paperdoll table says which spots show which objects.
@@ -57,14 +57,6 @@ protected:
         Paperdoll_gump::add_item_record(bag, -1, 1);
     }
     void TearDown() override { Paperdoll_gump::clear_item_records(); }
-    void set_weapon(int shnum, int damage) {
-        unsigned char rec[Weapon_data::record_size] = {};
-        rec[0] = static_cast<unsigned char>(shnum & 0xff);
-        rec[1] = static_cast<unsigned char>(shnum >> 8);
-        rec[6] = static_cast<unsigned char>(damage);
-        BufferDataSource in(rec, sizeof(rec));
-        w.sman()->get_info(shnum).set_weapon_info(true)->read(in, true);
-    }
     void set_armour(int shnum, int value) {
         unsigned char rec[Armor_data::record_size] = {};
         rec[0] = static_cast<unsigned char>(shnum & 0xff);

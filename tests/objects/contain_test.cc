@@ -183,16 +183,8 @@ TEST_F(Containers, UsingRunsTheShapesScript) {
 
 TEST_F(Containers, HitsLowerHitPointsUntilTheScriptDisposes) {
     Usecode_recorder uc;
-    unsigned char rec[21] = {};
-    auto weapon = [&](int shnum, int damage) {
-        rec[0] = static_cast<unsigned char>(shnum & 0xff);
-        rec[1] = static_cast<unsigned char>(shnum >> 8);
-        rec[6] = static_cast<unsigned char>(damage);
-        BufferDataSource in(rec, sizeof(rec));
-        w.sman()->get_info(shnum).set_weapon_info(true)->read(in, true);
-    };
-    weapon(300, 4);
-    weapon(301, 10);
+    set_weapon_damage(w.sman(), 300, 4);
+    set_weapon_damage(w.sman(), 301, 10);
     Ireg_game_object box(hp_item, 0, 0, 0);
     box.set_quality(10);
     EXPECT_EQ(box.attacked(nullptr, 300), &box);
@@ -232,11 +224,7 @@ TEST_F(Containers, SpecialShapesTakeBlowsWithoutHitPoints) {
         {FIRST_GAME_PART, 735, 3, 0, 722, 3, false},
     };
     Usecode_recorder uc;
-    unsigned char rec[21] = {0, 0, 0, 0, 0, 0, 9};
-    rec[0] = 722 & 0xff;
-    rec[1] = 722 >> 8;
-    BufferDataSource in(rec, sizeof(rec));
-    w.sman()->get_info(722).set_weapon_info(true)->read(in, true);
+    set_weapon_damage(w.sman(), 722, 9);
     for (const Case &c : cases) {
         Quarn_Game = c.game;
         uc.calls.clear();

@@ -63,17 +63,8 @@ protected:
         w.shape(arrow);
         w.shape(person).shape_class = 12;
         w.build();
-        set_weapon(sword, 5);
-        set_weapon(arrow, 3);
-    }
-    static void set_weapon(int shnum, int damage) {
-        unsigned char rec[Weapon_data::record_size] = {};
-        rec[0] = static_cast<unsigned char>(shnum & 0xff);
-        rec[1] = static_cast<unsigned char>(shnum >> 8);
-        rec[6] = static_cast<unsigned char>(damage);
-        BufferDataSource in(rec, sizeof(rec));
-        Shape_info &info = w_sman()->get_info(shnum);
-        info.set_weapon_info(true)->read(in, true);
+        set_weapon_damage(w_sman(), sword, 5);
+        set_weapon_damage(w_sman(), arrow, 3);
     }
     static Shape_manager *w_sman() { return Shape_manager::get_instance(); }
     Game_object *place(int shnum, int x, int y, int lift = 0, int frame = 0) {

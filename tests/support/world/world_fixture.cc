@@ -1,9 +1,11 @@
 #include "support/world/world_fixture.h"
 
+#include "files/databuf.h"
 #include "gamemap.h"
 #include "gamewin.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
+#include "shapes/weaponinf.h"
 
 World_fixture::World_fixture(int n) : num_shapes(n) {}
 
@@ -66,4 +68,13 @@ void World_fixture::build(int win_w, int win_h) {
 void mark_superchunks_read(Game_map *map) {
     for (int s = 0; s < c_num_superchunks; s++)
         map->set_superchunk_read(s, true);
+}
+
+void set_weapon_damage(Shape_manager *sman, int shnum, int damage) {
+    unsigned char rec[Weapon_data::record_size] = {};
+    rec[0] = static_cast<unsigned char>(shnum & 0xff);
+    rec[1] = static_cast<unsigned char>(shnum >> 8);
+    rec[6] = static_cast<unsigned char>(damage);
+    BufferDataSource in(rec, sizeof(rec));
+    sman->get_info(shnum).set_weapon_info(true)->read(in, true);
 }

@@ -16,6 +16,8 @@ class Shape_manager;
 // Marks every superchunk of the map read, so that nothing looks for the map
 // files the fixture does not write.
 void mark_superchunks_read(Game_map *map);
+// Gives a shape weapon information whose only value is its damage.
+void set_weapon_damage(Shape_manager *sman, int shnum, int damage);
 
 class World_fixture {
 public:
