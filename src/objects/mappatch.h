@@ -30,7 +30,7 @@ public:
     // True when the patch changed the world.
     virtual bool apply() = 0;
     const Map_patch_spec &get_spec() const { return spec; }
-    // The first object at the spec's tile that matches it, or null.
+    // The first object at the patch's tile that matches what it names, or null.
     Game_object *find();
 
 protected:
