@@ -283,20 +283,6 @@ void put_name(char *field, std::size_t n, const char *name) {
     std::memcpy(field, name, strnlen(name, n));
 }
 
-bool write_all(int fd, const unsigned char *data, std::size_t len) {
-    while (len > 0) {
-        ssize_t n = ::write(fd, data, len);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        len -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool copy_file(const std::string &from, const std::string &to) {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -312,7 +298,7 @@ bool copy_file(const std::string &from, const std::string &to) {
             ok = n == 0;
             break;
         }
-        ok = write_all(out, buf, static_cast<std::size_t>(n));
+        ok = write_fully(out, buf, static_cast<std::size_t>(n));
     }
     if (out >= 0)
         ok = ::close(out) == 0 && ok;
@@ -365,7 +351,7 @@ public:
         total_ += len;
         if (total_ > max_unpacked_size)
             fail("Error reading current from zip '%s'.", archive_);
-        if (!write_all(fd_, data, len))
+        if (!write_fully(fd_, data, len))
             fail("Error writing to '%s'.", current_);
     }
     void end_file() {

@@ -30,19 +30,9 @@ bool injected_failure(File_op op) {
 }
 
 bool write_all(int fd, const char *data, std::size_t len) {
-    while (len > 0) {
-        if (injected_failure(File_op::write))
-            return false;
-        const ssize_t n = ::write(fd, data, len);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        len -= static_cast<std::size_t>(n);
-    }
-    return true;
+    if (injected_failure(File_op::write))
+        return false;
+    return write_fully(fd, data, len);
 }
 
 std::string directory_of(const std::string &path) {

@@ -67,7 +67,7 @@ void replace_game_file(const std::string &name, const std::string &bytes);
 // failure paths of every writer built on it can be tested. The counts run
 // across all Atomic_files from the moment a fault is armed.
 enum class File_op {
-    write,  // each write(2) of buffered bytes
+    write,  // each write of a buffered block
     fsync,  // the file's fsync (the flush to disk)
     close,  // the file's close(2)
     rename, // the rename over the target

@@ -4,6 +4,7 @@
 // for data copied from case-insensitive media.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -47,6 +48,10 @@ bool open_game_ostream(std::ofstream &out, const std::string &name, bool is_text
 // or whose directory exists (the directories may be upper case on disk);
 // else the path as given.
 std::string game_output_path(const std::string &name);
+
+// Writes the whole block to a descriptor, carrying on after short writes
+// and interruptions; false on any error (errno tells which).
+bool write_fully(int fd, const void *data, std::size_t len);
 
 // The whole file, opened as open_game_file opens it. Throws
 // file_open_exception when it cannot be opened and file_read_exception
