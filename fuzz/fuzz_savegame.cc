@@ -20,6 +20,8 @@
 
 namespace {
 
+volatile unsigned records_sink; // keeps the reads of the party records
+
 std::string dir;
 
 void setup() {
@@ -55,9 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::unique_ptr<Savegame_details> details;
         std::unique_ptr<Savegame_party[]> party;
         if (read_saveinfo_records(data, size, details, party)) {
-            volatile unsigned sum = 0;
+            // Every record is read, so a record read past its data shows.
+            unsigned sum = 0;
             for (int i = 0; i < details->party_size; i++)
                 sum += party[i].shape + static_cast<unsigned char>(party[i].name[17]);
+            records_sink = sum;
         }
         return 0;
     }
