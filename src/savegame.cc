@@ -243,21 +243,6 @@ bool read_current_entry(unzFile zip, std::vector<unsigned char> &out, uint64_t m
 
 // ---- Staging directory ----
 
-std::string directory_of(const std::string &path) {
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void sync_path(const std::string &path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
 // Removes a directory tree without following links.
 void remove_tree(const std::string &path) {
     if (DIR *dir = ::opendir(path.c_str())) {
@@ -394,7 +379,7 @@ public:
             ::rename(aside.c_str(), path_.c_str());
         }
         // The old work directory now lies at the staging path.
-        sync_path(directory_of(gamedat_));
+        sync_directory(directory_of(gamedat_));
         if (have_old)
             remove_tree(path_);
         path_.clear();

@@ -35,13 +35,6 @@ bool write_all(int fd, const char *data, std::size_t len) {
     return write_fully(fd, data, len);
 }
 
-std::string directory_of(const std::string &path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A name no other writer uses at the same time: the process id and a
 // count, created exclusively, so a stale or foreign file is never reused.
 int create_temporary(const std::string &target, std::string &temp) {
@@ -54,16 +47,6 @@ int create_temporary(const std::string &target, std::string &temp) {
     }
     errno = EEXIST;
     return -1;
-}
-
-void sync_directory(const std::string &dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    // Some file systems cannot sync a directory; the rename has happened
-    // by then, so that is not a failed write.
-    (void)::fsync(fd);
-    ::close(fd);
 }
 
 } // namespace

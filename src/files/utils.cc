@@ -1,5 +1,6 @@
 #include "files/utils.h"
 
+#include <fcntl.h>
 #include <glob.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -128,14 +129,6 @@ bool uppercase_path_tail(std::string &path, int n) {
 
 namespace {
 
-// The directory part of a resolved path ("." when it has none).
-std::string parent_dir(const std::string &p) {
-    std::size_t slash = p.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : p.substr(0, slash);
-}
-
 bool is_directory(const std::string &p) {
     struct stat st;
     return stat_ok(p, &st) && S_ISDIR(st.st_mode);
@@ -153,7 +146,7 @@ std::string game_output_path(const std::string &name) {
         if (is_regular_file(v))
             return v;
     for (const std::string &v : variants)
-        if (exists(v) || is_directory(parent_dir(v)))
+        if (exists(v) || is_directory(directory_of(v)))
             return v;
     return variants.front();
 }
@@ -384,4 +377,21 @@ bool write_fully(int fd, const void *data, std::size_t len) {
         len -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+std::string directory_of(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void sync_directory(const std::string &dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Some file systems cannot sync a directory; callers have already
+    // replaced their file by then, so that is not a failed write.
+    (void)::fsync(fd);
+    ::close(fd);
 }

@@ -53,6 +53,11 @@ std::string game_output_path(const std::string &name);
 // and interruptions; false on any error (errno tells which).
 bool write_fully(int fd, const void *data, std::size_t len);
 
+// The directory part of a resolved path ("." when it has none).
+std::string directory_of(const std::string &path);
+// Flushes a directory's entries (after a rename into it); errors ignored.
+void sync_directory(const std::string &dir);
+
 // The whole file, opened as open_game_file opens it. Throws
 // file_open_exception when it cannot be opened and file_read_exception
 // when it is not a regular file, is longer than max_size or cannot be read
