@@ -26,4 +26,4 @@ quarn_need_packages() {
 QUARN_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config googletest libgtest-dev
   libsdl1.2-dev libsdl-mixer1.2-dev libminizip-dev zlib1g-dev)
 QUARN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-QUARN_JOBS="$(nproc 2>/dev/null || echo 4)"
+QUARN_JOBS="${QUARN_JOBS:-$(nproc 2>/dev/null || echo 4)}"
