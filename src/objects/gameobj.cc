@@ -25,6 +25,7 @@ const int max_quantity = 100;
 }
 
 Game_object::~Game_object() {
+    release_liveness();
     if (eman)
         eman->object_gone(this);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "objects/objhandle.h"
 #include "rect.h"
 #include "shapes/shapeid.h"
 #include "singles.h"
@@ -327,4 +328,9 @@ private:
     Object_vector paint_before; // painted before this one
     Object_vector paint_after;  // painted after this one
     uint32_t paint_stamp = 0;
+
+    // Handles learn of the deletion through this.
+    friend class Object_handle_base;
+    void release_liveness();
+    Object_liveness *liveness = nullptr;
 };
