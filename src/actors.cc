@@ -422,7 +422,7 @@ namespace {
 // One step of the current action; the actor sleeps again when it is done.
 void step_action(Actor *actor, uint32_t curtime, Game_window *gwin) {
     Actor_action *act = actor->get_action();
-    int delay = act ? act->handle_event(actor) : 0;
+    int delay = act ? act->next_step(actor) : 0;
     Time_sensitive_queue *tq = gwin ? gwin->get_tqueue() : nullptr;
     if (delay > 0 && tq)
         tq->add(curtime + delay, actor, reinterpret_cast<intptr_t>(gwin));

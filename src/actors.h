@@ -6,30 +6,19 @@
 #include <memory>
 #include <string>
 
+#include "actions.h"
 #include "game.h"
 #include "objects/contain.h"
 #include "shapes/shapenums.h"
 #include "tiles.h"
 #include "tqueue.h"
 
-class Actor_action;
 class Dead_body;
 class Map_chunk;
 class Npc_timer_set;
 class Schedule;
 struct Schedule_entry;
 class Weapon_data;
-
-// What an actor does step by step. The kinds of action come with walking
-// and the schedules.
-class Actor_action {
-public:
-    virtual ~Actor_action() = default;
-    // One step: the delay in ms before the next, 0 when done.
-    virtual int handle_event(Actor *actor) = 0;
-    // Called when the actor is stopped.
-    virtual void stop(Actor *actor) {}
-};
 
 // Ends an actor's hit colour; the actor is the user datum.
 class Clear_hit : public Time_sensitive {
@@ -361,6 +350,44 @@ public:
     const Walk_frames *get_walk_frames() const { return walk_frames; }
     void use_three_frames() { walk_frames = &three_frames; }
 
+    // --- Walking, stepping and following. ---
+    // Relinks the actor from the old chunk (when given) into the new one at
+    // a tile of it; a frame or lift of -1 keeps the actor's own.
+    void move_between_chunks(Map_chunk *olist, Map_chunk *nlist, int tx, int ty, int frame,
+                             int lift);
+    // Steps out of the mover's way, else changes places with it.
+    bool move_aside(Actor *for_actor, int dir) override;
+    // Turned clockwise by quarter turns, the pose kept.
+    int get_rotated_frame(int quads) override;
+    // Where the current action goes; the actor's tile when it goes nowhere.
+    Tile_position destination() const;
+    // A straight walk (or a new plan of the current action) to the tile.
+    void walk_to_tile(const Tile_position &dest, int speed = 250, int delay = 0, int maxblk = 3);
+    // A searched walk; a source of (-1, -1, -1) starts off the screen.
+    // False when there is no way: the actor then has no action.
+    bool walk_path_to_tile(const Tile_position &src, const Tile_position &dest, int speed = 250,
+                           int delay = 0, int dist = 0, int maxblk = 3);
+    bool walk_path_to_tile(const Tile_position &dest, int speed = 250, int delay = 0, int dist = 0,
+                           int maxblk = 3) {
+        return walk_path_to_tile(get_tile(), dest, speed, delay, dist, maxblk);
+    }
+    // Walks to a free tile within 8 of the object, waiting for the arrival
+    // when asked; false when there is no spot or way.
+    bool walk_next_to(Game_object *obj, bool wait = false, int wait_arg = 0);
+    // One round of following a leader.
+    void follow(Actor *leader);
+    // The avatar idle for long stands up straight.
+    void reset_to_standing();
+    void set_frame_time(int ft) { frame_time = ft; }
+    // The next walking frame toward a four-way direction (0, 2, 4, 6),
+    // advancing the position in the walking frames.
+    int next_walk_frame(int dir);
+    // Takes back the last advance after a step that did not happen.
+    void back_walk_frame();
+    // Lets the party's followers take their step after a step of the
+    // leader in a direction.
+    void party_follow_step(int dir);
+
 protected:
     // The data that the record reader fills in directly.
     int properties[num_properties] = {};
@@ -417,6 +444,13 @@ class Main_actor : public Actor {
 public:
     using Actor::Actor;
     void handle_event(uint32_t curtime, intptr_t udata) override;
+    bool step(Tile_position t, int frame) override { return take_step(t, frame); }
+    // One tile on: pushes a standing blocker aside, moves, updates the
+    // view's roof and dungeon state and hatches the eggs of the new tile.
+    bool take_step(const Tile_position &t, int frame);
+    void move(int newtx, int newty, int newlift) override;
+    // Keeps the chunks around the avatar ready and tells the window.
+    void on_chunk_change(int old_cx, int old_cy, int new_cx, int new_cy) override;
     // The scripts decide what follows the avatar's death.
     void perish(Actor *attacker = nullptr) override;
 };
@@ -427,6 +461,11 @@ public:
     ~Npc_actor() override;
     Npc_actor *as_npc() override { return this; }
     void handle_event(uint32_t curtime, intptr_t udata) override;
+    bool step(Tile_position t, int frame) override { return take_step(t, frame); }
+    // One tile on; a step out of sight far from the avatar puts the NPC to
+    // sleep (dormant).
+    bool take_step(const Tile_position &t, int frame);
+    void move(int newtx, int newty, int newlift) override;
     // Takes the NPC off the map and out of the time queue but never deletes
     // it: NPCs stay in the game window's list. Without keep, an NPC with a
     // number above 0 is taken out of the game.

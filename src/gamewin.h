@@ -306,6 +306,10 @@ public:
     int get_in_dungeon() const { return in_dungeon; }
     bool get_ice_dungeon() const { return ice_dungeon; }
     int get_skip_above_actor() const { return skip_above_actor; }
+    // The roof and dungeon state under the avatar, kept by its steps.
+    void set_ice_dungeon(bool tf) { ice_dungeon = tf; }
+    void set_skip_above_actor(int lift) { skip_above_actor = lift; }
+    void set_in_dungeon(int level) { in_dungeon = level; }
     bool in_combat_mode() const { return in_combat; }
     void set_in_combat(bool tf) { in_combat = tf; }
     bool is_running() const { return running; }

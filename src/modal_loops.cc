@@ -241,3 +241,32 @@ void run_view_scroll_mode(int duration_ms) {
     if (Actor *av = gwin->get_main_actor())
         gwin->center_view(av->get_tile().get_packed());
 }
+
+void wait_until_actor_arrives(Actor *actor, const Tile_position &dest, int limit_ms) {
+    Game_window *gwin = Game_window::get_instance();
+    Input_source &in = input_source();
+    Action_check same_action(actor);
+    uint32_t end_time = Ticks::now() + static_cast<uint32_t>(limit_ms);
+    uint32_t last_repaint = 0;
+    Loop_timing t;
+    bool timed_out = false;
+    while (actor->get_frame_time() != 0 && same_action.still_current() &&
+           actor->get_tile() != dest && !timed_out) {
+        begin_pass(t);
+        Input_event ev;
+        // Other input meanwhile is dropped.
+        while (in.poll(ev))
+            if (ev.type == Input_event::motion)
+                pointer_moved = true;
+        uint32_t now = Ticks::now();
+        if (limit_ms != 0 && static_cast<int32_t>(now - end_time) > 0)
+            timed_out = true;
+        run_queue(gwin);
+        if (last_repaint + pass_ms < now || gwin->get_painted()) {
+            gwin->paint_dirty();
+            while (last_repaint + pass_ms < now)
+                last_repaint += pass_ms;
+        }
+        end_pass(gwin);
+    }
+}

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+class Actor;
+class Tile_position;
+
 // Something a click wait paints over the world before it waits.
 class Paintable {
 public:
@@ -19,3 +22,6 @@ bool wait_for_click(int &x, int &y, int pointer_frame, char *chr = nullptr, bool
 // Lets the player look around for a while: the view follows the held right
 // button or A; Escape ends it at once.
 void run_view_scroll_mode(int duration_ms);
+// Keeps the world running until the actor stands on the tile, stops
+// moving or gets another action, or the limit (ms, 0 none) runs out.
+void wait_until_actor_arrives(Actor *actor, const Tile_position &dest, int limit_ms);

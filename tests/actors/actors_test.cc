@@ -284,7 +284,7 @@ TEST_F(Actors, ReplaceActionOwnsAndStopEndsMoving) {
     struct Counting_action : Actor_action {
         int *stops;
         explicit Counting_action(int *s) : stops(s) {}
-        int handle_event(Actor *) override { return 100; }
+        int next_step(Actor *) override { return 100; }
         void stop(Actor *) override { ++*stops; }
     };
     int stops = 0;
