@@ -394,6 +394,8 @@ void Game_map::place(Pending &p) {
             chunk->add(obj.release());
         chunk->setup_dungeon_levels();
     }
+    // The moving barge gathers its riders once they all stand on the map.
+    Barge_object *moving = nullptr;
     for (Pending::Movable &m : p.movables) {
         Game_object *obj = m.obj.release();
         if (m.container) {
@@ -407,9 +409,11 @@ void Game_map::place(Pending &p) {
             chunk->add_egg(obj->as_egg());
         else
             chunk->add(obj);
-        if (m.moving_barge && !gwin->get_moving_barge())
-            gwin->set_moving_barge(obj->as_barge());
+        if (m.moving_barge && !moving)
+            moving = obj->as_barge();
     }
+    if (moving && !gwin->get_moving_barge())
+        gwin->set_moving_barge(moving);
     for (const auto &b : p.bodies)
         gwin->set_body(b.first, b.second);
     for (const Pending::Script &s : p.scripts)

@@ -9,6 +9,7 @@
 #include "gamemap.h"
 #include "gumps/gump_manager.h"
 #include "keys.h"
+#include "objects/barge.h"
 #include "objects/gameobj.h"
 #include "shapes/shapeid.h"
 #include "shapes/shapeman.h"
@@ -66,9 +67,15 @@ void Game_window::file_for_deletion(Game_object *obj) {
 }
 
 void Game_window::set_moving_barge(Barge_object *b) {
-    // Gathering and dropping the riders come with the barges' travel.
-    if (b != moving_barge)
+    if (b && b != moving_barge) {
+        b->collect_riders();
         moving_barge = b;
+    } else if (!b && moving_barge) {
+        // Cleared first: the barge's done may run a script that asks.
+        Barge_object *old = moving_barge;
+        moving_barge = nullptr;
+        old->done();
+    }
 }
 
 void Game_window::flush_removed_objects() {

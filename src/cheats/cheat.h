@@ -16,12 +16,16 @@ public:
     // The map editor: no egg is active while it is on.
     bool in_map_editor() const { return map_editor; }
     void flip_map_editor() { map_editor = !map_editor; }
+    // Archwizard mode: every spell can be cast, for nothing.
+    bool in_wizard_mode() const { return wizard_mode; }
+    void set_wizard_mode(bool tf) { wizard_mode = tf; }
 
 private:
     Game_window *gwin = nullptr;
     bool cheats_enabled = false;
     bool god_mode = false;
     bool map_editor = false;
+    bool wizard_mode = false;
 };
 
 extern Cheat_tools cheat;
