@@ -35,12 +35,6 @@ int wrapped_step(int from, int to) {
     return d >= c_num_tiles / 2 ? d - c_num_tiles : d;
 }
 
-// Every barge alive, so that a deleted object is dropped from rider lists.
-std::vector<Barge_object *> &all_barges() {
-    static std::vector<Barge_object *> barges;
-    return barges;
-}
-
 // A done() under way, or a barge going: no rider's script starts.
 int done_depth = 0;
 
@@ -50,13 +44,9 @@ Barge_object::Barge_object(int shapenum, int framenum, unsigned tilex, unsigned 
                            int xt, int yt, int d)
     : Container_game_object(shapenum, framenum, tilex, tiley, lft),
       xtiles(static_cast<unsigned char>(xt)), ytiles(static_cast<unsigned char>(yt)),
-      dir(static_cast<unsigned char>(d & 3)) {
-    all_barges().push_back(this);
-}
+      dir(static_cast<unsigned char>(d & 3)) {}
 
 Barge_object::~Barge_object() {
-    auto &barges = all_barges();
-    barges.erase(std::remove(barges.begin(), barges.end(), this), barges.end());
     // The window's teardown may have ended the queue before the world.
     Time_sensitive_queue *tq = gwin ? gwin->get_tqueue() : nullptr;
     if (tq)
@@ -69,12 +59,12 @@ Barge_object::~Barge_object() {
     }
 }
 
-void Barge_object::object_gone(Game_object *obj) {
-    for (Barge_object *b : all_barges()) {
-        auto &r = b->riders;
-        if (!r.empty())
-            r.erase(std::remove(r.begin(), r.end(), obj), r.end());
-    }
+Object_vector Barge_object::get_riders() const {
+    Object_vector v;
+    for (const Object_handle<> &h : riders)
+        if (Game_object *obj = h.get())
+            v.push_back(obj);
+    return v;
 }
 
 Rectangle Barge_object::get_tile_footprint() const {
@@ -123,7 +113,7 @@ void Barge_object::collect_riders() {
                     continue;
                 if (!info.is_barge_part() && l >= lift + 5)
                     continue;
-                riders.push_back(obj);
+                riders.emplace_back(obj);
                 if (second_part && obj->get_shapenum() == c_shape_fixed_heading)
                     fixed_heading = true;
                 if (second_part && obj->get_shapenum() == c_shape_wide_rider)
@@ -147,8 +137,9 @@ void Barge_object::collect_riders() {
 
 void Barge_object::keep_riders_aboard() {
     riders.erase(std::remove_if(riders.begin(), riders.end(),
-                                [this](Game_object *obj) {
-                                    return !obj->in_world() || obj->get_owner() ||
+                                [this](const Object_handle<> &h) {
+                                    Game_object *obj = h.get();
+                                    return !obj || !obj->in_world() || obj->get_owner() ||
                                            !in_footprint(obj->get_tile());
                                 }),
                  riders.end());
@@ -162,8 +153,9 @@ void Barge_object::done() {
     }
     keep_riders_aboard();
     Game_object *control = nullptr;
-    for (Game_object *obj : riders)
-        if (obj->get_shapenum() == c_shape_stop_control && !(obj->get_framenum() & 4)) {
+    for (const Object_handle<> &h : riders)
+        if (Game_object *obj = h.get();
+            obj->get_shapenum() == c_shape_stop_control && !(obj->get_framenum() & 4)) {
             control = obj;
             break;
         }
@@ -210,7 +202,8 @@ void Barge_object::move(int newtx, int newty, int newlift) {
     const int dx = newtx - old.tx, dy = newty - old.ty, dz = newlift - old.tz;
     std::vector<Placed> placed;
     placed.reserve(riders.size());
-    for (Game_object *obj : riders) {
+    for (const Object_handle<> &h : riders) {
+        Game_object *obj = h.get();
         Tile_position t = obj->get_tile();
         Tile_position to(wrap(t.tx + dx), wrap(t.ty + dy), std::max(0, t.tz + dz));
         obj->remove_this(true);
@@ -230,7 +223,7 @@ void Barge_object::paint() {
 }
 
 bool Barge_object::add(Game_object *obj, bool, bool) {
-    riders.push_back(obj);
+    riders.emplace_back(obj);
     return false;
 }
 
@@ -276,7 +269,8 @@ void Barge_object::rotate(int quads, Tile_position newpos) {
     const int cx = centre.tx, cy = centre.ty;
     std::vector<Placed> placed;
     placed.reserve(riders.size());
-    for (Game_object *obj : riders) {
+    for (const Object_handle<> &h : riders) {
+        Game_object *obj = h.get();
         Tile_position t = obj->get_tile();
         const Shape_info &info = obj->get_info();
         const int xr = t.tx, yr = t.ty;

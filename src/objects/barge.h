@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "objects/contain.h"
+#include "objects/objhandle.h"
 #include "rect.h"
 #include "tiles.h"
 #include "tqueue.h"
@@ -60,9 +61,6 @@ public:
     bool okay_to_land();
     bool has_room_to_turn(Tile_position newpos);
 
-    // Every barge lets go of an object that is being deleted.
-    static void object_gone(Game_object *obj);
-
     int get_xtiles() const { return xtiles; }
     int get_ytiles() const { return ytiles; }
     int get_dir() const { return dir; }
@@ -72,7 +70,8 @@ public:
     int get_boat() const { return boat; }
     int get_speed() const { return speed; }
     const Tile_position &get_centre() const { return centre; }
-    const std::vector<Game_object *> &get_riders() const { return riders; }
+    // The riders that still exist, in gathering order.
+    Object_vector get_riders() const;
 
 private:
     // A rider placed again: its new tile and lift.
@@ -93,7 +92,8 @@ private:
     // A turn by quarter turns clockwise to the barge's new position.
     void rotate(int quads, Tile_position newpos);
 
-    std::vector<Game_object *> riders;
+    // Handles: a rider may be deleted while the list is kept.
+    std::vector<Object_handle<>> riders;
     unsigned char xtiles, ytiles;
     unsigned char dir; // 0 north, 1 east, 2 south, 3 west
     bool complete = false;

@@ -10,7 +10,6 @@
 #include "gamemap.h"
 #include "gamewin.h"
 #include "gumps/gump_manager.h"
-#include "objects/barge.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/contain.h"
@@ -29,7 +28,6 @@ Game_object::~Game_object() {
     release_liveness();
     if (eman)
         eman->object_gone(this);
-    Barge_object::object_gone(this);
 }
 
 Game_object::Game_object(int shapenum, int framenum, unsigned tilex, unsigned tiley, unsigned lft)
