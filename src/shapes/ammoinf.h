@@ -19,6 +19,10 @@ public:
     bool get_byte9_bit3() const { return byte9_bit3; }
     int get_byte9_high() const { return byte9_high; }
     int get_byte10() const { return byte10; }
+    // Its missiles pass obstacles; left clear by the reader, as the
+    // weapon's flag.
+    bool get_no_blocking() const { return no_blocking; }
+    void set_no_blocking(bool tf) { no_blocking = tf; }
 
 private:
     unsigned short family_shape = 0;
@@ -27,4 +31,5 @@ private:
     bool byte9_bit3 = false;
     unsigned char byte9_high = 0;
     unsigned char byte10 = 0;
+    bool no_blocking = false;
 };

@@ -27,6 +27,13 @@ public:
     int get_word13() const { return word13; }
     int get_sfx() const { return sfx; }
     int get_hitsfx() const { return hitsfx; }
+    // A thrown weapon that comes back to the thrower, and missiles that
+    // pass obstacles. Which record bits hold them is not settled, so the
+    // reader leaves them clear; editing and tests set them.
+    bool get_returns() const { return returns; }
+    void set_returns(bool tf) { returns = tf; }
+    bool get_no_blocking() const { return no_blocking; }
+    void set_no_blocking(bool tf) { no_blocking = tf; }
 
 private:
     short ammo = 0;
@@ -43,4 +50,6 @@ private:
     short word13 = 0;
     short sfx = 0;
     short hitsfx = 0;
+    bool returns = false;
+    bool no_blocking = false;
 };

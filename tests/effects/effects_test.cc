@@ -8,13 +8,16 @@
 #include "effects.h"
 #include "effects/earthquake.h"
 #include "effects/firefield.h"
+#include "effects/projectile.h"
 #include "effects/sprites.h"
 #include "effects/weather.h"
+#include "files/databuf.h"
 #include "gameclk.h"
 #include "gamemap.h"
 #include "gamewin.h"
 #include "gumps/gump_manager.h"
 #include "objects/iregobj.h"
+#include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "support/world/world_fixture.h"
 #include "ticks.h"
@@ -27,7 +30,13 @@ enum {
     thing = 100,
     keg = Explosion_effect::powder_keg,
     field = Fire_field_effect::fire_field_shape,
-    person = 107
+    person = 107,
+    arrow = 300,     // 24 frames: one per direction and more
+    wall = 301,      // 5 lifts high
+    dart = 302,      // one frame
+    blob = 303,      // 5 frames: not drawn in flight
+    boomerang = 304, // a thrown weapon that returns
+    no_frames = 305
 };
 
 // An object that counts the hits it takes.
@@ -71,6 +80,17 @@ protected:
         w.sprite(2).assign(2, World_fixture::box(8, 8, 11));  // clouds
         w.sprite(8).assign(4, World_fixture::box(33, 8, 13)); // vortex: 33 wide
         w.sprite(9);                                          // no frames
+        for (int n : {18, 19, 23})
+            w.sprite(n).assign(3, World_fixture::box(4, 4, 9));
+        for (int i = 0; i < 24; i++)
+            w.shape(arrow).rle.push_back(
+                World_fixture::box(2, 2, static_cast<unsigned char>(40 + i)));
+        for (int n : {int(dart), int(boomerang), 565, 287, 554, 639, 82, 78})
+            w.shape(n).rle = {World_fixture::box(2, 2, 60)};
+        w.shape(blob).rle.assign(5, World_fixture::box(2, 2, 61));
+        w.shape(wall).ztiles = 5;
+        w.shape(wall).tfa[0] = World_fixture::tfa0_solid;
+        w.shape(wall).rle = {World_fixture::box(8, 8, 62)};
         w.build(320, 200);
         gw = w.gwin();
         eman = gw->get_effects();
@@ -79,6 +99,8 @@ protected:
         gw->set_scroll_corner(0, 0);
         gw->get_win_ib8()->fill_all(20);
         Lightning_effect::active = false;
+        set_weapon_damage(w.sman(), boomerang, 3);
+        w.sman()->get_info(boomerang).get_weapon_info()->set_returns(true);
     }
     void TearDown() override {
         eman->remove_all_effects(false);
@@ -98,6 +120,18 @@ protected:
             Ticks::advance(5);
         }
         tq->activate(Ticks::now());
+    }
+    // One step of every missile now due, then the missiles' step delay.
+    void missile_step() {
+        tq->activate(Ticks::now());
+        Ticks::advance(gw->get_frame_delay() / 2);
+    }
+    template <class T>
+    T *find_effect() const {
+        for (Special_effect *e = eman->get_effects(); e; e = e->next_effect())
+            if (auto *t = dynamic_cast<T *>(e))
+                return t;
+        return nullptr;
     }
     static int count_effects(Effects_manager *m) {
         int n = 0;
@@ -261,9 +295,12 @@ TEST_F(Effects, DeletedMonsterIsLetGoByEveryEffect) {
     eman->add_effect(ex);
     m->say("Grr");
     ASSERT_NE(eman->find_item_text(m), nullptr);
+    auto *shot = new Projectile_effect(Tile_position(30, 40, 0), m, dart, dart);
+    eman->add_effect(shot);
     m->remove_this(false);
     delete m; // monsters go at once
     EXPECT_EQ(ex->get_exploder(), nullptr);
+    EXPECT_EQ(shot->get_target(), nullptr);
     EXPECT_EQ(eman->get_texts(), nullptr);
     run(1000); // the steps touch nothing that went
     EXPECT_EQ(sp->get_pos(), Tile_position(40, 40, 0));
@@ -413,6 +450,207 @@ TEST_F(Effects, FireFieldBurnsThenDiesDown) {
     tq->activate(Ticks::now());
     EXPECT_EQ(eman->get_effects(), nullptr);
     EXPECT_EQ(f->get_chunk(), nullptr);
+}
+
+// An actor that records its hits instead of taking them.
+struct Struck_npc : Test_npc {
+    using Test_npc::Test_npc;
+    Game_object *attacked(Game_object *att, int weapon, int ammo) override {
+        hits.push_back({att, weapon, ammo});
+        return this;
+    }
+    std::vector<Target::Hit> hits;
+};
+
+TEST_F(Effects, ArrowFliesEastFacingEastAndLands) {
+    Target *mark = place(thing, 110, 100);
+    auto *shot = new Projectile_effect(Tile_position(100, 100, 0), mark, arrow, arrow);
+    eman->add_effect(shot);
+    const int east = 8 + 4; // the directed frames start at 8, north first
+    gw->set_scroll_corner(95, 90);
+    for (int step = 1; step <= 10; step++) {
+        missile_step();
+        EXPECT_EQ(shot->get_pos(), Tile_position(100 + step, 100, 0));
+        EXPECT_EQ(shot->get_framenum(), east);
+    }
+    // Drawn where its tile is, in the colour of its frame.
+    gw->paint();
+    EXPECT_EQ(gw->get_win_ib8()->get_pixel8((110 - 95) * 8, (100 - 90) * 8), 40 + east);
+    EXPECT_TRUE(mark->hits.empty());
+    missile_step(); // the line is used up: the hit
+    ASSERT_EQ(mark->hits.size(), 1u);
+    EXPECT_EQ(mark->hits[0].weapon, arrow);
+    EXPECT_EQ(mark->hits[0].ammo, arrow);
+    EXPECT_EQ(eman->get_effects(), nullptr);
+    EXPECT_TRUE(tq->empty());
+}
+
+TEST_F(Effects, MissileFramesByTheSpritesFrameCount) {
+    struct Case {
+        int shape, frame;
+    } cases[] = {
+        {arrow, 8 + 6 /* south-east */}, {dart, 0}, {blob, -1}, {no_frames, -1}, {keg, -1}};
+    w.shape(keg).rle = {World_fixture::box(2, 2, 60)};
+    for (const Case &c : cases) {
+        auto *shot =
+            new Projectile_effect(Tile_position(10, 10, 0), Tile_position(15, 15, 0), c.shape, 0);
+        EXPECT_EQ(shot->get_framenum(), c.frame) << c.shape;
+        eman->add_effect(shot);
+    }
+}
+
+TEST_F(Effects, WeaponInformationNamesWhatFlies) {
+    unsigned char rec[Weapon_data::record_size] = {};
+    rec[0] = dart & 0xff;
+    rec[1] = dart >> 8;
+    rec[4] = arrow & 0xff;
+    rec[5] = arrow >> 8;
+    BufferDataSource in(rec, sizeof(rec));
+    w.sman()->get_info(dart).set_weapon_info(true)->read(in, true);
+    w.sman()->get_info(blob).set_ammo_info(true)->set_no_blocking(true);
+    auto *shot = new Projectile_effect(Tile_position(10, 10, 0), Tile_position(20, 10, 0), dart, 0);
+    eman->add_effect(shot);
+    EXPECT_EQ(shot->get_sprite_shape(), arrow);
+    EXPECT_EQ(shot->get_framenum(), 8 + 4);
+    EXPECT_FALSE(shot->get_no_blocking());
+    auto *pass = new Projectile_effect(Tile_position(10, 10, 0), Tile_position(20, 10, 0), blob, 0);
+    eman->add_effect(pass);
+    EXPECT_TRUE(pass->get_no_blocking());
+}
+
+TEST_F(Effects, MissileAtATileStopsAtAWallAndHitsIt) {
+    Target *block = place(wall, 105, 100);
+    auto *shot =
+        new Projectile_effect(Tile_position(100, 100, 0), Tile_position(110, 100, 0), 565, 565);
+    eman->add_effect(shot);
+    for (int step = 1; step <= 4; step++)
+        missile_step();
+    EXPECT_EQ(shot->get_pos(), Tile_position(104, 100, 0));
+    missile_step(); // into the wall
+    ASSERT_EQ(block->hits.size(), 1u);
+    EXPECT_EQ(block->hits[0].weapon, 565);
+    // The arrow's impact picture, on the tile before the wall.
+    auto *mark = find_effect<Sprites_effect>();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->get_pos(), Tile_position(104, 100, 0));
+    EXPECT_EQ(find_effect<Projectile_effect>(), nullptr);
+}
+
+TEST_F(Effects, MissileIsTestedJustAboveEachFifthLift) {
+    // A wall standing from lift wall_lift one lift high.
+    struct Case {
+        int missile_lift, wall_lift;
+        bool hit;
+    } cases[] = {{0, 1, true}, {0, 0, false}, {5, 6, true}, {5, 5, false}, {7, 7, true}};
+    w.sman()->get_info(wall).set_3d(1, 1, 1);
+    for (const Case &c : cases) {
+        Target *block = place(wall, 105, 100, c.wall_lift);
+        auto *shot = new Projectile_effect(Tile_position(100, 100, c.missile_lift),
+                                           Tile_position(110, 100, c.missile_lift), dart, dart);
+        eman->add_effect(shot);
+        run(2000);
+        EXPECT_EQ(block->hits.size(), c.hit ? 1u : 0u) << c.missile_lift << " " << c.wall_lift;
+        block->remove_this(false);
+    }
+}
+
+TEST_F(Effects, UnblockableMissileFliesThroughWalls) {
+    Target *block = place(wall, 105, 100);
+    w.sman()->get_info(blob).set_ammo_info(true)->set_no_blocking(true);
+    eman->add_effect(
+        new Projectile_effect(Tile_position(100, 100, 0), Tile_position(110, 100, 0), blob, blob));
+    run(2000);
+    EXPECT_TRUE(block->hits.empty());
+    EXPECT_EQ(eman->get_effects(), nullptr);
+}
+
+TEST_F(Effects, MissileShapesLeaveTheirEffects) {
+    Struck_npc creature("", person);
+    creature.move(60, 60, 0);
+    eman->add_effect(new Projectile_effect(Tile_position(55, 60, 0), &creature, 639, 639));
+    run(1000);
+    auto *vortex = find_effect<Death_vortex>();
+    ASSERT_NE(vortex, nullptr);
+    EXPECT_EQ(vortex->get_target(), &creature);
+    EXPECT_TRUE(creature.hits.empty()); // the vortex does the harm
+    eman->remove_all_effects(false);
+
+    Target *mark = place(thing, 70, 60);
+    eman->add_effect(new Projectile_effect(Tile_position(65, 60, 0), mark, 82, 82));
+    run(1000);
+    auto *blast = find_effect<Explosion_effect>();
+    ASSERT_NE(blast, nullptr);
+    EXPECT_EQ(blast->get_exploder(), nullptr);
+    EXPECT_GT(tq->time_left(blast, Ticks::now()), 2000);
+    EXPECT_TRUE(mark->hits.empty()); // only the blast, later, hits it
+    creature.remove_this(true);
+}
+
+TEST_F(Effects, ShotFromATallAttackerStartsBesideItsTop) {
+    w.sman()->get_info(person).set_3d(2, 2, 2);
+    Struck_npc shooter("", person), victim("", person);
+    shooter.move(50, 50, 0);
+    victim.move(40, 60, 0);
+    auto *shot = new Projectile_effect(&shooter, &victim, dart, dart);
+    eman->add_effect(shot);
+    EXPECT_EQ(shot->get_pos(), Tile_position(48, 51, 1));
+    EXPECT_EQ(shot->get_attacker(), &shooter);
+    run(3000);
+    ASSERT_EQ(victim.hits.size(), 1u);
+    EXPECT_EQ(victim.hits[0].attacker, &shooter);
+    shooter.remove_this(true);
+    victim.remove_this(true);
+}
+
+TEST_F(Effects, MissileWithoutLengthHitsAtOnce) {
+    Target *mark = place(thing, 20, 20);
+    eman->add_effect(new Projectile_effect(Tile_position(20, 20, 0), mark, dart, dart));
+    tq->activate(Ticks::now());
+    EXPECT_EQ(mark->hits.size(), 1u);
+    EXPECT_EQ(eman->get_effects(), nullptr);
+}
+
+TEST_F(Effects, ThrownWeaponReturnsToItsThrower) {
+    Struck_npc thrower("", person);
+    thrower.move(80, 80, 0);
+    Target *mark = place(thing, 86, 80);
+    eman->add_effect(new Projectile_effect(&thrower, mark, boomerang, boomerang));
+    run(1000);
+    ASSERT_EQ(mark->hits.size(), 1u);
+    auto *back = find_effect<Projectile_effect>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->is_return_path());
+    EXPECT_EQ(back->get_target(), &thrower);
+    run(1000);
+    EXPECT_EQ(eman->get_effects(), nullptr);
+    EXPECT_NE(thrower.find_item(boomerang, c_any, c_any), nullptr);
+    thrower.remove_this(true);
+}
+
+TEST_F(Effects, ReturningWeaponRefusedByTheThrowerDropsAtItsFeet) {
+    Target *thrower = place(thing, 80, 80); // takes nothing in
+    Target *mark = place(thing, 86, 80);
+    eman->add_effect(new Projectile_effect(thrower, mark, boomerang, boomerang));
+    run(2000);
+    EXPECT_EQ(eman->get_effects(), nullptr);
+    Object_vector here;
+    Game_object::find_nearby_at(here, Tile_position(80, 80, 0), boomerang, 0, 0);
+    ASSERT_EQ(here.size(), 1u);
+    EXPECT_EQ(here[0]->get_tile(), Tile_position(80, 80, 0));
+}
+
+TEST_F(Effects, ReturningWeaponOfAThrowerThatWentTouchesNothing) {
+    Monster *thrower = place<Monster>(thing, 80, 80);
+    Target *mark = place(thing, 86, 80);
+    eman->add_effect(new Projectile_effect(thrower, mark, boomerang, boomerang));
+    run(1000);
+    auto *back = find_effect<Projectile_effect>();
+    ASSERT_NE(back, nullptr);
+    thrower->remove_this(false);
+    delete thrower;
+    EXPECT_EQ(back->get_target(), nullptr);
+    run(1000); // lands, touching nothing that went
+    EXPECT_EQ(eman->get_effects(), nullptr);
 }
 
 TEST(Text_messages, EmptyMessageIsShown) {
