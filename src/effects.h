@@ -49,6 +49,7 @@ public:
     Game_object *get_item() const { return item; }
     const Tile_position &get_pos() const { return pos; }
     int get_num_ticks() const { return num_ticks; }
+    Text_effect *next_text() const { return next; }
     // The tile at the top-left corner of the object's picture.
     static Tile_position text_tile(Game_object *obj);
 

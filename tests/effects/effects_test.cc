@@ -653,6 +653,64 @@ TEST_F(Effects, ReturningWeaponOfAThrowerThatWentTouchesNothing) {
     EXPECT_EQ(eman->get_effects(), nullptr);
 }
 
+TEST_F(Effects, CenteredNoticeTakesThePlaceOfEveryText) {
+    gw->set_scroll_corner(100, 50);
+    Target *talker = place(thing, 110, 60);
+    eman->add_text("here", 16, 16);
+    eman->add_item_text("Hi", talker);
+    EXPECT_EQ(eman->get_texts()->get_pos(), Text_effect::text_tile(talker));
+    eman->center_text("Notice");
+    ASSERT_NE(eman->get_texts(), nullptr);
+    EXPECT_EQ(eman->get_texts()->next_text(), nullptr);
+    // Without a font the message measures 0: its corner is the middle.
+    EXPECT_EQ(eman->get_texts()->get_pos(), Tile_position(100 + 160 / 8, 50 + 100 / 8, 0));
+    EXPECT_EQ(eman->find_item_text(talker), nullptr);
+}
+
+TEST_F(Effects, OneTextPerObjectAndNoneWithoutAMessage) {
+    Target *talker = place(thing, 20, 20);
+    eman->add_item_text(nullptr, talker);
+    EXPECT_EQ(eman->get_texts(), nullptr);
+    eman->add_item_text("one", talker);
+    eman->add_item_text("two", talker);
+    ASSERT_NE(eman->find_item_text(talker), nullptr);
+    EXPECT_EQ(eman->find_item_text(talker)->get_msg(), "one");
+    EXPECT_EQ(eman->get_texts()->next_text(), nullptr);
+    eman->remove_item_text(talker);
+    EXPECT_EQ(eman->get_texts(), nullptr);
+    eman->add_item_text("three", talker);
+    EXPECT_EQ(eman->find_item_text(talker)->get_msg(), "three");
+}
+
+TEST_F(Effects, AtSignsAtTheEndsBecomeQuotes) {
+    struct Case {
+        const char *in, *shown;
+    } cases[] = {{"@Hail@", "\"Hail\""}, {"a@b", "a@b"}, {"@", "\""}, {"", ""}, {"x@", "x\""}};
+    for (const Case &c : cases) {
+        eman->add_text(c.in, 0, 0);
+        EXPECT_EQ(eman->get_texts()->get_msg(), c.shown) << c.in;
+    }
+}
+
+TEST_F(Effects, TextFollowsItsObjectAndEndsOnTimeWhilePaused) {
+    Target *talker = place(thing, 20, 20);
+    eman->add_item_text("Follow", talker);
+    Text_effect *txt = eman->find_item_text(talker);
+    const Tile_position start = txt->get_pos();
+    tq->pause(Ticks::now());
+    talker->move(24, 22, 0);
+    for (int step = 1; step < 10; step++) {
+        tq->activate_always(Ticks::now());
+        EXPECT_EQ(txt->get_num_ticks(), step);
+        Ticks::advance(gw->get_frame_delay());
+    }
+    EXPECT_EQ(txt->get_pos(), Text_effect::text_tile(talker));
+    EXPECT_EQ(txt->get_pos(), Tile_position(start.tx + 4, start.ty + 2, 0));
+    tq->activate_always(Ticks::now()); // the tenth step
+    EXPECT_EQ(eman->get_texts(), nullptr);
+    tq->end_pause(Ticks::now());
+}
+
 TEST(Text_messages, EmptyMessageIsShown) {
     World_fixture w;
     w.build();
