@@ -14,6 +14,7 @@
 #include "cheats/cheat.h"
 #include "config/command_options.h"
 #include "config/configuration.h"
+#include "effects/showcase.h"
 #include "files/exceptions.h"
 #include "files/j4file.h"
 #include "files/utils.h"
@@ -447,6 +448,10 @@ int run_engine(const char *program_path) {
     mouse_pointer = std::make_unique<Mouse_pointer>(gwin);
     mouse_pointer->select_frame(0);
 
+    bool show_effects = false;
+    config->value_bool("config/debug/show_effects", show_effects, false);
+    if (show_effects)
+        start_effects_showcase(gwin);
     for (;;) {
         quit_code = 0;
         play_loop(&quit_code);

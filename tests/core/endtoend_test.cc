@@ -12,11 +12,17 @@
 #include <vector>
 
 #include "actors.h"
+#include "effects.h"
+#include "effects/earthquake.h"
+#include "effects/showcase.h"
+#include "effects/weather.h"
 #include "files/utils.h"
 #include "gamewin.h"
+#include "shapes/shapeman.h"
 #include "startup.h"
 #include "support/archive_builder.h"
 #include "support/world/demo_world.h"
+#include "ticks.h"
 #include "video/ibuf8.h"
 #include "video/input.h"
 
@@ -77,14 +83,19 @@ protected:
         const char *h = std::getenv("HOME");
         old_home = h ? h : "";
         setenv("HOME", dir.path().c_str(), 1);
+        write_config("");
+        set_input_source(&input);
+    }
+    // The demo's configuration, with cheats on and the settings given.
+    void write_config(const std::string &extra) {
         write_text_file(dir.file("quarn.cfg"),
                         "<config><disk><data_path>" + std::string(QUARN_BUILD_DATA_DIR) +
                             "</data_path><game><demo><path>" + QUARN_DEMO_DIR +
                             "</path><gamedat_path>" + dir.file("gamedat") +
                             "</gamedat_path><savegame_path>" + dir.path() +
                             "</savegame_path></demo></game></disk>"
-                            "<gameplay><cheat>yes</cheat></gameplay></config>\n");
-        set_input_source(&input);
+                            "<gameplay><cheat>yes</cheat></gameplay>" +
+                            extra + "</config>\n");
     }
     void TearDown() override {
         set_input_source(nullptr);
@@ -192,6 +203,75 @@ TEST_F(End_to_end, TheViewOpensOnTheAvatarWithTheWorldPainted) {
                    {event(Input_event::quit), nullptr}};
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(checked, 1) << out;
+}
+
+// Counts the pixels of one colour in a rectangle of the window's buffer.
+int count_colour(Image_buffer8 *ib, int x0, int y0, int w, int h, int colour) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(ib->get_height(), y0 + h); ++y)
+        for (int x = std::max(0, x0); x < std::min(ib->get_width(), x0 + w); ++x)
+            n += ib->get_pixel8(x, y) == colour;
+    return n;
+}
+
+TEST_F(End_to_end, TheEffectsSettingShowsRainAnEarthquakeAndAText) {
+    write_config("<debug><show_effects>yes</show_effects></debug>");
+    Ticks::use_virtual(1000);
+    const int text_colour = 15; // the demo's font 0
+    bool shaking = false;
+    int drops_seen = 0, drops_on_screen = 0, text_pixels = -1, after_pixels = -1;
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    auto during = [&] {
+        Game_window *gw = Game_window::get_instance();
+        ASSERT_NE(gw, nullptr);
+        shaking = Earthquake::quaking;
+        Rain_effect *rain = nullptr;
+        for (Special_effect *e = gw->get_effects()->get_effects(); e; e = e->next_effect())
+            if (auto *r = dynamic_cast<Rain_effect *>(e))
+                rain = r;
+        ASSERT_NE(rain, nullptr);
+        // Each drop on the view shows the lightened colour of what it covers.
+        Image_buffer8 *ib = gw->get_win_ib8();
+        const Xform_palette &light = Shape_manager::get_instance()->get_xform(8);
+        for (int i = 0; i < rain->get_num_drops(); ++i) {
+            const Raindrop &d = rain->get_drop(i);
+            const int x = d.ax - gw->get_scrolltx() * 8, y = d.ay - gw->get_scrollty() * 8;
+            if (d.oldpix == 255 || x < 0 || y < 0 || x >= ib->get_width() || y >= ib->get_height())
+                continue;
+            ++drops_on_screen;
+            drops_seen += ib->get_pixel8(x, y) == light.colors[d.oldpix];
+        }
+        Text_effect *txt = gw->get_effects()->find_item_text(gw->get_main_actor());
+        ASSERT_NE(txt, nullptr);
+        EXPECT_EQ(txt->get_msg(), showcase_text);
+        Shape_manager *sm = Shape_manager::get_instance();
+        bx = (txt->get_pos().tx - gw->get_scrolltx()) * 8;
+        by = (txt->get_pos().ty - gw->get_scrollty()) * 8;
+        bw = sm->get_text_width(0, showcase_text);
+        bh = sm->get_text_height(0);
+        text_pixels = count_colour(ib, bx, by, bw, bh, text_colour);
+    };
+    auto after = [&] {
+        Game_window *gw = Game_window::get_instance();
+        EXPECT_FALSE(Earthquake::quaking);
+        EXPECT_EQ(gw->get_effects()->get_texts(), nullptr);
+        after_pixels = count_colour(gw->get_win_ib8(), bx, by, bw, bh, text_colour);
+    };
+    // Passes of 50 ms: the checks at 150 ms, while everything runs, and
+    // at 3 s, when the text and the earthquake are over.
+    for (int i = 0; i < 3; ++i)
+        input.steps.push_back({event(Input_event::other), nullptr});
+    input.steps.push_back({Input_event(), during});
+    for (int i = 0; i < 57; ++i)
+        input.steps.push_back({event(Input_event::other), nullptr});
+    input.steps.push_back({Input_event(), after});
+    input.steps.push_back({event(Input_event::quit), nullptr});
+    EXPECT_EQ(run(), 0);
+    Ticks::use_real();
+    EXPECT_TRUE(shaking);
+    EXPECT_GT(drops_on_screen, 100) << out;
+    EXPECT_GT(drops_seen, drops_on_screen / 2);
+    EXPECT_GT(text_pixels, after_pixels + 20) << text_pixels << " " << after_pixels;
 }
 
 } // namespace
