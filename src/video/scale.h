@@ -64,9 +64,12 @@ struct Manip_format {
     // 8 bits a channel, red highest, blue lowest: the usual 32-bit layout,
     // which the scalers pack with constant shifts instead.
     bool xrgb;
+    // Bits each channel loses and where it lands, red, green, blue.
+    int loss[3], place[3];
     Manip_format(const SDL_Color *c, const SDL_PixelFormat *fmt)
         : colors(c), xrgb(sizeof(P) == 4 && !fmt->Rloss && !fmt->Gloss && !fmt->Bloss &&
-                          fmt->Rshift == 16 && fmt->Gshift == 8 && !fmt->Bshift) {
+                          fmt->Rshift == 16 && fmt->Gshift == 8 && !fmt->Bshift),
+          loss{fmt->Rloss, fmt->Gloss, fmt->Bloss}, place{fmt->Rshift, fmt->Gshift, fmt->Bshift} {
         for (unsigned i = 0; i < 256; ++i) {
             red[i] = static_cast<Pixel>((i >> fmt->Rloss) << fmt->Rshift);
             green[i] = static_cast<Pixel>((i >> fmt->Gloss) << fmt->Gshift);

@@ -24,8 +24,10 @@ void bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int she
               typename Manip::Pixel *dest, int dline, const Manip &manip) {
     if (w <= 0 || h <= 0)
         return;
-    // Plus weighs 14 colours; the plain blend at most 4.
-    using Lanes = std::conditional_t<Plus, Scale_wide_lanes, Scale_narrow_lanes>;
+    // Plus's (10 P + 2 R + 2 B) / 16 is (5 P + R + B) / 8, taken in two
+    // steps, (2 P + (P + R + B) / 2) / 4, so that no sum passes 1020 and the
+    // narrow lanes, which vectorise, hold it.
+    using Lanes = Scale_narrow_lanes;
     using Word = typename Lanes::Word;
     const typename Lanes::Palette pal(manip.colors);
     // Kept from one call to the next; they only ever grow.
@@ -46,7 +48,8 @@ void bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int she
         for (int i = 0; i < w; ++i) {
             const Word P = cur[i], R = cur[i + 1], B = next[i], Q = next[i + 1];
             const Word pr = P + R;
-            const Word tl = Plus ? Lanes::template div<4>(10 * P + 2 * R + 2 * B) : P;
+            const Word tl =
+                Plus ? Lanes::template div<2>(2 * P + Lanes::template div_wide<1>(pr + B)) : P;
             out0[2 * i] = scale_pack<Lanes>(manip, tl);
             out0[2 * i + 1] = scale_pack<Lanes>(manip, Lanes::template div<1>(pr));
             out1[2 * i] = scale_pack<Lanes>(manip, Lanes::template div<1>(P + B));
@@ -61,7 +64,7 @@ void bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int she
 template <class Manip>
 void Scale_Bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                     typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    scale_with_packer(manip, [&](const auto &m) {
+    scale_with_packer<Scale_narrow_lanes>(manip, [&](const auto &m) {
         bilinear<std::decay_t<decltype(m)>, false>(src, x, y, w, h, sline, sheight, dest, dline, m);
     });
 }
@@ -69,7 +72,7 @@ void Scale_Bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, i
 template <class Manip>
 void Scale_BilinearPlus(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                         typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    scale_with_packer(manip, [&](const auto &m) {
+    scale_with_packer<Scale_narrow_lanes>(manip, [&](const auto &m) {
         bilinear<std::decay_t<decltype(m)>, true>(src, x, y, w, h, sline, sheight, dest, dline, m);
     });
 }

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -25,6 +26,13 @@ struct Scale_lanes {
     static Word div(Word sum) {
         return (sum >> Shift) & bytes;
     }
+    // The same for sums whose quotient may pass 255: each lane keeps all the
+    // bits the shift leaves it.
+    template <int Shift>
+    static Word div_wide(Word sum) {
+        constexpr Word lane = (Word(1) << (Bits - Shift)) - 1;
+        return (sum >> Shift) & (lane | lane << Bits | lane << (2 * Bits));
+    }
     // The palette's 256 colours as lanes.
     struct Palette {
         Word at[256];
@@ -41,6 +49,84 @@ using Scale_wide_lanes = Scale_lanes<uint64_t, 21>;
 // a vector register.
 using Scale_narrow_lanes = Scale_lanes<uint32_t, 11>;
 
+// Packing by one multiply: each channel's kept bits, masked in their lanes,
+// are copied by the multiplier to their places in the display pixel, which
+// is then one shift away. The lanes lie far enough apart that every other
+// copy the multiply makes falls clear of the pixel and carries nothing into
+// it; scale_magic finds the shift for which that holds, or reports none.
+struct Scale_magic {
+    uint64_t mask = 0, mul = 0;
+    int shift = 0;
+    bool ok = false;
+
+    template <class P>
+    P pack(uint64_t v) const {
+        return static_cast<P>(((v & mask) * mul) >> shift);
+    }
+};
+
+// For lanes `bits` apart (red, green, blue from the bottom), channels losing
+// loss[c] low bits and landing at place[c] in a pixel of out_bits.
+constexpr Scale_magic scale_magic(int bits, const int (&loss)[3], const int (&place)[3],
+                                  int out_bits) {
+    for (int s = 0; s + out_bits <= 64; ++s) {
+        Scale_magic m;
+        int move[3] = {};
+        bool fits = true;
+        for (int c = 0; c < 3; ++c) {
+            move[c] = s + place[c] - c * bits - loss[c];
+            fits = fits && loss[c] < 8 && move[c] >= 0 && move[c] < 64;
+            for (int j = 0; j < c; ++j)
+                fits = fits && move[j] != move[c];
+        }
+        if (!fits)
+            continue;
+        // Bit ranges [lo, hi] of every copy below the pixel, which must not
+        // overlap (no carries), and of the channels inside it.
+        int lo[9] = {}, hi[9] = {};
+        int n = 0;
+        for (int c = 0; c < 3 && fits; ++c)
+            for (int j = 0; j < 3 && fits; ++j) {
+                const int from = c * bits + loss[c] + move[j], to = c * bits + 7 + move[j];
+                if (c != j && (from >= s + out_bits || from >= 64))
+                    continue;
+                if (c != j && to >= s) {
+                    fits = false;
+                    break;
+                }
+                lo[n] = from;
+                hi[n] = c == j ? std::min(to, s + out_bits - 1) : to;
+                ++n;
+            }
+        for (int a = 0; a < n && fits; ++a)
+            for (int b = 0; b < a && fits; ++b)
+                fits = hi[a] < lo[b] || hi[b] < lo[a];
+        if (!fits)
+            continue;
+        for (int c = 0; c < 3; ++c) {
+            m.mask |= uint64_t((0xffu >> loss[c]) << loss[c]) << (c * bits);
+            m.mul |= uint64_t(1) << move[c];
+        }
+        m.shift = s;
+        m.ok = true;
+        return m;
+    }
+    return Scale_magic{};
+}
+
+template <class L>
+constexpr Scale_magic magic_565 = scale_magic(L::bits, {3, 2, 3}, {11, 5, 0}, 16);
+template <class L>
+constexpr Scale_magic magic_555 = scale_magic(L::bits, {3, 3, 3}, {10, 5, 0}, 16);
+
+// A format without a fixed packer whose pixels one multiply makes.
+template <class P>
+struct Manip_magic {
+    using Pixel = P;
+    const SDL_Color *colors;
+    Scale_magic magic;
+};
+
 // One display pixel from lanes of 8-bit channels.
 template <class L, class P>
 inline P scale_pack(const Manip_format<P> &manip, typename L::Word v) {
@@ -49,18 +135,33 @@ inline P scale_pack(const Manip_format<P> &manip, typename L::Word v) {
                                 static_cast<unsigned>((v >> (2 * L::bits)) & 0xff)});
 }
 
-// The fixed formats straight from the lanes: each channel's top bits masked
-// and moved in place.
+template <class L, class P>
+inline P scale_pack(const Manip_magic<P> &manip, typename L::Word v) {
+    return manip.magic.template pack<P>(v);
+}
+
+// The fixed formats: 64-bit lanes by one multiply; 32-bit lanes, which
+// vectorise, by masks and shifts that stay within 32 bits.
 template <class L>
 inline uint16_t scale_pack(const Manip_565 &, typename L::Word v) {
-    return static_cast<uint16_t>(((v << 8) & 0xf800) | ((v >> (L::bits - 3)) & 0x7e0) |
-                                 ((v >> (2 * L::bits + 3)) & 0x1f));
+    if constexpr (sizeof(v) == 4) {
+        return static_cast<uint16_t>(((v << 8) & 0xf800) | ((v >> (L::bits - 3)) & 0x7e0) |
+                                     ((v >> (2 * L::bits + 3)) & 0x1f));
+    } else {
+        static_assert(magic_565<L>.ok, "lanes too close for one multiply");
+        return magic_565<L>.template pack<uint16_t>(v);
+    }
 }
 
 template <class L>
 inline uint16_t scale_pack(const Manip_555 &, typename L::Word v) {
-    return static_cast<uint16_t>(((v << 7) & 0x7c00) | ((v >> (L::bits - 2)) & 0x3e0) |
-                                 ((v >> (2 * L::bits + 3)) & 0x1f));
+    if constexpr (sizeof(v) == 4) {
+        return static_cast<uint16_t>(((v << 7) & 0x7c00) | ((v >> (L::bits - 2)) & 0x3e0) |
+                                     ((v >> (2 * L::bits + 3)) & 0x1f));
+    } else {
+        static_assert(magic_555<L>.ok, "lanes too close for one multiply");
+        return magic_555<L>.template pack<uint16_t>(v);
+    }
 }
 
 template <class L>
@@ -69,13 +170,23 @@ inline uint32_t scale_pack(const Manip_xrgb &, typename L::Word v) {
                                  ((v >> (2 * L::bits)) & 0xff));
 }
 
-// Runs fn with the packer to use: the usual 32-bit layout as its fixed
-// format, any other as it is.
-template <class Manip, class Fn>
+// Runs fn with the packer to use for lanes L: the usual 32-bit layout as its
+// fixed format, any other by one multiply where the lanes allow, else
+// through its tables.
+template <class L, class Manip, class Fn>
 inline void scale_with_packer(const Manip &manip, Fn fn) {
-    if constexpr (std::is_same_v<Manip, Manip_format<uint32_t>>) {
-        if (manip.xrgb) {
-            fn(Manip_xrgb{manip.colors});
+    if constexpr (std::is_same_v<Manip, Manip_format<typename Manip::Pixel>>) {
+        using Pixel = typename Manip::Pixel;
+        if constexpr (std::is_same_v<Pixel, uint32_t>) {
+            if (manip.xrgb) {
+                fn(Manip_xrgb{manip.colors});
+                return;
+            }
+        }
+        const Scale_magic magic =
+            scale_magic(L::bits, manip.loss, manip.place, 8 * static_cast<int>(sizeof(Pixel)));
+        if (magic.ok) {
+            fn(Manip_magic<Pixel>{manip.colors, magic});
             return;
         }
     }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "video/scale.h"
@@ -44,9 +45,26 @@ inline int vote(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     return (on_a <= 1) - (on_b <= 1);
 }
 
-// The 4 x 4 neighbourhood of one pixel, as indices.
+// The 4 x 4 neighbourhood of one pixel, as indices read where a rule needs
+// them.
 struct Block {
-    uint8_t I, E, F, J, G, A, B, K, H, C, D, L, M, N, O, P;
+    const uint8_t *r0, *r1, *r2, *r3;
+    uint8_t I() const { return r0[0]; }
+    uint8_t E() const { return r0[1]; }
+    uint8_t F() const { return r0[2]; }
+    uint8_t J() const { return r0[3]; }
+    uint8_t G() const { return r1[0]; }
+    uint8_t A() const { return r1[1]; }
+    uint8_t B() const { return r1[2]; }
+    uint8_t K() const { return r1[3]; }
+    uint8_t H() const { return r2[0]; }
+    uint8_t C() const { return r2[1]; }
+    uint8_t D() const { return r2[2]; }
+    uint8_t L() const { return r2[3]; }
+    uint8_t M() const { return r3[0]; }
+    uint8_t N() const { return r3[1]; }
+    uint8_t O() const { return r3[2]; }
+    uint8_t P() const { return r3[3]; }
 };
 
 // Columns first .. first + n - 1 of a row whose last column is last_col,
@@ -67,6 +85,38 @@ enum class Kind {
     Super
 };
 
+// The comparisons of each pixel's centre 2 x 2 (A B over C D), one bit each.
+enum : uint8_t {
+    same_ab = 1,
+    same_ac = 2,
+    same_ad = 4,
+    same_bc = 8,
+    same_bd = 16,
+    same_cd = 32,
+    // One colour: every rule of all three gives that colour.
+    flat = 63,
+    // Four colours: every rule of each kind takes its last, plain branch.
+    distinct = 0
+};
+
+// The centre comparisons of w pixels whose A is up[i] and C is down[i],
+// made for the whole row at once so that they vectorise.
+void centre_codes(const uint8_t *__restrict up, const uint8_t *__restrict down, int w,
+                  uint8_t *__restrict code) {
+    for (int i = 0; i < w; ++i) {
+        const uint8_t a = up[i], b = up[i + 1], c = down[i], d = down[i + 1];
+        code[i] = static_cast<uint8_t>((a == b) | (a == c) << 1 | (a == d) << 2 | (b == c) << 3 |
+                                       (b == d) << 4 | (c == d) << 5);
+    }
+}
+
+// Two pixels side by side in one store.
+template <class Pixel>
+inline void store2(Pixel *to, Pixel a, Pixel b) {
+    const Pixel pair[2] = {a, b};
+    std::memcpy(to, pair, sizeof pair);
+}
+
 template <class Manip, Kind kind>
 void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
          typename Manip::Pixel *dest, int dline, const Manip &manip) {
@@ -77,95 +127,114 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
     Pixel packed[256];
     for (int i = 0; i < 256; ++i)
         packed[i] = scale_pack<Lanes>(manip, pal.at[i]);
+    auto pack = [&manip](Colour c) { return scale_pack<Lanes>(manip, c); };
     const int last_col = sline - 1;
     const int last_row = sheight - 1;
     // Columns x - 1 .. x + w + 1 of rows y - 1 .. y + h + 1, the picture's
     // edge pixels repeated beyond it, so the inner loop reads without
-    // bounds; each row padded once, kept from one call to the next.
-    static std::vector<uint8_t> padded;
+    // bounds; each row padded once. With them the centre comparisons of one
+    // row; both kept from one call to the next.
+    static std::vector<uint8_t> padded, codes;
     const int pw = w + 3;
     padded.resize(static_cast<size_t>(h + 3) * pw);
+    codes.resize(w);
     for (int r = 0; r < h + 3; ++r)
         pad_row(src + std::clamp(y - 1 + r, 0, last_row) * sline, x - 1, pw, last_col,
                 padded.data() + static_cast<size_t>(r) * pw);
+    uint8_t *const code = codes.data();
     for (int row = y; row < y + h; ++row) {
         const uint8_t *top = padded.data() + static_cast<size_t>(row - y) * pw;
         const uint8_t *const p[4] = {top, top + pw, top + 2 * pw, top + 3 * pw};
+        centre_codes(p[1] + 1, p[2] + 1, w, code);
         Pixel *out0 = dest + 2 * row * dline + 2 * x;
         Pixel *out1 = out0 + dline;
         for (int i = 0; i < w; ++i, out0 += 2, out1 += 2) {
-            // Where the centre 2 x 2 is one colour every rule of all three
-            // gives that colour: a flat area costs four stores.
-            const uint8_t a = p[1][i + 1];
-            if (p[1][i + 2] == a && p[2][i + 1] == a && p[2][i + 2] == a) {
-                out0[0] = out0[1] = out1[0] = out1[1] = packed[a];
+            const unsigned same = code[i];
+            if (same == flat) {
+                const Pixel a = packed[p[1][i + 1]];
+                store2(out0, a, a);
+                store2(out1, a, a);
                 continue;
             }
-            const Block n{p[0][i], p[0][i + 1], p[0][i + 2], p[0][i + 3],
-                          p[1][i], p[1][i + 1], p[1][i + 2], p[1][i + 3],
-                          p[2][i], p[2][i + 1], p[2][i + 2], p[2][i + 3],
-                          p[3][i], p[3][i + 1], p[3][i + 2], p[3][i + 3]};
-            const Colour A = pal.at[n.A], B = pal.at[n.B], C = pal.at[n.C], D = pal.at[n.D];
+            const Colour A = pal.at[p[1][i + 1]], B = pal.at[p[1][i + 2]], C = pal.at[p[2][i + 1]],
+                         D = pal.at[p[2][i + 2]];
+            if (same == distinct) {
+                if (kind == Kind::SaI) {
+                    store2(out0, packed[p[1][i + 1]], pack(mean2(A, B)));
+                    store2(out1, pack(mean2(A, C)), pack(mean4(A, B, C, D)));
+                } else if (kind == Kind::Eagle) {
+                    const Colour cb = mean2(C, B), ad = mean2(A, D);
+                    store2(out0, pack(mix3(A, cb)), pack(mix3(B, ad)));
+                    store2(out1, pack(mix3(C, ad)), pack(mix3(D, cb)));
+                } else {
+                    store2(out0, packed[p[1][i + 1]], pack(mean2(A, B)));
+                    store2(out1, packed[p[2][i + 1]], pack(mean2(C, D)));
+                }
+                continue;
+            }
+            const Block n{p[0] + i, p[1] + i, p[2] + i, p[3] + i};
             Colour tl, tr, bl, br;
             if (kind == Kind::SaI) {
                 tl = A;
-                if (n.A == n.D && n.B != n.C) {
-                    tr = ((n.A == n.E && n.B == n.L) ||
-                          (n.A == n.C && n.A == n.F && n.B != n.E && n.B == n.J))
+                if (n.A() == n.D() && n.B() != n.C()) {
+                    tr = ((n.A() == n.E() && n.B() == n.L()) ||
+                          (n.A() == n.C() && n.A() == n.F() && n.B() != n.E() && n.B() == n.J()))
                              ? A
                              : mean2(A, B);
-                    bl = ((n.A == n.G && n.C == n.O) ||
-                          (n.A == n.B && n.A == n.H && n.G != n.C && n.C == n.M))
+                    bl = ((n.A() == n.G() && n.C() == n.O()) ||
+                          (n.A() == n.B() && n.A() == n.H() && n.G() != n.C() && n.C() == n.M()))
                              ? A
                              : mean2(A, C);
                     br = A;
-                } else if (n.B == n.C && n.A != n.D) {
-                    tr = ((n.B == n.F && n.A == n.H) ||
-                          (n.B == n.E && n.B == n.D && n.A != n.F && n.A == n.I))
+                } else if (n.B() == n.C() && n.A() != n.D()) {
+                    tr = ((n.B() == n.F() && n.A() == n.H()) ||
+                          (n.B() == n.E() && n.B() == n.D() && n.A() != n.F() && n.A() == n.I()))
                              ? B
                              : mean2(A, B);
-                    bl = ((n.C == n.H && n.A == n.F) ||
-                          (n.C == n.G && n.C == n.D && n.A != n.H && n.A == n.I))
+                    bl = ((n.C() == n.H() && n.A() == n.F()) ||
+                          (n.C() == n.G() && n.C() == n.D() && n.A() != n.H() && n.A() == n.I()))
                              ? C
                              : mean2(A, C);
                     br = B;
-                } else if (n.A == n.D && n.B == n.C) {
-                    if (n.A == n.B) {
+                } else if (n.A() == n.D() && n.B() == n.C()) {
+                    if (n.A() == n.B()) {
                         tr = bl = br = A;
                     } else {
                         tr = mean2(A, B);
                         bl = mean2(A, C);
-                        const int r = vote(n.A, n.B, n.G, n.E) + vote(n.A, n.B, n.K, n.F) +
-                                      vote(n.A, n.B, n.H, n.N) + vote(n.A, n.B, n.L, n.O);
+                        const int r =
+                            vote(n.A(), n.B(), n.G(), n.E()) + vote(n.A(), n.B(), n.K(), n.F()) +
+                            vote(n.A(), n.B(), n.H(), n.N()) + vote(n.A(), n.B(), n.L(), n.O());
                         br = r > 0 ? A : r < 0 ? B : mean4(A, B, C, D);
                     }
                 } else {
                     br = mean4(A, B, C, D);
-                    if (n.A == n.C && n.A == n.F && n.B != n.E && n.B == n.J)
+                    if (n.A() == n.C() && n.A() == n.F() && n.B() != n.E() && n.B() == n.J())
                         tr = A;
-                    else if (n.B == n.E && n.B == n.D && n.A != n.F && n.A == n.I)
+                    else if (n.B() == n.E() && n.B() == n.D() && n.A() != n.F() && n.A() == n.I())
                         tr = B;
                     else
                         tr = mean2(A, B);
-                    if (n.A == n.B && n.A == n.H && n.G != n.C && n.C == n.M)
+                    if (n.A() == n.B() && n.A() == n.H() && n.G() != n.C() && n.C() == n.M())
                         bl = A;
-                    else if (n.C == n.G && n.C == n.D && n.A != n.H && n.A == n.I)
+                    else if (n.C() == n.G() && n.C() == n.D() && n.A() != n.H() && n.A() == n.I())
                         bl = C;
                     else
                         bl = mean2(A, C);
                 }
             } else if (kind == Kind::Eagle) {
-                if (n.C == n.B && n.A != n.D) {
+                if (n.C() == n.B() && n.A() != n.D()) {
                     tr = bl = C;
-                    tl = (n.H == n.C || n.B == n.F) ? mix3(C, A) : mean2(A, B);
-                    br = (n.B == n.K || n.C == n.N) ? mix3(C, D) : mean2(C, D);
-                } else if (n.A == n.D && n.C != n.B) {
+                    tl = (n.H() == n.C() || n.B() == n.F()) ? mix3(C, A) : mean2(A, B);
+                    br = (n.B() == n.K() || n.C() == n.N()) ? mix3(C, D) : mean2(C, D);
+                } else if (n.A() == n.D() && n.C() != n.B()) {
                     tl = br = A;
-                    tr = (n.E == n.A || n.D == n.L) ? mix3(A, B) : mean2(A, B);
-                    bl = (n.D == n.O || n.G == n.A) ? mix3(A, C) : mean2(C, D);
-                } else if (n.A == n.D && n.C == n.B) {
-                    const int r = vote(n.B, n.A, n.H, n.N) + vote(n.B, n.A, n.G, n.E) +
-                                  vote(n.B, n.A, n.O, n.L) + vote(n.B, n.A, n.F, n.K);
+                    tr = (n.E() == n.A() || n.D() == n.L()) ? mix3(A, B) : mean2(A, B);
+                    bl = (n.D() == n.O() || n.G() == n.A()) ? mix3(A, C) : mean2(C, D);
+                } else if (n.A() == n.D() && n.C() == n.B()) {
+                    const int r =
+                        vote(n.B(), n.A(), n.H(), n.N()) + vote(n.B(), n.A(), n.G(), n.E()) +
+                        vote(n.B(), n.A(), n.O(), n.L()) + vote(n.B(), n.A(), n.F(), n.K());
                     if (r > 0) {
                         tr = bl = C;
                         tl = br = mean2(A, B);
@@ -184,43 +253,42 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                     bl = mix3(C, ad);
                 }
             } else {
-                if (n.C == n.B && n.A != n.D) {
+                if (n.C() == n.B() && n.A() != n.D()) {
                     tr = br = C;
-                } else if (n.A == n.D && n.C != n.B) {
+                } else if (n.A() == n.D() && n.C() != n.B()) {
                     tr = br = A;
-                } else if (n.A == n.D && n.C == n.B) {
-                    const int r = vote(n.B, n.A, n.H, n.N) + vote(n.B, n.A, n.G, n.E) +
-                                  vote(n.B, n.A, n.O, n.L) + vote(n.B, n.A, n.F, n.K);
+                } else if (n.A() == n.D() && n.C() == n.B()) {
+                    const int r =
+                        vote(n.B(), n.A(), n.H(), n.N()) + vote(n.B(), n.A(), n.G(), n.E()) +
+                        vote(n.B(), n.A(), n.O(), n.L()) + vote(n.B(), n.A(), n.F(), n.K());
                     tr = br = r > 0 ? B : r < 0 ? A : mean2(A, B);
                 } else {
-                    if (n.B == n.D && n.D == n.N && n.C != n.O && n.D != n.M)
+                    if (n.B() == n.D() && n.D() == n.N() && n.C() != n.O() && n.D() != n.M())
                         br = mix3(D, C);
-                    else if (n.A == n.C && n.C == n.O && n.N != n.D && n.C != n.P)
+                    else if (n.A() == n.C() && n.C() == n.O() && n.N() != n.D() && n.C() != n.P())
                         br = mix3(C, D);
                     else
                         br = mean2(C, D);
-                    if (n.B == n.D && n.B == n.E && n.A != n.F && n.B != n.I)
+                    if (n.B() == n.D() && n.B() == n.E() && n.A() != n.F() && n.B() != n.I())
                         tr = mix3(B, A);
-                    else if (n.A == n.C && n.A == n.F && n.E != n.B && n.A != n.J)
+                    else if (n.A() == n.C() && n.A() == n.F() && n.E() != n.B() && n.A() != n.J())
                         tr = mix3(A, B);
                     else
                         tr = mean2(A, B);
                 }
-                if ((n.A == n.D && n.C != n.B && n.G == n.A && n.A != n.O) ||
-                    (n.A == n.H && n.B == n.A && n.G != n.C && n.A != n.M))
+                if ((n.A() == n.D() && n.C() != n.B() && n.G() == n.A() && n.A() != n.O()) ||
+                    (n.A() == n.H() && n.B() == n.A() && n.G() != n.C() && n.A() != n.M()))
                     bl = mean2(C, A);
                 else
                     bl = C;
-                if ((n.C == n.B && n.A != n.D && n.H == n.C && n.C != n.F) ||
-                    (n.G == n.C && n.D == n.C && n.H != n.A && n.C != n.I))
+                if ((n.C() == n.B() && n.A() != n.D() && n.H() == n.C() && n.C() != n.F()) ||
+                    (n.G() == n.C() && n.D() == n.C() && n.H() != n.A() && n.C() != n.I()))
                     tl = mean2(C, A);
                 else
                     tl = A;
             }
-            out0[0] = scale_pack<Lanes>(manip, tl);
-            out0[1] = scale_pack<Lanes>(manip, tr);
-            out1[0] = scale_pack<Lanes>(manip, bl);
-            out1[1] = scale_pack<Lanes>(manip, br);
+            store2(out0, pack(tl), pack(tr));
+            store2(out1, pack(bl), pack(br));
         }
     }
 }
@@ -230,7 +298,7 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
 template <class Manip>
 void Scale_2xSaI(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                  typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    scale_with_packer(manip, [&](const auto &m) {
+    scale_with_packer<Lanes>(manip, [&](const auto &m) {
         sai<std::decay_t<decltype(m)>, Kind::SaI>(src, x, y, w, h, sline, sheight, dest, dline, m);
     });
 }
@@ -238,7 +306,7 @@ void Scale_2xSaI(const uint8_t *src, int x, int y, int w, int h, int sline, int 
 template <class Manip>
 void Scale_SuperEagle(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                       typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    scale_with_packer(manip, [&](const auto &m) {
+    scale_with_packer<Lanes>(manip, [&](const auto &m) {
         sai<std::decay_t<decltype(m)>, Kind::Eagle>(src, x, y, w, h, sline, sheight, dest, dline,
                                                     m);
     });
@@ -247,7 +315,7 @@ void Scale_SuperEagle(const uint8_t *src, int x, int y, int w, int h, int sline,
 template <class Manip>
 void Scale_Super2xSaI(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                       typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    scale_with_packer(manip, [&](const auto &m) {
+    scale_with_packer<Lanes>(manip, [&](const auto &m) {
         sai<std::decay_t<decltype(m)>, Kind::Super>(src, x, y, w, h, sline, sheight, dest, dline,
                                                     m);
     });
