@@ -12,10 +12,13 @@
 
 #include "video/scale.h"
 
-template <class W, int Bits>
+// Multiply: whether the fixed 16-bit formats pack by one multiply (scalar
+// code) or by masks and shifts within the word (code that vectorises).
+template <class W, int Bits, bool Multiply>
 struct Scale_lanes {
     using Word = W;
     static constexpr int bits = Bits;
+    static constexpr bool multiply = Multiply;
     static constexpr Word bytes = Word(0xff) | Word(0xff) << Bits | Word(0xff) << (2 * Bits);
 
     static Word of(const SDL_Color &c) {
@@ -44,10 +47,12 @@ struct Scale_lanes {
 };
 
 // Weighted sums of up to 16 colours.
-using Scale_wide_lanes = Scale_lanes<uint64_t, 21>;
+using Scale_wide_lanes = Scale_lanes<uint64_t, 21, true>;
 // Sums of up to 4 colours (at most 1020 a channel): twice as many colours to
 // a vector register.
-using Scale_narrow_lanes = Scale_lanes<uint32_t, 11>;
+using Scale_narrow_lanes = Scale_lanes<uint32_t, 11, false>;
+// The same sums in scalar code.
+using Scale_scalar_lanes = Scale_lanes<uint32_t, 11, true>;
 
 // Packing by one multiply: each channel's kept bits, masked in their lanes,
 // are copied by the multiplier to their places in the display pixel, which
@@ -140,11 +145,11 @@ inline P scale_pack(const Manip_magic<P> &manip, typename L::Word v) {
     return manip.magic.template pack<P>(v);
 }
 
-// The fixed formats: 64-bit lanes by one multiply; 32-bit lanes, which
-// vectorise, by masks and shifts that stay within 32 bits.
+// The fixed formats: scalar code by one multiply, vector code by masks and
+// shifts that stay within the word.
 template <class L>
 inline uint16_t scale_pack(const Manip_565 &, typename L::Word v) {
-    if constexpr (sizeof(v) == 4) {
+    if constexpr (!L::multiply) {
         return static_cast<uint16_t>(((v << 8) & 0xf800) | ((v >> (L::bits - 3)) & 0x7e0) |
                                      ((v >> (2 * L::bits + 3)) & 0x1f));
     } else {
@@ -155,7 +160,7 @@ inline uint16_t scale_pack(const Manip_565 &, typename L::Word v) {
 
 template <class L>
 inline uint16_t scale_pack(const Manip_555 &, typename L::Word v) {
-    if constexpr (sizeof(v) == 4) {
+    if constexpr (!L::multiply) {
         return static_cast<uint16_t>(((v << 7) & 0x7c00) | ((v >> (L::bits - 2)) & 0x3e0) |
                                      ((v >> (2 * L::bits + 3)) & 0x1f));
     } else {

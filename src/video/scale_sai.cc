@@ -20,7 +20,8 @@
 
 namespace {
 
-using Lanes = Scale_wide_lanes;
+// Every blend here sums at most four parts of colours.
+using Lanes = Scale_scalar_lanes;
 using Colour = Lanes::Word;
 
 inline Colour mean2(Colour a, Colour b) {
@@ -110,12 +111,29 @@ void centre_codes(const uint8_t *__restrict up, const uint8_t *__restrict down, 
     }
 }
 
-// Two pixels side by side in one store.
+// The end of the run of flat codes from i, read eight at a time; the codes
+// past the row end it.
+inline int flat_run_end(const uint8_t *code, int i) {
+    constexpr uint64_t all_flat = 0x0101010101010101ull * flat;
+    for (;;) {
+        uint64_t word;
+        std::memcpy(&word, code + i, sizeof word);
+        if (word != all_flat)
+            break;
+        i += 8;
+    }
+    while (code[i] == flat)
+        ++i;
+    return i;
+}
+
 template <class Pixel>
 inline void store2(Pixel *to, Pixel a, Pixel b) {
-    const Pixel pair[2] = {a, b};
-    std::memcpy(to, pair, sizeof pair);
+    to[0] = a;
+    to[1] = b;
 }
+
+
 
 template <class Manip, Kind kind>
 void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
@@ -137,7 +155,8 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
     static std::vector<uint8_t> padded, codes;
     const int pw = w + 3;
     padded.resize(static_cast<size_t>(h + 3) * pw);
-    codes.resize(w);
+    // A word's worth of codes past the row that are not flat ends every run.
+    codes.assign(static_cast<size_t>(w) + 8, distinct);
     for (int r = 0; r < h + 3; ++r)
         pad_row(src + std::clamp(y - 1 + r, 0, last_row) * sline, x - 1, pw, last_col,
                 padded.data() + static_cast<size_t>(r) * pw);
@@ -146,16 +165,21 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
         const uint8_t *top = padded.data() + static_cast<size_t>(row - y) * pw;
         const uint8_t *const p[4] = {top, top + pw, top + 2 * pw, top + 3 * pw};
         centre_codes(p[1] + 1, p[2] + 1, w, code);
-        Pixel *out0 = dest + 2 * row * dline + 2 * x;
-        Pixel *out1 = out0 + dline;
-        for (int i = 0; i < w; ++i, out0 += 2, out1 += 2) {
+        Pixel *const row0 = dest + 2 * row * dline + 2 * x;
+        Pixel *const row1 = row0 + dline;
+        for (int i = 0; i < w; ++i) {
             const unsigned same = code[i];
             if (same == flat) {
+                // Flat pixels side by side share their colour: one fill.
+                const int end = flat_run_end(code, i);
                 const Pixel a = packed[p[1][i + 1]];
-                store2(out0, a, a);
-                store2(out1, a, a);
+                std::fill(row0 + 2 * i, row0 + 2 * end, a);
+                std::fill(row1 + 2 * i, row1 + 2 * end, a);
+                i = end - 1;
                 continue;
             }
+            Pixel *const out0 = row0 + 2 * i;
+            Pixel *const out1 = row1 + 2 * i;
             const Colour A = pal.at[p[1][i + 1]], B = pal.at[p[1][i + 2]], C = pal.at[p[2][i + 1]],
                          D = pal.at[p[2][i + 2]];
             if (same == distinct) {
