@@ -66,7 +66,13 @@ struct Scale_magic {
 
     template <class P>
     P pack(uint64_t v) const {
-        return static_cast<P>(((v & mask) * mul) >> shift);
+        uint64_t m = mul;
+#ifdef __GNUC__
+        // Hidden from the compiler, which would otherwise spell a constant
+        // multiplier out as shifts and adds: six instructions for one.
+        __asm__("" : "+r"(m));
+#endif
+        return static_cast<P>(((v & mask) * m) >> shift);
     }
 };
 

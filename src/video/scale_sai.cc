@@ -133,8 +133,6 @@ inline void store2(Pixel *to, Pixel a, Pixel b) {
     to[1] = b;
 }
 
-
-
 template <class Manip, Kind kind>
 void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
          typename Manip::Pixel *dest, int dline, const Manip &manip) {
@@ -200,28 +198,28 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
             Colour tl, tr, bl, br;
             if (kind == Kind::SaI) {
                 tl = A;
-                if (n.A() == n.D() && n.B() != n.C()) {
+                if ((same & same_ad) && !(same & same_bc)) {
                     tr = ((n.A() == n.E() && n.B() == n.L()) ||
-                          (n.A() == n.C() && n.A() == n.F() && n.B() != n.E() && n.B() == n.J()))
+                          ((same & same_ac) && n.A() == n.F() && n.B() != n.E() && n.B() == n.J()))
                              ? A
                              : mean2(A, B);
                     bl = ((n.A() == n.G() && n.C() == n.O()) ||
-                          (n.A() == n.B() && n.A() == n.H() && n.G() != n.C() && n.C() == n.M()))
+                          ((same & same_ab) && n.A() == n.H() && n.G() != n.C() && n.C() == n.M()))
                              ? A
                              : mean2(A, C);
                     br = A;
-                } else if (n.B() == n.C() && n.A() != n.D()) {
+                } else if ((same & same_bc) && !(same & same_ad)) {
                     tr = ((n.B() == n.F() && n.A() == n.H()) ||
-                          (n.B() == n.E() && n.B() == n.D() && n.A() != n.F() && n.A() == n.I()))
+                          (n.B() == n.E() && (same & same_bd) && n.A() != n.F() && n.A() == n.I()))
                              ? B
                              : mean2(A, B);
                     bl = ((n.C() == n.H() && n.A() == n.F()) ||
-                          (n.C() == n.G() && n.C() == n.D() && n.A() != n.H() && n.A() == n.I()))
+                          (n.C() == n.G() && (same & same_cd) && n.A() != n.H() && n.A() == n.I()))
                              ? C
                              : mean2(A, C);
                     br = B;
-                } else if (n.A() == n.D() && n.B() == n.C()) {
-                    if (n.A() == n.B()) {
+                } else if ((same & same_ad) && (same & same_bc)) {
+                    if (same & same_ab) {
                         tr = bl = br = A;
                     } else {
                         tr = mean2(A, B);
@@ -233,29 +231,29 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                     }
                 } else {
                     br = mean4(A, B, C, D);
-                    if (n.A() == n.C() && n.A() == n.F() && n.B() != n.E() && n.B() == n.J())
+                    if ((same & same_ac) && n.A() == n.F() && n.B() != n.E() && n.B() == n.J())
                         tr = A;
-                    else if (n.B() == n.E() && n.B() == n.D() && n.A() != n.F() && n.A() == n.I())
+                    else if (n.B() == n.E() && (same & same_bd) && n.A() != n.F() && n.A() == n.I())
                         tr = B;
                     else
                         tr = mean2(A, B);
-                    if (n.A() == n.B() && n.A() == n.H() && n.G() != n.C() && n.C() == n.M())
+                    if ((same & same_ab) && n.A() == n.H() && n.G() != n.C() && n.C() == n.M())
                         bl = A;
-                    else if (n.C() == n.G() && n.C() == n.D() && n.A() != n.H() && n.A() == n.I())
+                    else if (n.C() == n.G() && (same & same_cd) && n.A() != n.H() && n.A() == n.I())
                         bl = C;
                     else
                         bl = mean2(A, C);
                 }
             } else if (kind == Kind::Eagle) {
-                if (n.C() == n.B() && n.A() != n.D()) {
+                if ((same & same_bc) && !(same & same_ad)) {
                     tr = bl = C;
                     tl = (n.H() == n.C() || n.B() == n.F()) ? mix3(C, A) : mean2(A, B);
                     br = (n.B() == n.K() || n.C() == n.N()) ? mix3(C, D) : mean2(C, D);
-                } else if (n.A() == n.D() && n.C() != n.B()) {
+                } else if ((same & same_ad) && !(same & same_bc)) {
                     tl = br = A;
                     tr = (n.E() == n.A() || n.D() == n.L()) ? mix3(A, B) : mean2(A, B);
                     bl = (n.D() == n.O() || n.G() == n.A()) ? mix3(A, C) : mean2(C, D);
-                } else if (n.A() == n.D() && n.C() == n.B()) {
+                } else if ((same & same_ad) && (same & same_bc)) {
                     const int r =
                         vote(n.B(), n.A(), n.H(), n.N()) + vote(n.B(), n.A(), n.G(), n.E()) +
                         vote(n.B(), n.A(), n.O(), n.L()) + vote(n.B(), n.A(), n.F(), n.K());
@@ -277,36 +275,36 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                     bl = mix3(C, ad);
                 }
             } else {
-                if (n.C() == n.B() && n.A() != n.D()) {
+                if ((same & same_bc) && !(same & same_ad)) {
                     tr = br = C;
-                } else if (n.A() == n.D() && n.C() != n.B()) {
+                } else if ((same & same_ad) && !(same & same_bc)) {
                     tr = br = A;
-                } else if (n.A() == n.D() && n.C() == n.B()) {
+                } else if ((same & same_ad) && (same & same_bc)) {
                     const int r =
                         vote(n.B(), n.A(), n.H(), n.N()) + vote(n.B(), n.A(), n.G(), n.E()) +
                         vote(n.B(), n.A(), n.O(), n.L()) + vote(n.B(), n.A(), n.F(), n.K());
                     tr = br = r > 0 ? B : r < 0 ? A : mean2(A, B);
                 } else {
-                    if (n.B() == n.D() && n.D() == n.N() && n.C() != n.O() && n.D() != n.M())
+                    if ((same & same_bd) && n.D() == n.N() && n.C() != n.O() && n.D() != n.M())
                         br = mix3(D, C);
-                    else if (n.A() == n.C() && n.C() == n.O() && n.N() != n.D() && n.C() != n.P())
+                    else if ((same & same_ac) && n.C() == n.O() && n.N() != n.D() && n.C() != n.P())
                         br = mix3(C, D);
                     else
                         br = mean2(C, D);
-                    if (n.B() == n.D() && n.B() == n.E() && n.A() != n.F() && n.B() != n.I())
+                    if ((same & same_bd) && n.B() == n.E() && n.A() != n.F() && n.B() != n.I())
                         tr = mix3(B, A);
-                    else if (n.A() == n.C() && n.A() == n.F() && n.E() != n.B() && n.A() != n.J())
+                    else if ((same & same_ac) && n.A() == n.F() && n.E() != n.B() && n.A() != n.J())
                         tr = mix3(A, B);
                     else
                         tr = mean2(A, B);
                 }
-                if ((n.A() == n.D() && n.C() != n.B() && n.G() == n.A() && n.A() != n.O()) ||
-                    (n.A() == n.H() && n.B() == n.A() && n.G() != n.C() && n.A() != n.M()))
+                if (((same & same_ad) && !(same & same_bc) && n.G() == n.A() && n.A() != n.O()) ||
+                    (n.A() == n.H() && (same & same_ab) && n.G() != n.C() && n.A() != n.M()))
                     bl = mean2(C, A);
                 else
                     bl = C;
-                if ((n.C() == n.B() && n.A() != n.D() && n.H() == n.C() && n.C() != n.F()) ||
-                    (n.G() == n.C() && n.D() == n.C() && n.H() != n.A() && n.C() != n.I()))
+                if (((same & same_bc) && !(same & same_ad) && n.H() == n.C() && n.C() != n.F()) ||
+                    (n.G() == n.C() && (same & same_cd) && n.H() != n.A() && n.C() != n.I()))
                     tl = mean2(C, A);
                 else
                     tl = A;
