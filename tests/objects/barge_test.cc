@@ -41,6 +41,11 @@ enum {
     water = 311
 };
 
+struct Test_npc : Npc_actor {
+    using Npc_actor::Npc_actor;
+    void handle_event(uint32_t, intptr_t) override {}
+};
+
 class Barges : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -159,6 +164,23 @@ TEST_F(Barges, StepCarriesRidersAcrossAChunkEdge) {
     EXPECT_EQ(left->get_tile(), Tile_position(13, 20, 0));
 }
 
+TEST_F(Barges, AStepHatchesTheEggsOfTheNewTileForTheAvatar) {
+    Test_npc avatar("", cargo);
+    avatar.set_flag(in_party_flag);
+    w.gwin()->set_main_actor(&avatar);
+    Egg_word wd;
+    wd.type = Egg_object::usecode;
+    wd.criteria = Egg_object::party_near;
+    auto *ahead = new Egg_object(egg_shape, 0, 0, 0, 0, wd, 100, 0, 0);
+    ahead->move(22, 20, 0);
+    Barge_object *b = barge(20, 20, 2, 2, 1);
+    ASSERT_TRUE(b->step(Tile_position(21, 20, 0), -1));
+    EXPECT_FALSE(ahead->is_hatched());
+    ASSERT_TRUE(b->step(Tile_position(22, 20, 0), -1));
+    EXPECT_TRUE(ahead->is_hatched());
+    w.gwin()->set_main_actor(nullptr);
+}
+
 TEST_F(Barges, TravelCrossesTheWorldsSeamWithItsRiders) {
     // Facing west at x = 1, footprint 3070..1; the trip ends at x = 3068.
     Barge_object *b = barge(1, 40, 4, 2, 3);
@@ -190,6 +212,24 @@ TEST_F(Barges, TravelCrossesTheWorldsSeamWithItsRiders) {
     EXPECT_EQ(b->get_speed(), 0);
     EXPECT_FALSE(b->in_queue());
     EXPECT_EQ(b->get_tile().tx, 3068);
+}
+
+TEST_F(Barges, TravelTurnsTowardItsWayAndSetsOutFromWhereTheTurnLeftIt) {
+    // 2 x 4 facing north at (50, 50); a right turn puts it at (51, 49).
+    Barge_object *b = barge(50, 50, 2, 4, 0);
+    auto *rider = place(cargo, 50, 50);
+    w.gwin()->set_moving_barge(b);
+    ASSERT_TRUE(b->travel_to_tile(Tile_position(60, 49, 0), 100));
+    EXPECT_EQ(b->get_dir(), 1);
+    EXPECT_EQ(b->get_tile(), Tile_position(51, 49, 0));
+    const Tile_position turned = rider->get_tile();
+    run_queue();
+    // Straight east from there, the rider with it.
+    EXPECT_EQ(b->get_tile(), Tile_position(52, 49, 0));
+    EXPECT_EQ(rider->get_tile(), Tile_position(turned.tx + 1, turned.ty, 0));
+    // No way to a tile it stands on.
+    EXPECT_FALSE(b->travel_to_tile(b->get_tile(), 100));
+    EXPECT_EQ(b->get_speed(), 0);
 }
 
 TEST_F(Barges, RidersThatLeaveDuringATripStayBehind) {
