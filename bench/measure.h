@@ -98,13 +98,14 @@ inline int count_instructions(int calls) {
         return 1;
     }
     auto count = [calls](const Case &c, const std::function<void()> &fn, const char *role) {
+        // The label is made first: its formatting is not part of the count.
+        char label[256];
+        std::snprintf(label, sizeof label, "%s|%s|%d|%g|%.0f", role, c.name.c_str(), calls,
+                      c.goal_ratio, c.goal_instructions);
         fn();
         CALLGRIND_ZERO_STATS;
         for (int i = 0; i < calls; ++i)
             fn();
-        char label[256];
-        std::snprintf(label, sizeof label, "%s|%s|%d|%g|%.0f", role, c.name.c_str(), calls,
-                      c.goal_ratio, c.goal_instructions);
         CALLGRIND_DUMP_STATS_AT(label);
     };
     for (const Case &c : cases()) {
