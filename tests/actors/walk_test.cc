@@ -28,6 +28,8 @@ enum {
     post = 310,      // solid 1 x 1 x 5: a wall
     door = 321,      // closed, 3 x 1
     open_door = 322, // the same door open
+    door_ns = 323,   // closed, 1 x 3
+    open_ns = 324,
     egg_shape = 330,
     walker = 500,
     person = 502 // a solid walker: it blocks others
@@ -64,6 +66,10 @@ protected:
         w.shape(door).tfa[1] = World_fixture::tfa1_door;
         w.shape(open_door) = w.shape(door);
         w.shape(open_door).tfa[0] = 0;
+        solid(door_ns, 1, 3, 4);
+        w.shape(door_ns).tfa[1] = World_fixture::tfa1_door;
+        w.shape(open_ns) = w.shape(door_ns);
+        w.shape(open_ns).tfa[0] = 0;
         w.shape(egg_shape);
         // Frames for every pose and facing, so that walkers have a place
         // on the screen.
@@ -113,7 +119,8 @@ protected:
         Tile_position t = d->get_tile();
         d->remove_this(true);
         d->set_invalid();
-        d->set_shape(d->get_shapenum() == door ? open_door : door);
+        static const int other[] = {open_door, door, open_ns, door_ns};
+        d->set_shape(other[d->get_shapenum() - door]);
         d->move(t.tx, t.ty, t.tz);
     }
     // Runs the time queue in steps of 50 ms until done or the time is up.
@@ -172,6 +179,51 @@ TEST_F(Walking, WalkOpensTheDoorWalksThroughAndClosesIt) {
     EXPECT_EQ(uc.calls[1].id, open_door);
     EXPECT_EQ(d->get_shapenum(), door);
     EXPECT_EQ(d->get_raw_quality(), 0);
+}
+
+TEST_F(Walking, DoorOfAWallRunningNorthSouthIsPassedWestward) {
+    struct Case {
+        bool replace_on_close; // the closing script replaces the walk
+    };
+    for (const auto &c : {Case{false}, Case{true}}) {
+        SCOPED_TRACE(c.replace_on_close);
+        // Footprint x 30, y 10 to 12; walls north and south of it.
+        Game_object *d = place(door_ns, 30, 12);
+        place(post, 30, 9);
+        place(post, 30, 13);
+        Npc_actor *npc = add_actor<Npc_actor>(walker, 31, 11);
+        Actor_action *other = nullptr;
+        Usecode_recorder uc;
+        uc.on_call = [&](int, Game_object *item, int) {
+            toggle(item);
+            if (c.replace_on_close && uc.calls.size() == 2) {
+                other = new Null_action;
+                npc->replace_action(other);
+            }
+        };
+        auto *line = new Zombie;
+        line->start_path({31, 11, 0}, {27, 11, 0}, nullptr);
+        npc->replace_action(new Path_walking_actor_action(line, 3));
+        npc->start(100);
+        // From the east: to the column west of the door, closing it facing
+        // east.
+        run_until([&] { return uc.calls.size() == 2; });
+        ASSERT_EQ(uc.calls.size(), 2u);
+        EXPECT_EQ(d->get_shapenum(), door_ns);
+        EXPECT_EQ(npc->get_tile(), Tile_position(29, 11, 0));
+        EXPECT_EQ(npc->get_framenum(), 48 + 3);
+        run_until([] { return false; }, 1000);
+        if (c.replace_on_close) {
+            EXPECT_EQ(npc->get_action(), other);
+            EXPECT_EQ(npc->get_tile(), Tile_position(29, 11, 0));
+        } else {
+            EXPECT_EQ(npc->get_tile(), Tile_position(27, 11, 0));
+        }
+        npc->remove_this(true);
+        Game_object::find_blocking({30, 9, 0})->remove_this();
+        Game_object::find_blocking({30, 13, 0})->remove_this();
+        d->remove_this();
+    }
 }
 
 TEST_F(Walking, LockedDoorIsNotOpenedAndTheWalkGivesUp) {
