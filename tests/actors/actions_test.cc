@@ -36,8 +36,10 @@ struct Probe : Actor_action {
     int next_step(Actor *actor) override {
         if (log)
             log->push_back(id);
-        if (replace_with)
-            actor->replace_action(replace_with);
+        if (replace) {
+            actor->replace_action(replace_with); // this probe may be gone now
+            return 0;
+        }
         int d = steps < delays.size() ? delays[steps] : 0;
         steps++;
         return d;
@@ -46,7 +48,8 @@ struct Probe : Actor_action {
     std::vector<int> *log;
     int id;
     size_t steps = 0;
-    Actor_action *replace_with = nullptr;
+    bool replace = false;
+    Actor_action *replace_with = nullptr; // may be null: the action is cleared
 };
 
 class Actions : public ::testing::Test {
@@ -109,22 +112,27 @@ TEST_F(Actions, CheckedStepSeesAReplacement) {
     EXPECT_FALSE(replaced);
     // The step swaps in a new action: the old one is gone and not read.
     auto *next = new Probe({5});
+    own->replace = true;
     own->replace_with = next;
     EXPECT_EQ(Actor_action::run_step_checked(own, npc, replaced), 0);
     EXPECT_TRUE(replaced);
     EXPECT_EQ(npc->get_action(), next);
-    // A step that clears the action counts too.
-    Probe outside({9});
-    outside.replace_with = nullptr;
-    npc->replace_action(nullptr);
-    EXPECT_EQ(Actor_action::run_step_checked(&outside, npc, replaced), 9);
+    // A step that clears the actor's action counts too; one run with no
+    // action before and after does not.
+    Probe clears({9});
+    clears.replace = true;
+    EXPECT_EQ(Actor_action::run_step_checked(&clears, npc, replaced), 0);
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(npc->get_action(), nullptr);
+    Probe plain({9});
+    EXPECT_EQ(Actor_action::run_step_checked(&plain, npc, replaced), 9);
     EXPECT_FALSE(replaced);
 }
 
 TEST_F(Actions, SequenceRunsItsActionsInTurn) {
     std::vector<int> log;
     {
-        Sequence_actor_action seq(nullptr, new Probe({1}, &log, 1));
+        Sequence_actor_action seq(nullptr, nullptr);
         EXPECT_EQ(seq.next_step(npc), 0); // the first entry is null
         EXPECT_TRUE(log.empty());
     }
@@ -150,9 +158,10 @@ TEST_F(Actions, SequenceRunsItsActionsInTurn) {
 TEST_F(Actions, SequenceEndsAtOnceWhenASubActionReplacesTheActorsAction) {
     auto *holder = new Probe({});
     npc->replace_action(holder);
-    auto *swapper = new Probe({50});
+    auto *swapper = new Probe({});
     auto *after = new Probe({60});
     Sequence_actor_action seq(swapper, after);
+    swapper->replace = true;
     swapper->replace_with = new Null_action;
     EXPECT_EQ(seq.next_step(npc), 0);
     EXPECT_EQ(seq.get_index(), 0); // not advanced
