@@ -4,6 +4,7 @@
 
 #include "gamemap.h"
 #include "gamewin.h"
+#include "objects/egg.h"
 #include "objects/gameobj.h"
 #include "objects/iregobj.h"
 #include "ticks.h"
@@ -31,9 +32,16 @@ void Fire_field_effect::handle_event(uint32_t curtime, intptr_t udata) {
         eman->remove_effect(this); // deletes this
         return;
     }
-    // Above frame 3 the animation is to stop once animators can be
-    // stopped; the field then dies down from frame 3.
-    frnum = frnum < 4 ? frnum - 1 : 3;
+    // From a higher frame the animation stops and the field dies down
+    // from frame 3.
+    if (frnum < 4)
+        frnum--;
+    else {
+        if (Egg_object *egg = field->as_egg())
+            if (auto *animated = dynamic_cast<Animated_egg_object *>(egg))
+                animated->stop_animation();
+        frnum = 3;
+    }
     Rectangle r = gwin->get_shape_rect(field);
     r.enlarge(5);
     add_dirty_clipped(r.x, r.y, r.w, r.h);

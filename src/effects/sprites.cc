@@ -19,6 +19,7 @@ const int explosion_sfx = 9;
 const int blast_radius = 5;
 const int vortex_life = 20000;
 const int vortex_step = 100;
+const int vortex_damage = 40;
 } // namespace
 
 Sprites_effect::Sprites_effect(int num, const Tile_position &p, int dx, int dy, int delay)
@@ -173,10 +174,14 @@ void Death_vortex::handle_event(uint32_t curtime, intptr_t udata) {
     }
     if (next_damage_time < curtime) {
         next_damage_time = curtime + 1000;
-        // The health loss (40 each) is dealt once actors take damage; who
-        // is hurt is known already.
         Actor_vector hurt;
         victims(pos, width, hurt);
+        // A victim that dies may take others with it: each is held by a
+        // handle that learns of its deletion.
+        std::vector<Object_handle<Actor>> held(hurt.begin(), hurt.end());
+        for (const Object_handle<Actor> &h : held)
+            if (Actor *act = h.get())
+                act->reduce_health(vortex_damage);
     }
     vortex.set_frame(frames > 0 ? (vortex.get_framenum() + 1) % frames : 0);
     add_dirty();

@@ -16,6 +16,7 @@
 #include "gamemap.h"
 #include "gamewin.h"
 #include "gumps/gump_manager.h"
+#include "objects/egg.h"
 #include "objects/iregobj.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
@@ -72,6 +73,8 @@ protected:
         w.shape(thing);
         w.shape(keg).shape_class = 4; // has hit points, hence a quality
         w.shape(person).shape_class = 12;
+        w.shape(field).tfa[0] = World_fixture::tfa0_animated;
+        w.shape(field).tfa[1] = World_fixture::tfa1_field;
         w.shape(field).rle = {World_fixture::box(8, 8, 3), World_fixture::box(8, 8, 3),
                               World_fixture::box(8, 8, 3), World_fixture::box(8, 8, 3),
                               World_fixture::box(8, 8, 3), World_fixture::box(8, 8, 3)};
@@ -256,6 +259,7 @@ TEST_F(Effects, VortexHuntsFromBeyondTwoTiles) {
         int tx, ty, x, y;
     } cases[] = {{12, 12, 10, 10}, {13, 10, 11, 10}, {7, 14, 9, 11}};
     victim.move(10, 10, 0);
+    victim.set_property(Actor::health, 1000); // it lives through the hunt
     auto *v = new Death_vortex(&victim, Tile_position(0, 0, 0));
     eman->add_effect(v);
     for (const Case &c : cases) {
@@ -278,8 +282,18 @@ TEST_F(Effects, VortexSparesThePartyAndEndsAfterTwentySeconds) {
     Death_vortex::victims(Tile_position(30, 30, 0), 33, hurt); // reach 33 / 16 = 2
     ASSERT_EQ(hurt.size(), 1u);
     EXPECT_EQ(hurt[0], &foe);
+    friend_npc.set_property(Actor::health, 200);
+    foe.set_property(Actor::health, 200);
     eman->add_effect(new Death_vortex(nullptr, Tile_position(30, 30, 0)));
-    run(19990);
+    tq->activate(Ticks::now()); // the first step hurts at once
+    EXPECT_EQ(foe.get_property(Actor::health), 160);
+    run(1095); // the next round runs in the first step after a second
+    EXPECT_EQ(foe.get_property(Actor::health), 160);
+    run(10);
+    EXPECT_EQ(foe.get_property(Actor::health), 120);
+    EXPECT_EQ(friend_npc.get_property(Actor::health), 200);
+    foe.set_property(Actor::health, 2000);
+    run(19990 - 1105);
     EXPECT_NE(eman->get_effects(), nullptr);
     run(20);
     EXPECT_EQ(eman->get_effects(), nullptr);
@@ -442,8 +456,12 @@ TEST_F(Effects, FireFieldBurnsThenDiesDown) {
     EXPECT_LT(tq->time_left(fire, Ticks::now()), 5000);
     f->set_frame(5); // its animation shows frame 5 when it burns out
     Ticks::advance(static_cast<uint32_t>(tq->time_left(fire, Ticks::now())));
+    auto *animated = dynamic_cast<Animated_egg_object *>(f);
+    ASSERT_NE(animated, nullptr);
+    EXPECT_NE(animated->get_animator(), nullptr);
     for (int frame : {3, 2, 1, 0}) {
         tq->activate(Ticks::now());
+        EXPECT_EQ(animated->get_animator(), nullptr); // it stands still
         EXPECT_EQ(f->get_framenum(), frame);
         Ticks::advance(gw->get_frame_delay());
     }
