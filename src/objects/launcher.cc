@@ -1,9 +1,14 @@
 #include "objects/launcher.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "actors.h"
+#include "effects.h"
+#include "effects/projectile.h"
 #include "gamewin.h"
 #include "objects/egg.h"
+#include "schedules/paths.h"
 
 namespace {
 
@@ -35,9 +40,22 @@ void Missile_launcher::handle_event(uint32_t curtime, intptr_t udata) {
     int vw = (gwin->get_width() + 7) / 8, vh = (gwin->get_height() + 7) / 8;
     if (src.tx < vx || src.tx >= vx + vw || src.ty < vy || src.ty >= vy + vh)
         return; // out of view: the egg's next paint starts it again
-    if (dir < 8)
+    Projectile_effect *shot = nullptr;
+    if (dir < 8) {
         last_target = fixed_target(src, dir);
-    // The projectile itself, and aiming at a party member in line, come
-    // with the effects' missiles and the straight-line path test.
+        shot = new Projectile_effect(src, last_target, projectile, weapon);
+    } else {
+        // At the first party member, from a random one on, in line of fire.
+        Actor *party[9]; // the avatar and at most eight others
+        const int n = gwin->get_party(party, true);
+        const int first = n > 0 ? std::rand() % n : 0;
+        for (int i = 0; i < n && !shot; i++) {
+            Actor *member = party[(first + i) % n];
+            if (Fast_pathfinder_client::is_line_clear(src, member->get_tile()))
+                shot = new Projectile_effect(src, member, projectile, weapon);
+        }
+    }
+    if (shot)
+        gwin->get_effects()->add_effect(shot);
     gwin->get_tqueue()->add(curtime + static_cast<uint32_t>(std::max(delay, 1)), this, udata);
 }

@@ -12,6 +12,8 @@
 
 #include "actors.h"
 #include "cheats/cheat.h"
+#include "effects.h"
+#include "effects/projectile.h"
 #include "game.h"
 #include "gameclk.h"
 #include "gamewin.h"
@@ -28,7 +30,8 @@ enum {
     egg_shape = 275,
     item = 100,
     person = 107,
-    glowing = 108 // animated
+    glowing = 108, // animated
+    wall = 109     // solid, 5 lifts high
 };
 
 struct Test_npc : Npc_actor {
@@ -47,6 +50,8 @@ protected:
         w.shape(glowing).rle.assign(4, World_fixture::box(4, 4));
         w.shape(glowing).tfa[0] = World_fixture::tfa0_animated;
         w.shape(glowing).shape_class = 7;
+        w.shape(wall).ztiles = 5;
+        w.shape(wall).tfa[0] = World_fixture::tfa0_solid;
         w.build();
         avatar = std::make_unique<Test_npc>("", person);
         avatar->set_flag(in_party_flag);
@@ -312,6 +317,55 @@ TEST_F(Eggs, MissileEggsOwnALauncherThatStopsOutOfView) {
     e2->get_chunk()->remove(e2);
     delete e2;
     tq->activate(Ticks::now() + 100);
+}
+
+// The newest missile in flight, or null.
+Projectile_effect *newest_missile(Game_window *gw) {
+    for (Special_effect *e = gw->get_effects()->get_effects(); e; e = e->next_effect())
+        if (auto *p = dynamic_cast<Projectile_effect *>(e))
+            return p;
+    return nullptr;
+}
+
+TEST_F(Eggs, MissileEggsShootAlongTheirDirectionOrAtThePartyInLine) {
+    Game_window *gw = w.gwin();
+    Time_sensitive_queue *tq = gw->get_tqueue();
+    const int period = 5 * gw->get_frame_delay();
+    // Direction 2, east: toward the tile twenty on.
+    Egg_object *east = egg(Egg_object::missile, Egg_object::external_criteria, 0, 10, 10, 0, 100,
+                           item, 5 << 8 | 2);
+    east->hatch(nullptr, true);
+    tq->activate(Ticks::now());
+    Projectile_effect *shot = newest_missile(gw);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->get_target(), nullptr);
+    EXPECT_EQ(shot->get_pos(), Tile_position(11, 10, 0)); // its first step came at once
+    Ticks::advance(gw->get_frame_delay() / 2);
+    tq->activate(Ticks::now());
+    EXPECT_EQ(shot->get_pos(), Tile_position(12, 10, 0));
+    east->remove_this();
+    gw->get_effects()->remove_all_effects(false);
+
+    // Direction 9: at the avatar, while nothing stands in the line.
+    avatar->move(16, 20, 0);
+    Egg_object *aimed = egg(Egg_object::missile, Egg_object::external_criteria, 0, 10, 20, 0, 100,
+                            item, 5 << 8 | 9);
+    aimed->hatch(nullptr, true);
+    tq->activate(Ticks::now());
+    shot = newest_missile(gw);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->get_target(), avatar.get());
+    gw->get_effects()->remove_all_effects(false);
+    auto *block = new Ireg_game_object(wall, 0, 0, 0);
+    block->move(13, 20, 0);
+    Ticks::advance(period);
+    tq->activate(Ticks::now());
+    EXPECT_EQ(newest_missile(gw), nullptr);
+    Missile_launcher *l = aimed->get_launcher();
+    EXPECT_EQ(tq->time_left(l, Ticks::now()), period); // it keeps its period
+    aimed->remove_this();
+    block->remove_this();
+    avatar->remove_this(true);
 }
 
 } // namespace
