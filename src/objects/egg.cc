@@ -8,6 +8,8 @@
 #include "audio/audio.h"
 #include "cheats/cheat.h"
 #include "dir.h"
+#include "effects.h"
+#include "effects/weather.h"
 #include "game.h"
 #include "gameclk.h"
 #include "gamemap.h"
@@ -288,8 +290,10 @@ void Egg_object::hatch(Game_object *obj, bool now) {
             break;
         }
         case weather:
+            set_weather(data1 & 0xff, (data1 >> 8) & 0xff, this);
+            break;
         case voice:
-            // These wait for the launchers, the weather effects and speech.
+            // This waits for speech.
             break;
         default:
             std::cout << "Egg not actioned" << std::endl;
@@ -334,4 +338,31 @@ void Animated_egg_object::remove_this(bool keep) {
 
 void Animated_egg_object::stop_animation() {
     animator.reset();
+}
+
+void Egg_object::set_weather(int w, int len, Game_object *egg) {
+    if (!len)
+        len = 120;
+    Effects_manager *eman = gwin->get_effects();
+    const int cur = eman->get_weather();
+    std::cout << "Current weather is " << cur << "; setting " << w << std::endl;
+    switch (w) {
+        case 0:
+            eman->remove_weather_effects(0);
+            break;
+        case 1:
+        case 2:
+            if (cur != w)
+                eman->add_effect(new Storm_effect(len, 0, egg));
+            break;
+        case 3:
+            eman->remove_weather_effects(0);
+            eman->add_effect(new Sparkle_effect(len, 0, egg));
+            break;
+        case 6:
+            eman->add_effect(new Clouds_effect(len, 0, egg));
+            break;
+        default:
+            break;
+    }
 }

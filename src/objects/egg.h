@@ -77,6 +77,8 @@ public:
     // Sets the egg off; with now the chance roll always succeeds and a
     // script runs at once.
     virtual void hatch(Game_object *obj, bool now = false);
+    // Weather w for len game minutes (0: 120), started by the egg.
+    static void set_weather(int w, int len, Game_object *egg);
     virtual void reset() { hatched = 0; }
     void activate(int event = 1) override;
     // The 12-byte egg entry.

@@ -14,6 +14,7 @@
 #include "cheats/cheat.h"
 #include "effects.h"
 #include "effects/projectile.h"
+#include "effects/weather.h"
 #include "game.h"
 #include "gameclk.h"
 #include "gamewin.h"
@@ -366,6 +367,37 @@ TEST_F(Eggs, MissileEggsShootAlongTheirDirectionOrAtThePartyInLine) {
     aimed->remove_this();
     block->remove_this();
     avatar->remove_this(true);
+}
+
+TEST_F(Eggs, WeatherEggsStartAndEndTheWeather) {
+    Effects_manager *eman = w.gwin()->get_effects();
+    auto weather_egg = [&](int wnum, int len) {
+        return egg(Egg_object::weather, Egg_object::external_criteria, 0, 30, 30, 0, 100,
+                   len << 8 | wnum);
+    };
+    Egg_object *storm = weather_egg(2, 0);
+    EXPECT_EQ(printed([&] { storm->hatch(nullptr, true); }), "Current weather is 0; setting 2\n");
+    EXPECT_EQ(eman->get_weather(), 2);
+    auto *st = dynamic_cast<Storm_effect *>(eman->get_effects());
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->get_stop_time(), Ticks::now() + 120 * 4000); // length 0 is 120 minutes
+    EXPECT_EQ(st->get_eggloc(), Tile_position(30, 30, 0));
+    auto count = [&] {
+        int n = 0;
+        for (Special_effect *e = eman->get_effects(); e; e = e->next_effect())
+            n++;
+        return n;
+    };
+    const int with_storm = count();
+    printed([&] { weather_egg(2, 5)->hatch(nullptr, true); }); // the same weather
+    EXPECT_EQ(count(), with_storm);
+    printed([&] { weather_egg(6, 5)->hatch(nullptr, true); });
+    EXPECT_EQ(eman->get_weather(), 6);
+    printed([&] { weather_egg(3, 5)->hatch(nullptr, true); }); // in place of all other weather
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(eman->get_weather(), 3);
+    printed([&] { weather_egg(0, 0)->hatch(nullptr, true); });
+    EXPECT_EQ(eman->get_effects(), nullptr);
 }
 
 } // namespace
