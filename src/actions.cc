@@ -99,20 +99,23 @@ int Move_actor_action::next_step(Actor *actor) {
 }
 
 int Activate_actor_action::next_step(Actor *) {
-    obj->activate(1);
+    if (Game_object *o = obj.get())
+        o->activate(1);
     return 0;
 }
 
 int Usecode_actor_action::next_step(Actor *) {
     // The script may delete this action: nothing of it is read afterwards.
-    if (Game_singletons::ucmachine)
-        Game_singletons::ucmachine->call_usecode(fun, item, eventid);
+    Game_object *it = item.get();
+    if (Game_singletons::ucmachine && (it || !has_item))
+        Game_singletons::ucmachine->call_usecode(fun, it, eventid);
     Game_singletons::gwin->set_all_dirty();
     return 0;
 }
 
 Frames_actor_action::Frames_actor_action(const signed char *f, int c, int spd, Game_object *o)
-    : frames(new signed char[c > 0 ? c : 1]), cnt(c > 0 ? c : 0), speed(spd), obj(o) {
+    : frames(new signed char[c > 0 ? c : 1]), cnt(c > 0 ? c : 0), speed(spd), obj(o),
+      on_object(o != nullptr) {
     for (int i = 0; i < cnt; i++)
         frames[i] = f[i];
 }
@@ -122,10 +125,10 @@ int Frames_actor_action::next_step(Actor *actor) {
         return 0;
     int frame = frames[index++];
     if (frame >= 0) {
-        if (obj)
-            obj->change_frame(frame);
-        else
+        if (!on_object)
             actor->change_frame(frame);
+        else if (Game_object *o = obj.get())
+            o->change_frame(frame);
     }
     return speed;
 }
@@ -163,13 +166,14 @@ Object_animate_actor_action::Object_animate_actor_action(Game_object *o, int cy,
     : obj(o), nframes(o->frame_count()), cycles(cy), speed(spd) {}
 
 int Object_animate_actor_action::next_step(Actor *) {
+    Game_object *o = obj.get();
     // A shape without frames has nothing to cycle through.
-    if (cycles <= 0 || nframes <= 0)
+    if (cycles <= 0 || nframes <= 0 || !o)
         return 0;
-    int frame = (obj->get_framenum() + 1) % nframes;
+    int frame = (o->get_framenum() + 1) % nframes;
     if (frame == 0)
         cycles--;
-    obj->change_frame(frame);
+    o->change_frame(frame);
     return cycles > 0 ? speed : 0;
 }
 
@@ -180,6 +184,9 @@ Pickup_actor_action::Pickup_actor_action(Game_object *o, const Tile_position &op
     : obj(o), pickup(0), speed(spd), objpos(opos) {}
 
 int Pickup_actor_action::next_step(Actor *actor) {
+    Game_object *o = obj.get();
+    if (!o)
+        return 0;
     int frame;
     const int delay = speed;
     switch (cnt) {
@@ -194,19 +201,19 @@ int Pickup_actor_action::next_step(Actor *actor) {
             // Ready scripts may run and replace this action.
             Action_check check(actor);
             if (pickup) {
-                Tile_position where = obj->get_outermost()->get_tile();
+                Tile_position where = o->get_outermost()->get_tile();
                 if (where.distance(actor->get_tile()) > 8) {
                     if (Schedule *sched = actor->get_schedule())
-                        sched->on_object_removed(obj);
+                        sched->on_object_removed(o);
                 } else {
-                    Game_singletons::gwin->add_dirty(obj);
-                    obj->remove_this(true);
-                    actor->add(obj, true, false);
+                    Game_singletons::gwin->add_dirty(o);
+                    o->remove_this(true);
+                    actor->add(o, true, false);
                 }
             } else {
-                obj->remove_this(true);
-                obj->move(objpos.tx, objpos.ty, objpos.tz);
-                Game_singletons::gwin->add_dirty(obj);
+                o->remove_this(true);
+                o->move(objpos.tx, objpos.ty, objpos.tz);
+                Game_singletons::gwin->add_dirty(o);
             }
             if (!check.still_current())
                 return 0;
@@ -389,11 +396,13 @@ bool Path_walking_actor_action::handle_door(Actor *actor, Game_object *door) {
     const Rectangle foot = door->get_footprint();
     // The door's script opens it; a quality of 0 lets it open unlocked.
     Action_check check(actor);
+    Object_handle<> live(door); // a script may take the door away
     int quality = door->get_raw_quality();
     door->set_raw_quality(0);
     door->activate(1);
-    door->set_raw_quality(quality);
-    if (!check.still_current())
+    if (live)
+        door->set_raw_quality(quality);
+    if (!check.still_current() || !live)
         return false;
     int x, y, dir;
     if (foot.w <= foot.h) {
@@ -443,8 +452,9 @@ int Approach_actor_action::next_step(Actor *actor) {
         return 0;
     if (++cur_step != check_step)
         return delay;
-    if (dest_obj->get_tile().distance(orig_dest_pos) > 2)
-        return 0; // the target moved: the caller plans anew
+    Game_object *target = dest_obj.get();
+    if (!target || target->get_tile().distance(orig_dest_pos) > 2)
+        return 0; // the target moved or is gone: the caller plans anew
     int left = path->steps_left();
     if (left > 5)
         check_step += left / 2;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "objects/objhandle.h"
 #include "tiles.h"
 
 class Actor;
@@ -81,6 +82,9 @@ private:
     Tile_position dest;
 };
 
+// The objects an action works on are not owned; their handles tell when
+// one was deleted meanwhile, and the action then leaves it alone.
+
 // Uses an object (event 1).
 class Activate_actor_action : public Actor_action {
 public:
@@ -88,18 +92,20 @@ public:
     int next_step(Actor *actor) override;
 
 private:
-    Game_object *obj; // not owned
+    Object_handle<> obj;
 };
 
 // Runs a script function for an item.
 class Usecode_actor_action : public Actor_action {
 public:
-    Usecode_actor_action(int f, Game_object *i, int e) : fun(f), item(i), eventid(e) {}
+    Usecode_actor_action(int f, Game_object *i, int e)
+        : fun(f), item(i), has_item(i != nullptr), eventid(e) {}
     int next_step(Actor *actor) override;
 
 private:
     int fun;
-    Game_object *item; // not owned
+    Object_handle<> item;
+    bool has_item;
     int eventid;
 };
 
@@ -116,7 +122,8 @@ protected:
     int cnt;
     int index = 0;
     int speed;
-    Game_object *obj; // not owned; null is the actor itself
+    Object_handle<> obj; // null is the actor itself
+    bool on_object;
 };
 
 // Up to four actions one after the other; owns them.
@@ -145,7 +152,7 @@ public:
     int next_step(Actor *actor) override;
 
 private:
-    Game_object *obj; // not owned
+    Object_handle<> obj;
     int nframes;
     int cycles;
     int speed;
@@ -159,8 +166,8 @@ public:
     int next_step(Actor *actor) override;
 
 private:
-    Game_object *obj; // not owned
-    int pickup;       // 1 pick up, 0 put down
+    Object_handle<> obj;
+    int pickup; // 1 pick up, 0 put down
     int speed;
     int cnt = 0;
     Tile_position objpos;
@@ -227,7 +234,7 @@ public:
     int next_step(Actor *actor) override;
 
 private:
-    Game_object *dest_obj; // not owned
+    Object_handle<> dest_obj;
     Tile_position orig_dest_pos;
     int cur_step = 0;
     int check_step;

@@ -290,6 +290,31 @@ TEST_F(Actions, FacingATile) {
     EXPECT_EQ(npc->get_framenum(), 32);
 }
 
+TEST_F(Actions, ObjectsDeletedMeanwhileAreLeftAlone) {
+    Usecode_recorder uc;
+    Game_object *c = place(coin, 11, 11);
+    Activate_actor_action act(c);
+    Usecode_actor_action run(77, c, 1);
+    Usecode_actor_action bare(78, nullptr, 2);
+    const signed char list[] = {1};
+    Frames_actor_action frames(list, 1, 30, c);
+    Object_animate_actor_action anim(c, 2, 3, 30);
+    Pickup_actor_action take(c, 30);
+    // Deleted at once, as a monster or the objects of a released superchunk.
+    c->remove_this(true);
+    delete c;
+    npc->set_frame(16);
+    EXPECT_EQ(act.next_step(npc), 0);
+    EXPECT_EQ(run.next_step(npc), 0);
+    EXPECT_EQ(bare.next_step(npc), 0); // no item given: it runs
+    EXPECT_EQ(frames.next_step(npc), 30);
+    EXPECT_EQ(anim.next_step(npc), 0);
+    EXPECT_EQ(take.next_step(npc), 0);
+    EXPECT_EQ(npc->get_framenum(), 16);
+    ASSERT_EQ(uc.calls.size(), 1u);
+    EXPECT_EQ(uc.calls[0].id, 78);
+}
+
 TEST_F(Actions, StraightWalkPlanningIsANewPathWalk) {
     Null_action base;
     base.set_party_follows(true);
@@ -396,10 +421,10 @@ TEST_F(Actions, IfElseWalkRunsTheActionOfItsOutcome) {
 TEST_F(Actions, ApproachChecksWhetherTheTargetMoved) {
     struct Case {
         int moved;
-        bool goes_on;
+        bool deleted, goes_on;
     };
-    for (const auto &c : {Case{3, false}, Case{2, true}}) {
-        SCOPED_TRACE(c.moved);
+    for (const auto &c : {Case{3, false, false}, Case{2, false, true}, Case{0, true, false}}) {
+        SCOPED_TRACE(c.moved + 10 * c.deleted);
         npc->move(10, 10, 0);
         Game_object *target = place(coin, 30, 10);
         auto *a = new Astar;
@@ -408,11 +433,16 @@ TEST_F(Actions, ApproachChecksWhetherTheTargetMoved) {
         Approach_actor_action walk(a, target);
         npc->start(50);
         target->move(30 + c.moved, 10, 0);
+        if (c.deleted) {
+            target->remove_this(true);
+            delete target;
+        }
         // 19 steps left: the check comes at the ninth.
         for (int i = 0; i < 8; i++)
             EXPECT_EQ(walk.next_step(npc), 50);
         EXPECT_EQ(walk.next_step(npc) != 0, c.goes_on);
-        target->remove_this();
+        if (!c.deleted)
+            target->remove_this();
     }
 }
 
