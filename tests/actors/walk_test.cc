@@ -19,6 +19,7 @@
 #include "support/world/world_fixture.h"
 #include "ticks.h"
 #include "tqueue.h"
+#include "video/input.h"
 
 namespace {
 
@@ -532,6 +533,33 @@ TEST_F(Walking, FarBehindFollowerWalksNextToTheLeader) {
     EXPECT_TRUE(f->get_action()->is_smart_walk());
     EXPECT_LE(f->destination().distance(leader->get_tile()), 8);
     EXPECT_EQ(f->get_frame_time(), w.gwin()->get_frame_delay() / 2);
+}
+
+TEST_F(Walking, WalkNextToCanWaitForTheArrival) {
+    mark_superchunks_read(map);
+    Scripted_input in;
+    set_input_source(&in);
+    Input_event ev;
+    ev.type = Input_event::key_down;
+    ev.key = 'a';
+    in.events.push_back(ev); // dropped by the wait
+    auto *npc = add_actor<Npc_actor>(walker, 5, 5);
+    Game_object *target = place(post, 15, 5);
+    uint32_t start = Ticks::now();
+    ASSERT_TRUE(npc->walk_next_to(target, true, 0));
+    EXPECT_LE(npc->get_tile().distance(target->get_tile()), 8);
+    EXPECT_EQ(npc->destination(), npc->get_tile());
+    EXPECT_TRUE(in.events.empty());
+    // Each step took half the window's frame delay.
+    EXPECT_GE(Ticks::now() - start,
+              100u * static_cast<unsigned>(npc->get_tile().distance({5, 5, 0}) - 1));
+    // With a limit the wait ends early.
+    Game_object *far = place(post, 35, 20);
+    start = Ticks::now();
+    ASSERT_TRUE(npc->walk_next_to(far, true, 300));
+    EXPECT_LT(Ticks::now() - start, 500u);
+    EXPECT_NE(npc->get_frame_time(), 0);
+    set_input_source(nullptr);
 }
 
 TEST_F(Walking, WalksThatCannotStart) {
