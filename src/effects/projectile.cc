@@ -155,13 +155,13 @@ void Projectile_effect::impact(const Tile_position &o) {
         case ammo_spear_shape:
             eman->add_effect(new Sprites_effect(spear_sprite, o));
             break;
-        case 78:
+        case 78: // these burst where they land
         case 702:
         case c_shape_powder_keg:
             eman->add_effect(new Explosion_effect(o, nullptr, 0, weapon));
             target = nullptr;
             break;
-        case 82:
+        case 82: // these burst a while after
         case 621:
             eman->add_effect(new Explosion_effect(o, nullptr, delayed_blast_delay, weapon));
             target = nullptr;
