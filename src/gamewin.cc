@@ -3,7 +3,9 @@
 #include <string>
 
 #include "actors.h"
+#include "audio/bgnoise.h"
 #include "config/configuration.h"
+#include "dragging.h"
 #include "effects.h"
 #include "gameclk.h"
 #include "gamemap.h"
@@ -87,11 +89,13 @@ void Game_window::flush_removed_objects() {
 Game_window::Game_window(int width, int height, int scale, int scaler)
     : map(new Game_map()), render_state(new Render_state()), gumps(new Gump_manager()),
       time_queue(new Time_sensitive_queue()), removed(new Removed_objects()) {
-    // The party roster, proximity handler and background noise belong to
-    // subsystems that bring them in; their pointers stay null until then.
+    // The party roster and proximity handler belong to subsystems that
+    // bring them in; their pointers stay null until then.
     game_window = this;
     effects = std::make_unique<Effects_manager>(this);
     clock.reset(new Game_clock(time_queue.get()));
+    background_noise = std::make_unique<Background_noise>(this);
+    time_queue->add(5000, background_noise.get(), reinterpret_cast<intptr_t>(this));
     own_shapes = std::make_unique<Shape_manager>();
     shapes = own_shapes.get();
     std::string fullscreen;
@@ -119,6 +123,8 @@ Game_window::Game_window(int width, int height)
     game_window = this;
     clock.reset(new Game_clock(time_queue.get()));
     effects = std::make_unique<Effects_manager>(this);
+    // Made here too, but queued only from the first re-read of a game.
+    background_noise = std::make_unique<Background_noise>(this);
     // Without a display the window borrows whatever shape manager exists.
     shapes = Shape_manager::get_instance();
     Game_singletons::init(this);
@@ -165,6 +171,7 @@ void Game_window::read_gameplay_settings() {
 }
 
 void Game_window::clear_world() {
+    dragging.reset();
     // Ending a combat pause comes with combat.
     time_queue->clear();
     dirty.w = 0;
@@ -187,7 +194,9 @@ void Game_window::clear_world() {
 }
 
 Game_window::~Game_window() {
+    dragging.reset();
     clear_world();
+    background_noise.reset();
     if (keybinder == keys.get())
         keybinder = nullptr;
     keys.reset();

@@ -23,6 +23,7 @@ class Game_clock;
 class Game_map;
 class Game_object;
 class Game_palette;
+class Gump;
 class Gump_manager;
 class Image_buffer8;
 class Image_window8;
@@ -30,6 +31,7 @@ class Keybinder;
 class Npc_proximity_handler;
 class Party_roster;
 class Shape_file;
+class ShapeID;
 struct Savegame_details;
 struct Savegame_party;
 class Shape_manager;
@@ -119,6 +121,7 @@ public:
     Game_palette *get_pal() const { return palette.get(); }
     Shape_manager *get_shape_man() const { return shapes; }
     Usecode_machine *get_usecode() const { return usecode; }
+    Background_noise *get_background_noise() const { return background_noise.get(); }
     Image_window8 *get_win() const { return window.get(); }
     // The 8-bit buffer the world is painted into.
     Image_buffer8 *get_win_ib8() const;
@@ -169,6 +172,30 @@ public:
     // Screen rectangle of the object's current frame; all zero without one.
     Rectangle get_shape_rect(Game_object *obj) const;
     Rectangle get_win_rect() const { return Rectangle(0, 0, get_width(), get_height()); }
+
+    // --- Clicks, object lookup, drag and drop (screen pixels). ---
+    // The topmost object painted at the point: unflagged shapes before
+    // those that lookups rank last; null when none.
+    Game_object *find_object(int x, int y);
+    // The terrain flat at the point; shape -1, frame 255 without terrain.
+    ShapeID get_flat(int x, int y);
+    // A single click: the object's name over it (and the editor's
+    // selection).
+    void identify_at(int x, int y, bool add_to_selection);
+    // A double click: uses what lies at the point, or targets it in combat.
+    void double_clicked_at(int x, int y);
+    // A right click while combat is paused: a party member's next target.
+    void select_combat_target_at(int x, int y);
+    bool begin_drag(int x, int y);
+    bool track_drag(int x, int y);
+    bool end_drag(int x, int y, bool moved);
+    Drag_state *get_dragging() const { return dragging.get(); }
+    Gump *get_dragging_gump() const;
+    // Puts the object into the world at a screen point, resting at or up to
+    // the allowed fall below the lift; false when there is no room.
+    bool drop_at_lift(Game_object *obj, int x, int y, int lift);
+    // Whether the receiver's party member can carry the object as well.
+    bool check_weight(Game_object *obj, Game_object *receiver);
 
     // --- Painting. ---
     // Paints ground, flats and objects of every chunk touching the pixel
@@ -392,7 +419,7 @@ private:
 
     // Fields in the order of the design; pointers to subsystems not built
     // here stay null in a window without a display.
-    Drag_state *dragging = nullptr;
+    std::unique_ptr<Drag_state> dragging;
     std::unique_ptr<Effects_manager> effects;
     std::unique_ptr<Game_clock> clock;
     std::unique_ptr<Game_map> map;
@@ -412,7 +439,7 @@ private:
     Shape_manager *shapes = nullptr;
     std::unique_ptr<Shape_manager> own_shapes;
     std::unique_ptr<Time_sensitive_queue> time_queue;
-    Background_noise *background_noise = nullptr;
+    std::unique_ptr<Background_noise> background_noise;
     Usecode_machine *usecode = nullptr;
     bool in_combat = false;
     bool running = true;

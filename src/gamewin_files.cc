@@ -8,6 +8,7 @@
 
 #include "actors.h"
 #include "audio/audio.h"
+#include "audio/bgnoise.h"
 #include "config/configuration.h"
 #include "effects.h"
 #include "files/atomic_file.h"
@@ -355,6 +356,11 @@ void Game_window::reload_game() {
     clear_world();
     read();
     setup_game();
+    // Clearing the world emptied the queue; the ambient sound starts again
+    // as it does at start-up, 5 seconds on.
+    if (background_noise && !background_noise->in_queue())
+        time_queue->add(Ticks::now() + 5000, background_noise.get(),
+                        reinterpret_cast<intptr_t>(this));
 }
 
 void Game_window::write_game() {

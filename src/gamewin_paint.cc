@@ -1,6 +1,7 @@
 // Painting the world into the video window's buffer.
 #include "gamewin.h"
 
+#include "dragging.h"
 #include "effects.h"
 #include "gameclk.h"
 #include "gamemap.h"
@@ -171,13 +172,17 @@ void Game_window::paint(int x, int y, int w, int h) {
         return;
     ib->set_clip(x, y, w, h);
     int light = paint_map_area(*render_state, x, y, w, h);
-    // The effects cover the world's objects; the gumps and the dragged
-    // thing paint themselves next once they draw, the floating texts over
-    // them.
-    if (effects) {
+    // The effects cover the world's objects, the gumps and the dragged
+    // thing cover the effects, the floating texts lie over them all.
+    if (effects)
         effects->paint();
+    if (gumps)
+        for (Gump *g : gumps->get_open_gumps())
+            g->paint();
+    if (dragging)
+        dragging->paint();
+    if (effects)
         effects->paint_text();
-    }
     ib->clear_clip();
     if (x == 0 && y == 0 && w == get_width() && h == get_height() && main_actor && clock) {
         // Readied light sources come with the actors' ready spots.

@@ -1,15 +1,23 @@
 // The key actions that binding files name, and the handlers that work on
 // what the engine has so far; the others say what they wait for.
+#include <cstdio>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "actors.h"
 #include "cheats/cheat.h"
 #include "effects.h"
+#include "files/atomic_file.h"
 #include "files/exceptions.h"
+#include "files/utils.h"
+#include "game.h"
 #include "gamewin.h"
 #include "keys.h"
 #include "mainloop.h"
 #include "modal_loops.h"
+#include "savegame.h"
 #include "video/imagewin.h"
 
 namespace {
@@ -26,17 +34,87 @@ Game_window *gwin() {
     return Game_window::get_instance();
 }
 
+// The work directory's game files as they stand, so that a quick save that
+// fails part way can put the previous one back whole.
+class Gamedat_copy {
+public:
+    Gamedat_copy() {
+        for (const std::string &name : Savegame::file_list()) {
+            File f{name, nullptr, 0, game_path_exists(name)};
+            if (f.existed)
+                f.data = read_game_file(name, f.len, Savegame::max_file_size);
+            files.push_back(std::move(f));
+        }
+    }
+    void put_back() {
+        for (File &f : files) {
+            if (f.existed)
+                replace_game_file(f.name, f.data.get(), f.len);
+            else if (game_path_exists(f.name))
+                std::remove(resolve_path_key(f.name).c_str());
+        }
+    }
+
+private:
+    struct File {
+        std::string name;
+        std::unique_ptr<unsigned char[]> data;
+        std::size_t len;
+        bool existed;
+    };
+    std::vector<File> files;
+};
+
+void center_text(Game_window *gw, const char *msg) {
+    if (gw->get_effects())
+        gw->get_effects()->center_text(msg);
+}
+
 void act_quicksave(P, R) {
     Game_window *gw = gwin();
     if (!gw)
         return;
+    std::unique_ptr<Gamedat_copy> before;
+    try {
+        before = std::make_unique<Gamedat_copy>();
+    } catch (const quarn_exception &e) {
+        // Without a copy the files are still replaced one by one, each
+        // whole or not at all.
+        std::cerr << "Quick save: the previous save cannot be kept: " << e.what() << std::endl;
+    }
     try {
         gw->write_game();
-        if (gw->get_effects())
-            gw->get_effects()->center_text("Game saved");
-    } catch (const quarn_exception &) {
-        if (gw->get_effects())
-            gw->get_effects()->center_text("Saving game failed!");
+        center_text(gw, "Game saved");
+    } catch (const quit_exception &) {
+        throw;
+    } catch (const quarn_exception &e) {
+        std::cerr << "Quick save failed: " << e.what() << std::endl;
+        if (before) {
+            try {
+                before->put_back();
+            } catch (const quarn_exception &e2) {
+                std::cerr << "The previous save could not be put back whole: " << e2.what()
+                          << std::endl;
+            }
+        }
+        center_text(gw, "Saving game failed!");
+    }
+}
+
+// What re-reading the game takes first, checked before the world is
+// cleared: a work directory that cannot be read leaves the game as it is.
+void check_gamedat() {
+    std::size_t len;
+    if (game_path_exists("<GAMEDAT>/gamewin.dat")) {
+        auto data = read_game_file("<GAMEDAT>/gamewin.dat", len, 4096);
+        if (len < 10 || (data[0] | (data[1] << 8)) >= c_num_tiles ||
+            (data[2] | (data[3] << 8)) >= c_num_tiles)
+            throw file_read_exception("<GAMEDAT>/gamewin.dat");
+    }
+    if (!Game::is_editing()) {
+        read_game_file("<GAMEDAT>/npc.dat", len, 64u << 20);
+        if (len < 4)
+            throw file_read_exception("<GAMEDAT>/npc.dat");
     }
 }
 
@@ -45,14 +123,23 @@ void act_quickrestore(P, R) {
     if (!gw)
         return;
     try {
-        gw->reload_game();
-        if (gw->get_effects())
-            gw->get_effects()->center_text("Game restored");
-        gw->paint();
-    } catch (const quarn_exception &) {
-        if (gw->get_effects())
-            gw->get_effects()->center_text("Restoring game failed!");
+        check_gamedat();
+    } catch (const quarn_exception &e) {
+        std::cerr << "Quick restore: " << e.what() << std::endl;
+        center_text(gw, "Restoring game failed!");
+        return;
     }
+    try {
+        gw->reload_game();
+    } catch (const quit_exception &) {
+        throw;
+    } catch (const quarn_exception &e) {
+        // The world is gone by now: playing on in what was read would be
+        // playing a broken game.
+        Game_window::abort(std::string("Restoring game failed: ") + e.what());
+    }
+    center_text(gw, "Game restored");
+    gw->paint();
 }
 
 void act_help(P, R) {
@@ -164,12 +251,119 @@ void act_center(P, R) {
     gw->paint();
 }
 
-void act_map_editor(P, R) {
-    cheat.flip_map_editor();
+// A mode row: without a parameter the cheat object's toggle (with its
+// message), with one the flag is set to it silently.
+void mode_row(P p, void (Cheat_tools::*flip)(), void (Cheat_tools::*set)(bool)) {
+    if (p[0] == -1)
+        (cheat.*flip)();
+    else
+        (cheat.*set)(p[0] != 0);
 }
 
-void act_god_mode(P, R) {
-    cheat.set_god_mode(!cheat.in_god_mode());
+void act_god_mode(P p, R) {
+    mode_row(p, &Cheat_tools::flip_god_mode, &Cheat_tools::set_god_mode);
+}
+void act_infravision(P p, R) {
+    mode_row(p, &Cheat_tools::flip_infravision, &Cheat_tools::set_infravision);
+}
+void act_map_editor(P p, R) {
+    mode_row(p, &Cheat_tools::flip_map_editor, &Cheat_tools::set_map_editor);
+}
+void act_hack_mover(P p, R) {
+    mode_row(p, &Cheat_tools::flip_hack_mover, &Cheat_tools::set_hack_mover);
+}
+void act_wizard_mode(P p, R) {
+    mode_row(p, &Cheat_tools::flip_archwizard_mode, &Cheat_tools::set_wizard_mode);
+}
+void act_pickpocket(P p, R) {
+    mode_row(p, &Cheat_tools::flip_pickpocket, &Cheat_tools::set_pickpocket);
+}
+void act_npc_numbers(P p, R) {
+    mode_row(p, &Cheat_tools::flip_npc_numbers, &Cheat_tools::set_npc_numbers);
+}
+void act_grab_actor(P p, R) {
+    mode_row(p, &Cheat_tools::flip_grab_actor, &Cheat_tools::set_grab_actor);
+}
+
+// Shows how many of the asked objects went into the avatar's pack.
+void act_create_item(P p, R) {
+    if (p[0] == -1) {
+        cheat.spawn_browsed_shape();
+        return;
+    }
+    Game_window *gw = gwin();
+    Actor *av = gw ? gw->get_main_actor() : nullptr;
+    if (!av)
+        return;
+    const int frame = p[1] == -1 ? 0 : p[1];
+    const int wanted = p[2] == -1 ? 1 : p[2];
+    const int quality = p[3] == -1 ? c_any : p[3];
+    const int made = wanted - av->add_quantity(wanted, p[0], quality, frame);
+    std::string msg;
+    if (made <= 0)
+        msg = "No object created";
+    else if (made == 1 && wanted == 1)
+        msg = "Object created";
+    else if (made == wanted)
+        msg = std::to_string(made) + " objects created";
+    else
+        msg = std::to_string(made) + " of " + std::to_string(wanted) + " objects created";
+    if (gw->get_effects())
+        gw->get_effects()->center_text(msg.c_str());
+}
+
+void act_skiplift(P p, R) {
+    if (p[0] == -1)
+        cheat.lower_skip_lift();
+    else
+        cheat.set_skip_lift(p[0]);
+}
+
+void act_level_up(P p, R) {
+    const int n = p[0] == -1 ? 1 : p[0];
+    for (int i = 0; i < n; i++)
+        cheat.level_up_party();
+}
+
+void act_move_selected(P p, R) {
+    cheat.move_selection(p[0], p[1], p[2]);
+}
+
+void act_delete_object(P, R) {
+    cheat.delete_object_at_pointer();
+}
+void act_delete_selected(P, R) {
+    cheat.delete_selection();
+}
+void act_toggle_eggs(P, R) {
+    cheat.flip_eggs_display();
+}
+void act_change_gender(P, R) {
+    cheat.flip_avatar_gender();
+}
+void act_next_period(P, R) {
+    cheat.advance_time_period();
+}
+void act_party_heal(P, R) {
+    cheat.restore_party();
+}
+void act_cut(P, R) {
+    cheat.clip_selection(false);
+}
+void act_copy(P, R) {
+    cheat.clip_selection(true);
+}
+void act_paste(P, R) {
+    cheat.paste_clipboard();
+}
+void act_naked(P, R) {
+    cheat.flip_naked();
+}
+void act_tovrin(P, R) {
+    cheat.flip_tovrin_mode();
+}
+void act_change_skin(P, R) {
+    cheat.cycle_skin();
 }
 
 void nothing(P, R) {}
@@ -220,35 +414,36 @@ const Key_action key_actions[] = {
     {"WALK_SOUTH_WEST", act_walk_sw, act_stop_walk, "Walk south-west", true, false, 0, false},
     {"CENTER_SCREEN", act_center, nullptr, "Center screen", true, true, 0, false},
     {"SHAPE_BROWSER", waits, nullptr, "Shape browser", true, true, 0, false},
-    {"CREATE_ITEM", waits, nullptr, "Create last shape", true, true, 0, false},
-    {"DELETE_OBJECT", waits, nullptr, "Delete object", true, true, 0, false},
-    {"DELETE_SELECTED", waits, nullptr, "Delete selected", true, true, 0, true},
-    {"MOVE_SELECTED", waits, nullptr, "Move selected", true, true, 0, true},
-    {"TOGGLE_EGGS", waits, nullptr, "Toggle egg display", true, true, 0, false},
+    {"CREATE_ITEM", act_create_item, nullptr, "Create last shape", true, true, 0, false},
+    {"DELETE_OBJECT", act_delete_object, nullptr, "Delete object", true, true, 0, false},
+    {"DELETE_SELECTED", act_delete_selected, nullptr, "Delete selected", true, true, 0, true},
+    {"MOVE_SELECTED", act_move_selected, nullptr, "Move selected", true, true, 0, true},
+    {"TOGGLE_EGGS", act_toggle_eggs, nullptr, "Toggle egg display", true, true, 0, false},
     {"TOGGLE_GOD_MODE", act_god_mode, nullptr, "Toggle god mode", true, true, 0, false},
-    {"CHANGE_GENDER", waits, nullptr, "Change gender", true, true, 0, false},
+    {"CHANGE_GENDER", act_change_gender, nullptr, "Change gender", true, true, 0, false},
     {"CHEAT_HELP", act_cheat_help, nullptr, "List cheat keys", true, true, 0, false},
-    {"TOGGLE_INFRAVISION", waits, nullptr, "Toggle infravision", true, true, 0, false},
-    {"SKIPLIFT_DECREMENT", waits, nullptr, "Decrement skiplift", true, true, 0, false},
+    {"TOGGLE_INFRAVISION", act_infravision, nullptr, "Toggle infravision", true, true, 0, false},
+    {"SKIPLIFT_DECREMENT", act_skiplift, nullptr, "Decrement skiplift", true, true, 0, false},
     {"TOGGLE_MAP_EDITOR", act_map_editor, nullptr, "Toggle map-editor mode", true, true, 0, true},
-    {"TOGGLE_HACK_MOVER", waits, nullptr, "Toggle hack-mover mode", true, true, 0, false},
+    {"TOGGLE_HACK_MOVER", act_hack_mover, nullptr, "Toggle hack-mover mode", true, true, 0, false},
     {"MAP_TELEPORT", waits, nullptr, "Map teleport", true, true, 0, false},
     {"CURSOR_TELEPORT", waits, nullptr, "Teleport to cursor", true, true, 0, false},
-    {"NEXT_TIME_PERIOD", waits, nullptr, "Next time period", true, true, 0, false},
-    {"TOGGLE_WIZARD_MODE", waits, nullptr, "Toggle archwizard mode", true, true, 0, false},
-    {"PARTY_HEAL", waits, nullptr, "Heal party", true, true, 0, false},
-    {"PARTY_INCREASE_LEVEL", waits, nullptr, "Level-up party", true, true, 0, false},
+    {"NEXT_TIME_PERIOD", act_next_period, nullptr, "Next time period", true, true, 0, false},
+    {"TOGGLE_WIZARD_MODE", act_wizard_mode, nullptr, "Toggle archwizard mode", true, true, 0,
+     false},
+    {"PARTY_HEAL", act_party_heal, nullptr, "Heal party", true, true, 0, false},
+    {"PARTY_INCREASE_LEVEL", act_level_up, nullptr, "Level-up party", true, true, 0, false},
     {"CHEAT_SCREEN", waits, nullptr, "Cheat Screen", true, true, 0, true},
-    {"PICK_POCKET", waits, nullptr, "Toggle Pick Pocket", true, true, 0, false},
-    {"NPC_NUMBERS", waits, nullptr, "Toggle NPC Numbers", true, true, 0, false},
-    {"GRAB_ACTOR", waits, nullptr, "Grab NPC for Cheat Screen", true, true, 0, false},
-    {"CUT", waits, nullptr, "Cut Selected Objects", true, false, 0, true},
-    {"COPY", waits, nullptr, "Copy Selected Objects", true, false, 0, true},
-    {"PASTE", waits, nullptr, "Paste Selected Objects", true, false, 0, true},
+    {"PICK_POCKET", act_pickpocket, nullptr, "Toggle Pick Pocket", true, true, 0, false},
+    {"NPC_NUMBERS", act_npc_numbers, nullptr, "Toggle NPC Numbers", true, true, 0, false},
+    {"GRAB_ACTOR", act_grab_actor, nullptr, "Grab NPC for Cheat Screen", true, true, 0, false},
+    {"CUT", act_cut, nullptr, "Cut Selected Objects", true, false, 0, true},
+    {"COPY", act_copy, nullptr, "Copy Selected Objects", true, false, 0, true},
+    {"PASTE", act_paste, nullptr, "Paste Selected Objects", true, false, 0, true},
     {"PLAY_MUSIC", waits, nullptr, "Play song", false, true, 0, false},
-    {"TOGGLE_NAKED", waits, nullptr, "Toggle naked mode", true, true, 2, false},
-    {"TOGGLE_TOVRIN", waits, nullptr, "Toggle Tovrin mode", true, true, 2, false},
-    {"CHANGE_SKIN", waits, nullptr, "Change skin colour", true, true, 0, false},
+    {"TOGGLE_NAKED", act_naked, nullptr, "Toggle naked mode", true, true, 2, false},
+    {"TOGGLE_TOVRIN", act_tovrin, nullptr, "Toggle Tovrin mode", true, true, 2, false},
+    {"CHANGE_SKIN", act_change_skin, nullptr, "Change skin colour", true, true, 0, false},
     {"SOUND_TESTER", waits, nullptr, "Sound tester", false, true, 0, false},
     {"TEST", nothing, nullptr, "Test", false, false, 0, false},
     {"", nullptr, nullptr, "", false, false, 0, false}};

@@ -61,9 +61,19 @@ public:
     const Rectangle &get_box() const { return box; }
     Rectangle &get_dirty() { return dirty; }
     void clear_dirty() { dirty = Rectangle(); }
+    // The game's pointer, which the world flashes; null until start-up
+    // makes it.
+    static Mouse_pointer *get_pointer() { return game_pointer; }
+    static void set_pointer(Mouse_pointer *p) { game_pointer = p; }
+    // Flashes a frame of the game's pointer, when there is one.
+    static void flash(int framenum) {
+        if (game_pointer)
+            game_pointer->flash_shape(framenum);
+    }
 
 private:
     void init();
+    static inline Mouse_pointer *game_pointer = nullptr;
 
     Game_window *gwin;
     std::unique_ptr<Image_buffer> save_under;

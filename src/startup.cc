@@ -159,6 +159,7 @@ struct Engine_teardown {
     ~Engine_teardown() {
         current_game_owner.reset();
         game_window_owner.reset();
+        Mouse_pointer::set_pointer(nullptr);
         mouse_pointer.reset();
         Audio::destroy_instance();
         touchscreen_close();
@@ -447,6 +448,7 @@ int run_engine(const char *program_path) {
 
     mouse_pointer = std::make_unique<Mouse_pointer>(gwin);
     mouse_pointer->select_frame(0);
+    Mouse_pointer::set_pointer(mouse_pointer.get());
 
     bool show_effects = false;
     config->value_bool("config/debug/show_effects", show_effects, false);

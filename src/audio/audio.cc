@@ -1,5 +1,7 @@
 #include "audio/audio.h"
 
+#include "audio/midi.h"
+
 #include <SDL_mixer.h>
 
 #include <iostream>
@@ -83,8 +85,21 @@ void Audio::halt_channel(int channel) {
 
 // Nothing to open or play until the mixer is part of the engine.
 void Audio::open_sfx_file() {}
-void Audio::start_music(int, bool, int) {}
-void Audio::stop_music() {}
+Audio::~Audio() = default;
+
+void Audio::set_midi(std::unique_ptr<Midi_player> m) {
+    midi = std::move(m);
+}
+
+void Audio::start_music(int track, bool repeat, int) {
+    if (music_enabled && midi)
+        midi->start_music(track, repeat);
+}
+
+void Audio::stop_music() {
+    if (midi)
+        midi->stop_music();
+}
 void Audio::stop_sound_effects() {}
 void Audio::pause_audio() {}
 void Audio::resume_audio() {}

@@ -25,6 +25,7 @@ public:
 
 class Audio {
 public:
+    ~Audio();
     static void create_instance();
     static void destroy_instance();
     // Null before create_instance and after destroy_instance.
@@ -62,13 +63,18 @@ public:
     void pause_audio();
     void resume_audio();
     // The music player, null when there is none.
-    Midi_player *get_midi() const { return nullptr; }
-    bool is_music_enabled() const { return false; }
+    Midi_player *get_midi() const { return midi.get(); }
+    // Puts a player in place (the audio subsystem's, or a test's).
+    void set_midi(std::unique_ptr<Midi_player> m);
+    bool is_music_enabled() const { return music_enabled; }
+    void set_music_enabled(bool tf) { music_enabled = tf; }
 
 private:
     Audio();
     static inline std::unique_ptr<Audio> self;
     std::unique_ptr<Sfx_channels> channels;
+    std::unique_ptr<Midi_player> midi;
+    bool music_enabled = false;
     std::string sfx_file_name;
     const int *sfx_translation = nullptr;
     int sfx_translation_size = 0;

@@ -300,6 +300,14 @@ public:
     Game_object *get_next() const { return next; }
     Game_object *get_prev() const { return prev; }
 
+    // --- Place inside a gump's object area; 255, 255 until placed. ---
+    int get_gump_x() const { return gump_x; }
+    int get_gump_y() const { return gump_y; }
+    void set_gump_pos(int x, int y) {
+        gump_x = static_cast<uint8_t>(x);
+        gump_y = static_cast<uint8_t>(y);
+    }
+
 protected:
     // Shared by move and the Ireg/Ifix variants.
     bool move_in_world(int newtx, int newty, int newlift);
@@ -328,6 +336,7 @@ private:
     Object_vector paint_before; // painted before this one
     Object_vector paint_after;  // painted after this one
     uint32_t paint_stamp = 0;
+    uint8_t gump_x = 255, gump_y = 255;
 
     // Handles learn of the deletion through this.
     friend class Object_handle_base;

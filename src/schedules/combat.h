@@ -9,4 +9,8 @@ public:
     static inline int difficulty = 0;
     // Whether each hit shows its damage over the target.
     static inline bool show_hits = false;
+    // The combat pause (its key action and the pause mode come with
+    // combat): while it is on, clicks show health and pick targets.
+    static bool is_paused() { return paused; }
+    static inline bool paused = false;
 };

@@ -26,8 +26,7 @@ protected:
     void TearDown() override {
         cheat.set_enabled(was_enabled);
         cheat.set_god_mode(false);
-        if (cheat.in_map_editor())
-            cheat.flip_map_editor();
+        cheat.set_map_editor(false);
         Ticks::use_real();
     }
     void press(const std::string &line, int key, int mod) {

@@ -120,9 +120,9 @@ TEST_F(Eggs, PartyNearSteppingIn) {
     EXPECT_FALSE(e->is_active(avatar.get(), 98, 100, 2, 97, 100));
     Quarn_Game = SECOND_GAME_PART;
     EXPECT_TRUE(e->is_active(avatar.get(), 98, 100, 2, 97, 100));
-    cheat.flip_map_editor();
+    cheat.set_map_editor(!cheat.in_map_editor());
     EXPECT_FALSE(e->is_active(avatar.get(), 98, 100, 0, 97, 100));
-    cheat.flip_map_editor();
+    cheat.set_map_editor(!cheat.in_map_editor());
     e->remove_this();
 }
 
