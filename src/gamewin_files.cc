@@ -354,13 +354,13 @@ void Game_window::reload_game() {
         audio->stop_sound_effects();
     show_loading_screen();
     clear_world();
-    read();
-    setup_game();
     // Clearing the world emptied the queue; the ambient sound starts again
     // as it does at start-up, 5 seconds on.
-    if (background_noise && !background_noise->in_queue())
+    if (background_noise)
         time_queue->add(Ticks::now() + 5000, background_noise.get(),
                         reinterpret_cast<intptr_t>(this));
+    read();
+    setup_game();
 }
 
 void Game_window::write_game() {

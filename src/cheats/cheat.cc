@@ -26,6 +26,10 @@
 Cheat_tools cheat;
 
 Cheat_tools::Cheat_tools() = default;
+
+Game_window *Cheat_tools::gw() const {
+    return Game_window::get_instance();
+}
 Cheat_tools::~Cheat_tools() {
     // The clipboard's objects are off the map; at the end of the run the
     // world they came from may be gone, so they are let go with it.
@@ -41,15 +45,14 @@ void Cheat_tools::load_setting() {
     cheats_enabled = value == "yes";
 }
 
-void Cheat_tools::bind(Game_window *g) {
-    gwin = g;
+void Cheat_tools::bind(Game_window *) {
     if (cheats_enabled)
         std::cout << "Cheats enabled." << std::endl;
 }
 
 void Cheat_tools::center(const char *msg) {
-    if (gwin && gwin->get_effects())
-        gwin->get_effects()->center_text(msg);
+    if (gw() && gw()->get_effects())
+        gw()->get_effects()->center_text(msg);
 }
 
 namespace {
@@ -67,7 +70,7 @@ void Cheat_tools::flip_god_mode() {
     god_mode = !god_mode;
     if (god_mode) {
         Actor *party[9];
-        int n = party_of(gwin, party);
+        int n = party_of(gw(), party);
         for (int i = 0; i < n; i++) {
             party[i]->set_attack_mode(0);
             party[i]->set_attack_mode_chosen(false);
@@ -87,9 +90,9 @@ void Cheat_tools::flip_infravision() {
     if (!cheats_enabled)
         return;
     infravision = !infravision;
-    if (infravision && gwin && gwin->get_pal()) {
-        gwin->get_pal()->select(0);
-        gwin->get_pal()->apply();
+    if (infravision && gw() && gw()->get_pal()) {
+        gw()->get_pal()->select(0);
+        gw()->get_pal()->apply();
     }
     center(infravision ? "Infravision Enabled" : "Infravision Disabled");
 }
@@ -112,12 +115,12 @@ void Cheat_tools::flip_map_editor() {
     if (!cheats_enabled)
         return;
     map_editor = !map_editor;
-    if (gwin) {
+    if (gw()) {
         if (map_editor) {
-            gwin->set_time_stopped(-1);
+            gw()->set_time_stopped(-1);
         } else {
             clear_selection();
-            gwin->set_time_stopped(0);
+            gw()->set_time_stopped(0);
         }
     }
     center(map_editor ? "Map Editor Mode Enabled" : "Map Editor Mode Disabled");
@@ -138,67 +141,67 @@ void Cheat_tools::flip_grab_actor() {
 }
 
 void Cheat_tools::flip_avatar_gender() {
-    if (!cheats_enabled || !gwin || !gwin->get_main_actor())
+    if (!cheats_enabled || !gw() || !gw()->get_main_actor())
         return;
-    Actor *av = gwin->get_main_actor();
+    Actor *av = gw()->get_main_actor();
     if (av->get_type_flag(Actor::female_type_flag))
         av->clear_type_flag(Actor::female_type_flag);
     else
         av->set_type_flag(Actor::female_type_flag);
-    gwin->set_all_dirty();
+    gw()->set_all_dirty();
     center(av->get_type_flag(Actor::female_type_flag) ? "Avatar is now female"
                                                       : "Avatar is now male");
 }
 
 void Cheat_tools::flip_eggs_display() {
-    if (!cheats_enabled || !gwin)
+    if (!cheats_enabled || !gw())
         return;
-    gwin->set_paint_eggs(!gwin->get_paint_eggs());
-    gwin->paint();
-    center(gwin->get_paint_eggs() ? "Eggs display enabled" : "Eggs display disabled");
+    gw()->set_paint_eggs(!gw()->get_paint_eggs());
+    gw()->paint();
+    center(gw()->get_paint_eggs() ? "Eggs display enabled" : "Eggs display disabled");
 }
 
 void Cheat_tools::flip_tovrin_mode() {
-    if (!cheats_enabled || !gwin || Quarn_Game != SECOND_GAME_PART || !gwin->get_main_actor())
+    if (!cheats_enabled || !gw() || Quarn_Game != SECOND_GAME_PART || !gw()->get_main_actor())
         return;
-    Actor *av = gwin->get_main_actor();
+    Actor *av = gw()->get_main_actor();
     if (av->get_flag(Actor::tovrin))
         av->clear_flag(Actor::tovrin);
     else
         av->set_flag(Actor::tovrin);
-    gwin->set_all_dirty();
+    gw()->set_all_dirty();
 }
 
 void Cheat_tools::flip_naked() {
-    if (!cheats_enabled || !gwin || Quarn_Game != SECOND_GAME_PART || !gwin->get_main_actor())
+    if (!cheats_enabled || !gw() || Quarn_Game != SECOND_GAME_PART || !gw()->get_main_actor())
         return;
-    Actor *av = gwin->get_main_actor();
+    Actor *av = gw()->get_main_actor();
     if (av->get_extra_flag(Actor::second_bodies_extra_flag))
         av->clear_extra_flag(Actor::second_bodies_extra_flag);
     else
         av->set_extra_flag(Actor::second_bodies_extra_flag);
-    gwin->set_all_dirty();
+    gw()->set_all_dirty();
 }
 
 void Cheat_tools::cycle_skin() {
-    if (!cheats_enabled || !gwin || !gwin->get_main_actor())
+    if (!cheats_enabled || !gw() || !gw()->get_main_actor())
         return;
-    Shape_manager *sm = gwin->get_shape_man();
+    Shape_manager *sm = gw()->get_shape_man();
     const bool multiracial =
         Quarn_Game == FIRST_GAME_PART && sm && sm->can_use_paperdolls() && sm->have_qm_shapes();
     if (Quarn_Game != SECOND_GAME_PART && !multiracial)
         return;
-    Actor *av = gwin->get_main_actor();
+    Actor *av = gw()->get_main_actor();
     const int kinds = Quarn_Game == FIRST_GAME_PART ? 4 : 3;
     av->set_skin_color((av->get_skin_color() + 1 + kinds) % kinds);
-    gwin->set_all_dirty();
+    gw()->set_all_dirty();
 }
 
 void Cheat_tools::level_up_party() {
     if (!cheats_enabled)
         return;
     Actor *party[9];
-    int n = party_of(gwin, party);
+    int n = party_of(gw(), party);
     bool raised = false;
     for (int i = 0; i < n; i++) {
         int exp = party[i]->get_property(Actor::exp);
@@ -214,11 +217,11 @@ void Cheat_tools::level_up_party() {
 }
 
 void Cheat_tools::restore_party() {
-    if (!cheats_enabled || !gwin)
+    if (!cheats_enabled || !gw())
         return;
     // Raising the party's dead comes with the party roster's list of them.
     Actor *party[9];
-    int n = party_of(gwin, party);
+    int n = party_of(gw(), party);
     for (int i = 0; i < n; i++) {
         Actor *a = party[i];
         if (a->get_flag(Actor::dead))
@@ -227,34 +230,34 @@ void Cheat_tools::restore_party() {
         a->clear_flag(Actor::poisoned);
         a->set_property(Actor::food_level, 30);
     }
-    if (Actor *av = gwin->get_main_actor())
+    if (Actor *av = gw()->get_main_actor())
         av->set_property(Actor::mana, av->get_property(Actor::magic));
     center("Party healed");
-    gwin->paint();
+    gw()->paint();
 }
 
 void Cheat_tools::advance_time_period() {
-    if (!cheats_enabled || !gwin || !gwin->get_clock())
+    if (!cheats_enabled || !gw() || !gw()->get_clock())
         return;
-    gwin->get_clock()->advance_to_next_period();
+    gw()->get_clock()->advance_to_next_period();
     center("Game clock incremented");
 }
 
 void Cheat_tools::lower_skip_lift() {
-    if (!cheats_enabled || !gwin)
+    if (!cheats_enabled || !gw())
         return;
-    int lift = gwin->get_skip_lift();
+    int lift = gw()->get_skip_lift();
     lift = lift == 16 ? 11 : lift == 0 ? 16 : lift - 1;
-    gwin->set_skip_lift(lift);
-    gwin->paint();
+    gw()->set_skip_lift(lift);
+    gw()->paint();
 }
 
 void Cheat_tools::set_skip_lift(int lift) {
-    if (!cheats_enabled || !gwin)
+    if (!cheats_enabled || !gw())
         return;
     if (lift == 16 || (lift >= 1 && lift <= 11))
-        gwin->set_skip_lift(lift);
-    gwin->paint();
+        gw()->set_skip_lift(lift);
+    gw()->paint();
 }
 
 void Cheat_tools::spawn_browsed_shape() {
@@ -266,24 +269,24 @@ void Cheat_tools::spawn_browsed_shape() {
 }
 
 void Cheat_tools::delete_object_at_pointer() {
-    if (!cheats_enabled || !gwin)
+    if (!cheats_enabled || !gw())
         return;
     int x, y;
     input_source().get_mouse(x, y);
     x /= pointer_scale();
     y /= pointer_scale();
     Game_object *obj = nullptr;
-    Gump_manager *gm = gwin->get_gump_man();
+    Gump_manager *gm = gw()->get_gump_man();
     if (Gump *g = gm ? gm->find_gump_at(x, y, true) : nullptr)
         obj = g->find_object(x, y);
     else
-        obj = gwin->find_object(x, y);
+        obj = gw()->find_object(x, y);
     if (!obj)
         return;
     clear_selection();
     obj->remove_this(false);
     center("Object deleted");
-    gwin->paint();
+    gw()->paint();
 }
 
 bool Cheat_tools::is_selected(Game_object *obj) const {
@@ -291,12 +294,12 @@ bool Cheat_tools::is_selected(Game_object *obj) const {
 }
 
 void Cheat_tools::mark_dirty(Game_object *obj) {
-    if (!gwin)
+    if (!gw())
         return;
     if (obj->get_owner())
-        gwin->set_all_dirty();
+        gw()->set_all_dirty();
     else
-        gwin->add_dirty(obj);
+        gw()->add_dirty(obj);
 }
 
 void Cheat_tools::clear_selection() {
@@ -361,19 +364,19 @@ void Cheat_tools::move_selection(int dx, int dy, int dlift) {
 }
 
 void Cheat_tools::clip_selection(bool copy) {
-    if (!cheats_enabled || selected.empty() || !gwin)
+    if (!cheats_enabled || selected.empty() || !gw())
         return;
     for (auto &obj : clipboard)
-        gwin->file_for_deletion(obj.release());
+        gw()->file_for_deletion(obj.release());
     clipboard.clear();
     clip_tiles.clear();
     if (!copy)
-        gwin->set_all_dirty();
+        gw()->set_all_dirty();
     for (Game_object *obj : selected) {
         Tile_position t = obj->get_outermost()->get_tile();
         std::unique_ptr<Game_object> clip;
         if (copy) {
-            clip = gwin->get_map()->create_ireg_object(obj->get_shapenum(), obj->get_framenum());
+            clip = gw()->get_map()->create_ireg_object(obj->get_shapenum(), obj->get_framenum());
         } else {
             obj->remove_this(true);
             clip.reset(obj);
@@ -415,7 +418,7 @@ void Cheat_tools::paste_clipboard() {
 }
 
 void Cheat_tools::paste_clipboard_at(int cx, int cy) {
-    if (clipboard.empty() || !gwin)
+    if (clipboard.empty() || !gw())
         return;
     clear_selection();
     const Tile_position &t0 = clip_tiles[0];
@@ -428,14 +431,14 @@ void Cheat_tools::paste_clipboard_at(int cx, int cy) {
         int cls = clip->get_info().get_shape_class();
         std::unique_ptr<Game_object> made;
         if (cls == 0 || cls == Shape_info::building_class)
-            made = gwin->get_map()->create_ifix_object(shnum, frnum);
+            made = gw()->get_map()->create_ifix_object(shnum, frnum);
         else
-            made = gwin->get_map()->create_ireg_object(shnum, frnum);
+            made = gw()->get_map()->create_ireg_object(shnum, frnum);
         Game_object *obj = made.release(); // the drag gives it to the world
         Drag_state drag(obj);
         drag.finish(sx, sy, true);
         if (drag.was_dropped())
             add_to_selection(obj);
     }
-    gwin->set_all_dirty();
+    gw()->set_all_dirty();
 }

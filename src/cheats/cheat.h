@@ -20,7 +20,8 @@ public:
 
     // "config/gameplay/cheat" (default "no"): "yes" switches cheats on.
     void load_setting();
-    // Keeps the game window; reports when cheats are on.
+    // Reports when cheats are on; the actions work on the running game's
+    // window.
     void bind(Game_window *g);
     bool enabled() const { return cheats_enabled; }
     void set_enabled(bool tf) { cheats_enabled = tf; }
@@ -100,7 +101,8 @@ private:
     void center(const char *msg);
     void mark_dirty(Game_object *obj);
 
-    Game_window *gwin = nullptr;
+    // The window of the running game (tests make windows of their own).
+    Game_window *gw() const;
     bool god_mode = false;
     bool wizard_mode = false;
     bool map_editor = false;

@@ -2,17 +2,31 @@
 // cheat switches, and the keys whose subsystems are still missing.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "actors.h"
 #include "cheats/cheat.h"
+#include "effects.h"
+#include "files/atomic_file.h"
+#include "files/utils.h"
 #include "gamemap.h"
 #include "gamewin.h"
 #include "keys.h"
+#include "objects/iregobj.h"
 #include "support/world/world_fixture.h"
 #include "ticks.h"
 #include "video/input.h"
 
 namespace {
+
+struct Test_actor : Actor {
+    using Actor::Actor;
+    void handle_event(uint32_t, intptr_t) override {}
+};
 
 class Key_actions : public ::testing::Test {
 protected:
@@ -27,6 +41,12 @@ protected:
         cheat.set_enabled(was_enabled);
         cheat.set_god_mode(false);
         cheat.set_map_editor(false);
+        cheat.clear_selection();
+        if (avatar) {
+            gw->set_main_actor(nullptr);
+            avatar->remove_this(true);
+        }
+        clear_file_faults();
         Ticks::use_real();
     }
     void press(const std::string &line, int key, int mod) {
@@ -38,9 +58,21 @@ protected:
         ev.mod = mod;
         EXPECT_TRUE(kb.handle_event(ev));
     }
+    // The center text shown last, empty when none.
+    std::string shown() {
+        const Text_effect *t = gw->get_effects()->get_texts();
+        return t ? t->get_msg() : "";
+    }
+    Actor *make_avatar() {
+        avatar = std::make_unique<Test_actor>("Avatar", 721, 0);
+        avatar->move(10, 10, 0);
+        gw->set_main_actor(avatar.get());
+        return avatar.get();
+    }
     World_fixture w;
     Game_window *gw = nullptr;
     bool was_enabled = false;
+    std::unique_ptr<Test_actor> avatar;
 };
 
 TEST_F(Key_actions, ScrollKeysShiftSixteenTilesWithCheatsOnly) {
@@ -79,6 +111,119 @@ TEST_F(Key_actions, MissingSubsystemsAreNamedNotFaked) {
     press("F1 GAME_MENU", 282, 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Key action GAME_MENU is not available yet\n");
+}
+
+TEST_F(Key_actions, ModeRowsWithAParameterSetTheFlagSilently) {
+    cheat.set_enabled(true);
+    Actor *av = make_avatar();
+    av->set_attack_mode(3);
+    press("g TOGGLE_GOD_MODE 1", 'g', 0);
+    EXPECT_TRUE(cheat.in_god_mode());
+    EXPECT_EQ(av->get_attack_mode(), 3); // the toggle's reset did not run
+    EXPECT_EQ(shown(), "");
+    press("g TOGGLE_GOD_MODE 0", 'g', 0);
+    EXPECT_FALSE(cheat.in_god_mode());
+    press("g TOGGLE_GOD_MODE", 'g', 0);
+    EXPECT_TRUE(cheat.in_god_mode());
+    EXPECT_EQ(av->get_attack_mode(), 0);
+    EXPECT_EQ(shown(), "God Mode Enabled");
+}
+
+TEST_F(Key_actions, CheatRowsDoNothingWithoutCheats) {
+    cheat.set_enabled(false);
+    for (const char *row : {"TOGGLE_GOD_MODE", "TOGGLE_HACK_MOVER", "NPC_NUMBERS", "PICK_POCKET"}) {
+        press(std::string("h ") + row, 'h', 0);
+        press(std::string("j ") + row + " 1", 'j', 0);
+    }
+    EXPECT_FALSE(cheat.in_god_mode());
+    EXPECT_FALSE(cheat.in_hack_mover());
+    EXPECT_FALSE(cheat.shows_npc_numbers());
+    EXPECT_FALSE(cheat.in_pickpocket());
+}
+
+TEST_F(Key_actions, LevelUpRunsTheBoundNumberOfTimes) {
+    cheat.set_enabled(true);
+    Actor *av = make_avatar();
+    press("l PARTY_INCREASE_LEVEL 0", 'l', 0);
+    EXPECT_EQ(av->get_property(Actor::exp), 0);
+    press("l PARTY_INCREASE_LEVEL 3", 'l', 0);
+    EXPECT_EQ(av->get_property(Actor::exp), 400); // 100, 200, 400
+    av->set_property(Actor::exp, 25600);          // level 10
+    press("l PARTY_INCREASE_LEVEL", 'l', 0);
+    EXPECT_EQ(av->get_property(Actor::exp), 25600);
+    EXPECT_EQ(shown(), "Maximum level reached");
+}
+
+TEST_F(Key_actions, CreateItemSaysWhatWasCreated) {
+    cheat.set_enabled(true);
+    Actor *av = make_avatar();
+    press("c CREATE_ITEM 500", 'c', 0);
+    Object_vector made;
+    EXPECT_EQ(av->get_objects(made, 500, c_any, c_any), 1);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->get_framenum(), 0);
+    EXPECT_EQ(shown(), "Object created");
+    press("c CREATE_ITEM 500 1 2", 'c', 0);
+    made.clear();
+    const int n = av->get_objects(made, 500, c_any, 1);
+    EXPECT_EQ(shown(), n == 2 ? "2 objects created" : std::to_string(n) + " of 2 objects created");
+    gw->set_main_actor(nullptr);
+    press("c CREATE_ITEM 500", 'c', 0); // nobody to give it to
+    EXPECT_EQ(shown().substr(2), n == 2 ? "objects created" : "of 2 objects created");
+    gw->set_main_actor(av);
+}
+
+TEST_F(Key_actions, MoveSelectedDefaultsToMinusOneEach) {
+    cheat.set_enabled(true);
+    auto *obj = new Ireg_game_object(300, 0, 0, 0);
+    obj->move(20, 20, 2);
+    cheat.add_to_selection(obj);
+    press("m MOVE_SELECTED", 'm', 0);
+    EXPECT_EQ(obj->get_tile(), Tile_position(19, 19, 1));
+    press("m MOVE_SELECTED 2 0 -5", 'm', 0); // the lift stops at 0
+    EXPECT_EQ(obj->get_tile(), Tile_position(21, 19, 0));
+}
+
+class Quick_save : public Key_actions {
+protected:
+    void SetUp() override {
+        Key_actions::SetUp();
+        add_path_key("<GAMEDAT>", dir.path());
+    }
+    void TearDown() override {
+        clear_path_key("<GAMEDAT>");
+        Key_actions::TearDown();
+    }
+    std::vector<unsigned char> bytes(const std::string &name) {
+        std::ifstream in(dir.file(name), std::ios::binary);
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    }
+    Temp_dir dir;
+};
+
+TEST_F(Quick_save, AFailedQuickSaveLeavesThePreviousOneWhole) {
+    make_avatar();
+    gw->set_scroll_corner(64, 128);
+    press("s QUICKSAVE", 's', 0);
+    EXPECT_EQ(shown(), "Game saved");
+    const auto state = bytes("gamewin.dat"), npcs = bytes("npc.dat");
+    ASSERT_FALSE(npcs.empty());
+    gw->set_scroll_corner(1, 1);
+    avatar->move(30, 30, 0);
+    fail_file_op(File_op::rename, 2); // the first file is replaced already
+    press("s QUICKSAVE", 's', 0);
+    EXPECT_EQ(shown(), "Saving game failed!");
+    EXPECT_EQ(bytes("gamewin.dat"), state);
+    EXPECT_EQ(bytes("npc.dat"), npcs);
+}
+
+TEST_F(Quick_save, AnUnreadableWorkDirectoryIsRefusedBeforeTheWorldGoes) {
+    Actor *av = make_avatar();
+    std::ofstream(dir.file("gamewin.dat"), std::ios::binary) << "short";
+    std::ofstream(dir.file("npc.dat"), std::ios::binary) << "npcs";
+    press("r QUICKRESTORE", 'r', 0);
+    EXPECT_EQ(shown(), "Restoring game failed!");
+    EXPECT_EQ(gw->get_main_actor(), av); // nothing was cleared
 }
 
 } // namespace
