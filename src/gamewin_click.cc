@@ -198,7 +198,13 @@ void Game_window::select_combat_target_at(int x, int y) {
         return;
     Game_object *target = find_object(cx, cy);
     if (!target) {
-        // Walking the member there comes with the path-walking actions.
+        const int lift = member->get_lift();
+        Tile_position dest((scroll_tx + (cx + 4 * lift) / c_tilesize) % c_num_tiles,
+                           (scroll_ty + (cy + 4 * lift) / c_tilesize) % c_num_tiles, lift);
+        if (member->walk_path_to_tile(dest, frame_delay, 0, 1, 3))
+            member->set_target(nullptr);
+        else
+            Mouse_pointer::flash(49);
         return;
     }
     if (is_party_member(target) || is_body_shape(target->get_shapenum())) {
