@@ -142,9 +142,9 @@ bool Game_window::init_gamedat(bool create) {
         if (is_path_key_defined("<PATCH>") && game_path_exists("<PATCH>/initgame.dat")) {
             restore_gamedat("<PATCH>/initgame.dat");
         } else {
+            restore_gamedat("<STATIC>/initgame.dat");
             // The actor records read a new game from the static data.
             Game::set_new_game_from_static(true);
-            restore_gamedat("<STATIC>/initgame.dat");
         }
         if (Game::is_editing() && !game_path_exists("<GAMEDAT>/identity"))
             replace_game_file("<GAMEDAT>/identity", Game::get_game_title() + "\n");

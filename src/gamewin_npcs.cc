@@ -89,4 +89,7 @@ void Game_window::save_npcs() {
                 Actor::save_record(npc, &out);
     }
     replace_game_file(npc_file, bytes.str());
+    // The actor file is in the saved form from now on: a later re-read must
+    // not take it for the initial game's.
+    Game::set_new_game_from_static(false);
 }

@@ -64,8 +64,10 @@ void Game_window::restore_gamedat(const char *fname) {
         if (!Yesno_gump::ask(question.c_str()))
             return;
     }
-    if (restore_gamedat_zip(fname))
+    if (restore_gamedat_zip(fname)) {
+        Game::set_new_game_from_static(false);
         return;
+    }
     show_loading_screen();
     try {
         Savegame::unpack(fname, [this] { animate_loading_screen(); });
@@ -81,6 +83,9 @@ void Game_window::restore_gamedat(const char *fname) {
     }
     std::cout.flush();
     load_screen_tick = 0;
+    // A saved game's actor file is in the saved form (the initial game's is
+    // marked by the caller after this).
+    Game::set_new_game_from_static(false);
 }
 
 bool Game_window::restore_gamedat_zip(const char *fname) {

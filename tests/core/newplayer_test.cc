@@ -1,0 +1,233 @@
+// The demo game tried as a new player would, through start-up and the main
+// loop with scripted mouse and keys: look at a thing, pick one up and put
+// it down elsewhere, save, move it again and restore.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "actors.h"
+#include "effects.h"
+#include "files/utils.h"
+#include "gamewin.h"
+#include "mainloop.h"
+#include "objects/gameobj.h"
+#include "startup.h"
+#include "support/archive_builder.h"
+#include "support/world/demo_world.h"
+#include "video/input.h"
+
+namespace {
+
+using D = Demo_world;
+
+// One step a pass: an event made when its turn comes (so that it can aim
+// at what an earlier check found), or a check run between passes.
+class Steps : public Scripted_input {
+public:
+    struct Step {
+        std::function<Input_event()> make;
+        std::function<void()> check;
+    };
+    std::vector<Step> steps;
+    size_t next = 0;
+    bool rest = false;
+    bool left_held = false;
+
+    bool poll(Input_event &ev) override {
+        if (!Scripted_input::events.empty())
+            return Scripted_input::poll(ev);
+        if (rest) {
+            rest = false;
+            return false;
+        }
+        rest = true;
+        while (next < steps.size() && steps[next].check)
+            steps[next++].check();
+        if (next >= steps.size())
+            return false;
+        ev = steps[next++].make();
+        if (ev.type == Input_event::motion) {
+            mouse_x = ev.x;
+            mouse_y = ev.y;
+        }
+        return true;
+    }
+    bool mouse_held(int b) override { return b == 1 && left_held; }
+};
+
+class New_player : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        const char *h = std::getenv("HOME");
+        old_home = h ? h : "";
+        setenv("HOME", dir.path().c_str(), 1);
+        write_text_file(dir.file("quarn.cfg"),
+                        "<config><disk><data_path>" + std::string(QUARN_BUILD_DATA_DIR) +
+                            "</data_path><game><demo><path>" + QUARN_DEMO_DIR +
+                            "</path><gamedat_path>" + dir.file("gamedat") +
+                            "</gamedat_path><savegame_path>" + dir.path() +
+                            "</savegame_path></demo></game></disk></config>\n");
+        set_input_source(&input);
+    }
+    void TearDown() override {
+        set_input_source(nullptr);
+        reset_command_line_state();
+        setenv("HOME", old_home.c_str(), 1);
+        EXPECT_EQ(chdir(cwd), 0);
+    }
+    int run() {
+        reset_command_line_state();
+        game_name = "demo";
+        skip_game_menu = true;
+        config_file_name = dir.file("quarn.cfg");
+        testing::internal::CaptureStdout();
+        const int status = run_engine("quarn");
+        out = testing::internal::GetCapturedStdout();
+        return status;
+    }
+    // An event at a point of the game's picture, in window pixels.
+    static Input_event ev(Input_event::Type type, int x = 0, int y = 0, int button = 0) {
+        Input_event e;
+        e.type = type;
+        e.x = x * pointer_scale();
+        e.y = y * pointer_scale();
+        e.button = button;
+        return e;
+    }
+    static Input_event key(int k, int mod) {
+        Input_event e = ev(Input_event::key_down);
+        e.key = k;
+        e.mod = mod;
+        return e;
+    }
+    // The object of the shape nearest the avatar.
+    static Game_object *nearest(int shape) {
+        Game_window *gw = Game_window::get_instance();
+        Object_vector found;
+        Game_object::find_nearby_at(found, gw->get_main_actor()->get_tile(), shape, 16, 0);
+        return found.empty() ? nullptr : found[0];
+    }
+    // A pixel at which the window finds the object.
+    static bool point_on(Game_object *obj, int &x, int &y) {
+        Game_window *gw = Game_window::get_instance();
+        Rectangle r = gw->get_shape_rect(obj);
+        for (y = r.y; y < r.y + r.h; y++)
+            for (x = r.x; x < r.x + r.w; x++)
+                if (gw->find_object(x, y) == obj)
+                    return true;
+        return false;
+    }
+    // The message shown in the middle of the screen last.
+    static std::string shown() {
+        const Text_effect *t = Game_window::get_instance()->get_effects()->get_texts();
+        return t ? t->get_msg() : "";
+    }
+    void event(std::function<Input_event()> make) { input.steps.push_back({make, nullptr}); }
+    void check(std::function<void()> c) { input.steps.push_back({nullptr, c}); }
+
+    char cwd[4096];
+    std::string old_home, out;
+    Temp_dir dir;
+    Steps input;
+};
+
+TEST_F(New_player, LooksMovesABottleSavesAndRestores) {
+    int bx = 0, by = 0, checks = 0;
+    Tile_position table_tile, dropped_at;
+    using T = Input_event;
+    event([] { return ev(T::other); });
+    check([&] {
+        Game_object *bottle = nearest(D::bottle);
+        ASSERT_NE(bottle, nullptr);
+        table_tile = bottle->get_tile();
+        ASSERT_TRUE(point_on(bottle, bx, by));
+        checks++;
+        usleep(600 * 1000); // a first click this early would pair with none
+    });
+    // Look: a click names the bottle over it.
+    event([&] { return ev(T::motion, bx, by); });
+    event([&] { return ev(T::button_down, bx, by, 1); });
+    event([&] { return ev(T::button_up, bx, by, 1); });
+    check([&] {
+        Game_object *bottle = nearest(D::bottle);
+        Text_effect *t = Game_window::get_instance()->get_effects()->find_item_text(bottle);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->get_msg(), "bottle");
+        checks++;
+        usleep(600 * 1000); // the next press is no double click
+    });
+    // Pick it up from the table and put it down on the floor, two tiles east
+    // and three south, clear of the chairs.
+    event([&] {
+        input.left_held = true;
+        return ev(T::button_down, bx, by, 1);
+    });
+    event([&] { return ev(T::motion, bx + 8, by + 12); });
+    event([&] { return ev(T::motion, bx + 16, by + 24); });
+    event([&] {
+        input.left_held = false;
+        return ev(T::button_up, bx + 16, by + 24, 1);
+    });
+    check([&] {
+        Game_object *bottle = nearest(D::bottle);
+        ASSERT_NE(bottle, nullptr);
+        dropped_at = bottle->get_tile();
+        EXPECT_EQ(dropped_at, Tile_position(table_tile.tx + 2, table_tile.ty + 3, 0));
+        checks++;
+    });
+    // Save, move it again, restore: it lies where it was saved.
+    event([] { return key('s', mod_lctrl); });
+    check([&] {
+        EXPECT_EQ(shown(), "Game saved");
+        Game_object *bottle = nearest(D::bottle);
+        bottle->move(dropped_at.tx + 1, dropped_at.ty, dropped_at.tz);
+        checks++;
+    });
+    event([] { return key('r', mod_lctrl); });
+    check([&] {
+        EXPECT_EQ(shown(), "Game restored");
+        Game_object *bottle = nearest(D::bottle);
+        ASSERT_NE(bottle, nullptr);
+        EXPECT_EQ(bottle->get_tile(), dropped_at);
+        checks++;
+    });
+    event([] { return ev(T::quit); });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(checks, 5);
+    if (HasFailure())
+        std::cerr << out; // the checks' reports went there too
+}
+
+// A new game restored before it was ever saved reads its actor file in the
+// initial game's form again; once saved, in the saved form.
+TEST_F(New_player, RestoresANewGameBeforeAndAfterItsFirstSave) {
+    using T = Input_event;
+    int checks = 0;
+    auto restored = [&] {
+        EXPECT_EQ(shown(), "Game restored");
+        Actor *av = Game_window::get_instance()->get_main_actor();
+        ASSERT_NE(av, nullptr);
+        EXPECT_EQ(av->get_tile(), Tile_position(D::avatar_tx, D::avatar_ty, 0));
+        checks++;
+    };
+    event([] { return ev(T::other); });
+    event([] { return key('r', mod_lctrl); });
+    check(restored);
+    event([] { return key('s', mod_lctrl); });
+    event([] { return key('r', mod_lctrl); });
+    check(restored);
+    event([] { return ev(T::quit); });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(checks, 2);
+    if (HasFailure())
+        std::cerr << out;
+}
+
+} // namespace
