@@ -3,10 +3,16 @@
 // it back from them, as the camera's moves do. Reports objects per second
 // and the paint-order comparisons that placing them costs. Also the chunk
 // cache's blocked-tile test over a whole superchunk, in tiles per second.
+// With --instructions (under callgrind, `scripts/bench --callgrind gamemap`)
+// it counts the instructions of one read from the file instead, next to a
+// plain copy of the file's bytes.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,6 +21,7 @@
 #include "files/utils.h"
 #include "gamemap.h"
 #include "gamewin.h"
+#include "measure.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/gameobj.h"
@@ -172,9 +179,70 @@ void BM_blocked_tile(benchmark::State &state) {
         (static_cast<double>(state.iterations()) * c_tiles_per_schunk * c_tiles_per_schunk));
 }
 
+// Instructions of reading superchunk 0 from the file at n objects a chunk,
+// `calls` times, the clearing in between left out; then as many plain
+// copies of the file's bytes. Dumps labelled as the script's report reads
+// them.
+int count_read_instructions(int n, double goal_instructions) {
+#ifdef QUARN_HAVE_CALLGRIND
+    if (!RUNNING_ON_VALGRIND) {
+        std::fprintf(stderr, "--instructions only counts under callgrind\n");
+        return 1;
+    }
+    const int calls = 2;
+    World world(n);
+    Game_map *map = world.gwin->get_map();
+    const std::string ireg = world.dir.file("j4ireg00");
+    auto read = [map] {
+        map->read_superchunk(0);
+        CALLGRIND_TOGGLE_COLLECT;
+        map->clear();
+        map->init();
+        CALLGRIND_TOGGLE_COLLECT;
+    };
+    auto copy = [&ireg] {
+        std::size_t len = 0;
+        benchmark::DoNotOptimize(read_game_file(ireg, len));
+    };
+    const std::string name = "read_from_file/" + std::to_string(n);
+    auto count = [&](const char *role, const std::function<void()> &fn) {
+        fn();
+        CALLGRIND_ZERO_STATS;
+        for (int i = 0; i < calls; ++i)
+            fn();
+        char label[256];
+        std::snprintf(label, sizeof label, "%s|%s|%d|0|%.0f", role, name.c_str(), calls,
+                      goal_instructions);
+        CALLGRIND_DUMP_STATS_AT(label);
+    };
+    count("work", read);
+    count("file_copy", copy);
+    return 0;
+#else
+    (void)n;
+    (void)goal_instructions;
+    std::fprintf(stderr, "built without valgrind's headers: no instruction counts\n");
+    return 1;
+#endif
+}
+
 } // namespace
 
 BENCHMARK(BM_blocked_tile);
 BENCHMARK(BM_read_from_file)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_release_and_read_back)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char **argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--instructions") == 0) {
+        // 1 ms is about 9 M instructions here; the goals are 1 ms at 20
+        // objects a chunk and 3 ms at 50.
+        int status = count_read_instructions(20, 9e6);
+        return status ? status : count_read_instructions(50, 27e6);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
