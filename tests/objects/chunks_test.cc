@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "game.h"
@@ -382,6 +384,197 @@ TEST_F(Chunks, CacheBuiltOnDemandCoversNeighboursFootprints) {
     obj->remove_this(true);
     EXPECT_EQ(c0->get_blocked_count(15, 4, 0), 0);
     delete obj;
+}
+
+// Many overlapping objects added, moved, removed and given other frames:
+// after every step each object's paint lists equal those of a plain model
+// that compares every new non-flat object with every non-flat object of
+// the chunks it is to be ordered against, by walking their lists.
+class Dense_chunks : public ::testing::Test {
+protected:
+    enum {
+        small = 210, // 1 x 1 x 1, three frames of other sizes
+        big = 211,   // 2 x 2 x 2, occludes
+        tall = 212,  // 1 x 3 x 4, occludes
+        thin = 213,  // height 0: flat on the ground only
+        longer = 214 // 3 x 1 x 1; frame 32 is the reflection
+    };
+    void SetUp() override {
+        Ticks::use_virtual(0);
+        auto &s = w.shape(small);
+        s.ztiles = 1;
+        s.rle = {World_fixture::box(16, 16), World_fixture::box(40, 12),
+                 World_fixture::box(10, 36)};
+        auto &b = w.shape(big);
+        b.xtiles = b.ytiles = b.ztiles = 2;
+        b.occludes = true;
+        b.rle = {World_fixture::box(32, 32), World_fixture::box(24, 48)};
+        auto &t = w.shape(tall);
+        t.ytiles = 3;
+        t.ztiles = 4;
+        t.occludes = true;
+        t.rle = {World_fixture::box(20, 60), World_fixture::box(30, 30)};
+        w.shape(thin).rle = {World_fixture::box(16, 16), World_fixture::box(24, 8)};
+        auto &l = w.shape(longer);
+        l.xtiles = 3;
+        l.ztiles = 1;
+        l.rle.assign(33, World_fixture::box(40, 16));
+        l.rle[32] = World_fixture::box(16, 40);
+        w.build();
+        map = w.gwin()->get_map();
+    }
+    void TearDown() override { Ticks::use_real(); }
+
+    struct Lists {
+        Object_vector before, after;
+    };
+    static void enter(Object_vector &vec, Game_object *o) {
+        for (auto &slot : vec)
+            if (!slot) {
+                slot = o;
+                return;
+            }
+        vec.push_back(o);
+    }
+    static void erase_first(Object_vector &vec, Game_object *o) {
+        auto it = std::find(vec.begin(), vec.end(), o);
+        if (it != vec.end())
+            vec.erase(it);
+    }
+    // The model's side of Map_chunk::remove.
+    void model_remove(Game_object *obj) {
+        Lists &l = model[obj];
+        for (Game_object *o : l.before)
+            erase_first(model[o].after, obj);
+        for (Game_object *o : l.after)
+            erase_first(model[o].before, obj);
+        l = Lists();
+    }
+    // The model's side of Map_chunk::add, once the object is in its chunk.
+    void model_add(Game_object *obj) {
+        Lists &mine = model[obj];
+        const Paint_order_record &rec = obj->get_order_record();
+        if (rec.tz == 0 && rec.zs == 0)
+            return;
+        auto against = [&](Map_chunk *c) {
+            Game_object *first = c->get_objects().get_first();
+            for (Game_object *o = c->get_first_nonflat(); o;) {
+                if (o != obj) {
+                    int cmp = obj->compare_render_order(obj->get_order_record(), o);
+                    if (cmp == -1) {
+                        enter(model[o].before, obj);
+                        enter(mine.after, o);
+                    } else if (cmp == 1) {
+                        enter(mine.before, o);
+                        enter(model[o].after, obj);
+                    }
+                }
+                o = o->get_next();
+                if (o == first)
+                    break;
+            }
+        };
+        const int cx = obj->get_cx(), cy = obj->get_cy();
+        Map_chunk *home = map->get_chunk(cx, cy);
+        against(home);
+        if (home->get_from_below())
+            against(map->get_chunk(cx, (cy + 1) % c_num_chunks));
+        if (home->get_from_right())
+            against(map->get_chunk((cx + 1) % c_num_chunks, cy));
+        if (home->get_from_below_right())
+            against(map->get_chunk((cx + 1) % c_num_chunks, (cy + 1) % c_num_chunks));
+        bool west = obj->get_tx() < rec.xs && cx > 0, north = obj->get_ty() < rec.ys && cy > 0;
+        if (west)
+            against(map->get_chunk(cx - 1, cy));
+        if (west && north)
+            against(map->get_chunk(cx - 1, cy - 1));
+        if (north)
+            against(map->get_chunk(cx, cy - 1));
+    }
+    // A small seeded generator of the test's own, so the steps never change.
+    int next(int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+    }
+    void move_somewhere(Game_object *obj) {
+        if (obj->in_world())
+            model_remove(obj);
+        // Tiles 10-45: chunk column and row 0 (which reach nowhere) to 2.
+        obj->move(10 + next(36), 10 + next(36), next(9));
+        model_add(obj);
+    }
+    Game_object *make() {
+        static const int shapes[] = {small, small, big, tall, thin, longer};
+        int sh = shapes[next(6)];
+        int frames = sh == small ? 3 : sh == longer ? 33 : 2;
+        int fr = next(frames);
+        if (sh == longer)
+            fr = next(2) ? 32 : 0;
+        auto *obj = new Ireg_game_object(sh, fr, 0, 0);
+        live.push_back(obj);
+        move_somewhere(obj);
+        return obj;
+    }
+    // Every live object's lists against the model's; answers the number
+    // of dependencies, each counted once.
+    size_t check() {
+        size_t deps = 0, wrong = 0;
+        for (Game_object *o : live) {
+            const Lists &l = model[o];
+            if (o->get_paint_before() != l.before || o->get_paint_after() != l.after) {
+                if (wrong++ == 0)
+                    ADD_FAILURE() << "lists of the object at " << o->get_tile().tx << ", "
+                                  << o->get_tile().ty << ", " << o->get_tile().tz
+                                  << " differ from the model's";
+            }
+            deps += l.before.size();
+        }
+        EXPECT_EQ(wrong, 0u);
+        return deps;
+    }
+
+    World_fixture w;
+    Game_map *map = nullptr;
+    unsigned seed = 7;
+    std::vector<Game_object *> live;
+    std::map<Game_object *, Lists> model;
+};
+
+TEST_F(Dense_chunks, DependenciesEqualThoseOfComparingEveryPair) {
+    for (int i = 0; i < 500; i++)
+        make();
+    size_t deps = check();
+    EXPECT_GT(deps, 1500u); // dense enough to order most neighbours
+    for (int step = 0; step < 600; step++) {
+        Game_object *obj = live[static_cast<size_t>(next(static_cast<int>(live.size())))];
+        switch (next(5)) {
+            case 0:
+            case 1:
+                move_somewhere(obj);
+                break;
+            case 2: { // a new frame in place changes the screen area
+                int sh = obj->get_shapenum();
+                int frames = sh == small ? 3 : sh == longer ? 1 : 2;
+                obj->set_frame((obj->get_framenum() % 32 + 1) % frames);
+                break;
+            }
+            case 3:
+                model_remove(obj);
+                obj->remove_this(true);
+                live.erase(std::find(live.begin(), live.end(), obj));
+                model.erase(obj);
+                delete obj;
+                break;
+            default:
+                make();
+                break;
+        }
+        if (step % 50 == 49)
+            check();
+        if (HasFailure())
+            return;
+    }
+    check();
 }
 
 } // namespace
