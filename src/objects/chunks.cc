@@ -111,9 +111,66 @@ void Map_chunk::count_roof(Game_object *obj, int delta) {
         roof_outside = static_cast<uint8_t>(roof_outside + delta);
 }
 
+namespace {
+
+// Chunk-relative screen coordinates within this bound of the chunk's corner
+// differ by less than a quarter of the world, so that the wrap of the area
+// test never applies to them and plain edge tests answer the same.
+const int near_corner = 4096;
+const int world_pixels = c_num_tiles * c_tilesize;
+const int chunk_pixels = c_tiles_per_chunk * c_tilesize;
+
+bool is_near(int v) {
+    return v >= -near_corner && v <= near_corner;
+}
+
+} // namespace
+
+bool Map_chunk::Screen_areas::is_far(size_t i) const {
+    return !(is_near(x0()[i]) && is_near(y0()[i]));
+}
+
+void Map_chunk::Screen_areas::push(const Rectangle &a, int ox, int oy) {
+    if (count == cap) {
+        const size_t grown = cap ? 2 * cap : 16;
+        std::unique_ptr<int[]> more(new int[4 * grown]);
+        for (size_t c = 0; c < 4; c++)
+            std::copy(cols.get() + c * cap, cols.get() + c * cap + count, more.get() + c * grown);
+        cols = std::move(more);
+        cap = grown;
+    }
+    // Entered near the corner, then set.
+    x0()[count] = y0()[count] = 0;
+    set(count++, a, ox, oy);
+}
+
+void Map_chunk::Screen_areas::set(size_t i, const Rectangle &a, int ox, int oy) {
+    far -= is_far(i);
+    x0()[i] = a.x - ox;
+    x1()[i] = x0()[i] + a.w;
+    y0()[i] = a.y - oy;
+    y1()[i] = y0()[i] + a.h;
+    far += is_far(i);
+}
+
+void Map_chunk::Screen_areas::erase(size_t i) {
+    far -= is_far(i);
+    for (int *col : {x0(), x1(), y0(), y1()})
+        std::copy(col + i + 1, col + count, col + i);
+    count--;
+}
+
 void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &rec) {
     if (!first_nonflat)
         return;
+    const size_t n = nonflat_objects.size();
+    const int ox = cx * chunk_pixels, oy = cy * chunk_pixels;
+    if (areas_stale) {
+        for (size_t i = 0; i < n; i++)
+            nonflat_areas.set(i, nonflat_objects[i]->get_order_record().area, ox, oy);
+        areas_stale = false;
+    }
+    Game_object::render_order_comparisons += n;
     auto enter = [](Object_vector &vec, Game_object *o) {
         for (auto &slot : vec)
             if (!slot) {
@@ -122,13 +179,11 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
             }
         vec.push_back(o);
     };
-    // The list from the first non-flat object on, newest first, kept as an
-    // array: its records are read without walking the list's links.
-    for (auto it = nonflat_objects.rbegin(); it != nonflat_objects.rend(); ++it) {
-        Game_object *obj = *it;
+    auto order = [&](size_t i) {
+        Game_object *obj = nonflat_objects[i];
         if (obj == newobj)
-            continue;
-        int cmp = newobj->compare_render_order(rec, obj);
+            return;
+        int cmp = Game_object::compare_overlapping_areas(rec, obj->get_order_record());
         if (cmp == -1) {
             enter(obj->paint_before, newobj);
             enter(newobj->paint_after, obj);
@@ -136,6 +191,47 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
             enter(newobj->paint_before, obj);
             enter(obj->paint_after, newobj);
         }
+    };
+    // Newest first, as the list runs from the first non-flat object on.
+    // Objects whose screen areas do not meet are never ordered, so the
+    // areas alone settle most pairs. The new area is taken to this chunk's
+    // corner the way round the world that brings it near.
+    const Rectangle &a = rec.area;
+    int nx0 = a.x - ox, ny0 = a.y - oy;
+    for (int w : {0, world_pixels, -world_pixels})
+        if (is_near(nx0 + w)) {
+            nx0 += w;
+            break;
+        }
+    for (int w : {0, world_pixels, -world_pixels})
+        if (is_near(ny0 + w)) {
+            ny0 += w;
+            break;
+        }
+    if (nonflat_areas.far || !is_near(nx0) || !is_near(ny0)) {
+        for (size_t i = n; i-- > 0;)
+            if (Paint_order_record::areas_meet(a, nonflat_areas.world_area(i, ox, oy)))
+                order(i);
+        return;
+    }
+    const int nx1 = nx0 + a.w, ny1 = ny0 + a.h;
+    const int *x0 = nonflat_areas.x0(), *x1 = nonflat_areas.x1();
+    const int *y0 = nonflat_areas.y0(), *y1 = nonflat_areas.y1();
+    // Blocks from the newest end: the edge tests of a block first, in a
+    // loop the compiler can run several lanes wide, then its hits.
+    const size_t block = 64;
+    int meets[block];
+    for (size_t end = n; end > 0;) {
+        const size_t start = end > block ? end - block : 0;
+        const size_t len = end - start;
+        for (size_t k = 0; k < len; k++) {
+            const size_t i = start + k;
+            meets[k] = (x0[i] < nx1) & (nx0 < x1[i]) & (y0[i] < ny1) & (ny0 < y1[i]);
+        }
+        for (size_t k = len; k-- > 0;)
+            if (meets[k])
+                order(start + k);
+        end = start;
     }
 }
 
@@ -175,7 +271,10 @@ void Map_chunk::add(Game_object *newobj) {
             c->from_below++;
         }
         first_nonflat = newobj;
+        if (nonflat_objects.empty())
+            nonflat_objects.reserve(16);
         nonflat_objects.push_back(newobj);
+        nonflat_areas.push(rec.area, cx * chunk_pixels, cy * chunk_pixels);
     }
     // Neighbours' caches take the parts of a footprint reaching into them
     // even while this chunk has no cache.
@@ -206,8 +305,10 @@ Game_object *Map_chunk::remove(Game_object *remove) {
     }
     count_roof(remove, -1);
     auto nf = std::find(nonflat_objects.begin(), nonflat_objects.end(), remove);
-    if (nf != nonflat_objects.end())
+    if (nf != nonflat_objects.end()) {
+        nonflat_areas.erase(static_cast<size_t>(nf - nonflat_objects.begin()));
         nonflat_objects.erase(nf);
+    }
     Game_object *follower = remove->next;
     if (remove == first_nonflat)
         first_nonflat = (follower == objects.get_first()) ? nullptr : follower;

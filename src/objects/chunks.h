@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "objects/objlist.h"
 #include "rect.h"
@@ -120,6 +121,11 @@ public:
     // a new cache from the old one even when it reuses the old address.
     uint32_t get_cache_serial() const { return cache_serial; }
 
+    // One of the chunk's objects changed its shape, frame or place: the
+    // screen areas kept for the paint-order comparisons are read anew
+    // before they are used next.
+    void note_order_change() { areas_stale = true; }
+
     static bool is_flat(Game_object *obj);
     static bool is_roof(Game_object *obj);
 
@@ -134,6 +140,32 @@ private:
     Object_list objects;
     Game_object *first_nonflat = nullptr;
     Object_vector nonflat_objects; // the non-flat objects, oldest first
+    // Their screen areas, in step: most comparisons end at the areas, and
+    // these are read without touching the objects. Kept from the chunk's
+    // own corner, where they need no wrap round the world, as left, right,
+    // top and bottom edges in columns.
+    // One block of four columns, so that growing costs one allocation.
+    class Screen_areas {
+    public:
+        void push(const Rectangle &world_area, int ox, int oy);
+        void set(size_t i, const Rectangle &world_area, int ox, int oy);
+        void erase(size_t i);
+        Rectangle world_area(size_t i, int ox, int oy) const {
+            return Rectangle(x0()[i] + ox, y0()[i] + oy, x1()[i] - x0()[i], y1()[i] - y0()[i]);
+        }
+        int *x0() const { return cols.get(); }
+        int *x1() const { return cols.get() + cap; }
+        int *y0() const { return cols.get() + 2 * cap; }
+        int *y1() const { return cols.get() + 3 * cap; }
+        int far = 0; // areas too far from the corner to skip the wrap
+
+    private:
+        bool is_far(size_t i) const;
+        std::unique_ptr<int[]> cols;
+        size_t count = 0, cap = 0;
+    };
+    Screen_areas nonflat_areas;
+    bool areas_stale = false;
     // Non-flat objects of the chunks south, east and south-east whose
     // footprints reach into this chunk.
     uint8_t from_below = 0, from_right = 0, from_below_right = 0;

@@ -365,6 +365,10 @@ Paint_order_record::Paint_order_record(Game_object *obj)
     }
 }
 
+void Game_object::note_order_change() {
+    gmap->get_chunk(cx, cy)->note_order_change();
+}
+
 void Game_object::refresh_order_record() {
     order = Paint_order_record(this);
     order_valid = true;

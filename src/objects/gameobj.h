@@ -72,9 +72,10 @@ struct Paint_order_record {
 
     // Whether the two areas share a pixel, taken the short way round the
     // world.
-    bool area_meets(const Paint_order_record &r2) const {
+    bool area_meets(const Paint_order_record &r2) const { return areas_meet(area, r2.area); }
+    static bool areas_meet(const Rectangle &a1, const Rectangle &a2) {
         const int world = c_num_tiles * c_tilesize;
-        int dx = r2.area.x - area.x, dy = r2.area.y - area.y;
+        int dx = a2.x - a1.x, dy = a2.y - a1.y;
         if (dx >= world / 2)
             dx -= world;
         else if (dx < -world / 2)
@@ -83,7 +84,7 @@ struct Paint_order_record {
             dy -= world;
         else if (dy < -world / 2)
             dy += world;
-        return dx < area.w && -dx < r2.area.w && dy < area.h && -dy < r2.area.h;
+        return dx < a1.w && -dx < a2.w && dy < a1.h && -dy < a2.h;
     }
 };
 
@@ -177,11 +178,11 @@ public:
     // Tile within the chunk and lift, for readers and containers.
     void set_shape_pos(unsigned tx, unsigned ty) {
         tile_in_chunk = static_cast<uint8_t>(((tx & 0xf) << 4) | (ty & 0xf));
-        order_valid = false;
+        order_changed();
     }
     void set_lift(int l) {
         lift = static_cast<uint8_t>(l);
-        order_valid = false;
+        order_changed();
     }
     int get_tile_in_chunk() const { return tile_in_chunk; }
     Tile_position get_tile() const {
@@ -271,15 +272,15 @@ public:
     // follows every change of shape or frame.
     void set_shape(int shnum) {
         ShapeID::set_shape(shnum);
-        order_valid = false;
+        order_changed();
     }
     void set_shape(int shnum, int frnum) {
         ShapeID::set_shape(shnum, frnum);
-        order_valid = false;
+        order_changed();
     }
     void set_frame(int frnum) {
         ShapeID::set_frame(frnum);
-        order_valid = false;
+        order_changed();
     }
     int compare_render_order(const Paint_order_record &r1, Game_object *obj2) {
         render_order_comparisons++;
@@ -318,6 +319,14 @@ private:
     friend class Map_chunk;
     friend class Object_list;
     void refresh_order_record();
+    // The ordering record no longer fits; nor does the screen area that the
+    // object's chunk keeps of it.
+    void order_changed() {
+        order_valid = false;
+        if (in_world())
+            note_order_change();
+    }
+    void note_order_change();
     // The rules of compare_render_order for two objects whose areas meet.
     static int compare_overlapping_areas(const Paint_order_record &r1,
                                          const Paint_order_record &r2);
