@@ -1,7 +1,8 @@
 // Reading a dense superchunk (256 chunks of 5, 20 or 50 objects each) from
 // its movable-object file, and releasing it to its raw records and reading
-// it back from them, as the camera's moves do. Reports objects per second
-// and the paint-order comparisons that placing them costs. Also the chunk
+// it back from them, as the camera's moves do. Reports objects per second,
+// the pairs that placing them considers for the paint order and those whose
+// screen areas meet, so that the order's rules are asked. Also the chunk
 // cache's blocked-tile test over a whole superchunk, in tiles per second.
 // With --instructions (under callgrind, `scripts/bench --callgrind gamemap`)
 // it counts the instructions of one read from the file instead, next to a
@@ -114,11 +115,12 @@ void BM_read_from_file(benchmark::State &state) {
     const int n = static_cast<int>(state.range(0));
     World world(n);
     Game_map *map = world.gwin->get_map();
-    uint64_t compares = 0;
+    uint64_t compares = 0, met = 0;
     for (auto _ : state) {
-        uint64_t before = Game_object::render_order_comparisons;
+        uint64_t before = Game_object::render_order_comparisons, met_before = Map_chunk::areas_met;
         map->read_superchunk(0);
         compares += Game_object::render_order_comparisons - before;
+        met += Map_chunk::areas_met - met_before;
         state.PauseTiming();
         map->clear();
         map->init();
@@ -129,6 +131,8 @@ void BM_read_from_file(benchmark::State &state) {
         benchmark::Counter(static_cast<double>(compares) / state.iterations());
     state.counters["compares_per_object"] =
         benchmark::Counter(static_cast<double>(compares) / (state.iterations() * 256.0 * n));
+    state.counters["areas_met_per_object"] =
+        benchmark::Counter(static_cast<double>(met) / (state.iterations() * 256.0 * n));
 }
 
 void BM_release_and_read_back(benchmark::State &state) {
@@ -136,12 +140,13 @@ void BM_release_and_read_back(benchmark::State &state) {
     World world(n);
     Game_map *map = world.gwin->get_map();
     map->read_superchunk(0);
-    uint64_t compares = 0;
+    uint64_t compares = 0, met = 0;
     for (auto _ : state) {
         map->cache_out_superchunk(0);
-        uint64_t before = Game_object::render_order_comparisons;
+        uint64_t before = Game_object::render_order_comparisons, met_before = Map_chunk::areas_met;
         map->read_superchunk(0);
         compares += Game_object::render_order_comparisons - before;
+        met += Map_chunk::areas_met - met_before;
         state.PauseTiming();
         world.flush();
         state.ResumeTiming();
@@ -153,6 +158,8 @@ void BM_release_and_read_back(benchmark::State &state) {
         benchmark::Counter(static_cast<double>(compares) / state.iterations());
     state.counters["compares_per_object"] =
         benchmark::Counter(static_cast<double>(compares) / (state.iterations() * 256.0 * n));
+    state.counters["areas_met_per_object"] =
+        benchmark::Counter(static_cast<double>(met) / (state.iterations() * 256.0 * n));
 }
 
 // The single-tile blocked test over every tile of a read superchunk, its

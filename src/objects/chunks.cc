@@ -183,6 +183,7 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
         Game_object *obj = nonflat_objects[i];
         if (obj == newobj)
             return;
+        areas_met++;
         int cmp = Game_object::compare_overlapping_areas(rec, obj->get_order_record());
         if (cmp == -1) {
             enter(obj->paint_before, newobj);
@@ -218,19 +219,22 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
     const int *x0 = nonflat_areas.x0(), *x1 = nonflat_areas.x1();
     const int *y0 = nonflat_areas.y0(), *y1 = nonflat_areas.y1();
     // Blocks from the newest end: the edge tests of a block first, in a
-    // loop the compiler can run several lanes wide, then its hits.
+    // loop the compiler can run several lanes wide, then its hits, if any.
     const size_t block = 64;
     int meets[block];
     for (size_t end = n; end > 0;) {
         const size_t start = end > block ? end - block : 0;
         const size_t len = end - start;
+        int any = 0;
         for (size_t k = 0; k < len; k++) {
             const size_t i = start + k;
             meets[k] = (x0[i] < nx1) & (nx0 < x1[i]) & (y0[i] < ny1) & (ny0 < y1[i]);
+            any |= meets[k];
         }
-        for (size_t k = len; k-- > 0;)
-            if (meets[k])
-                order(start + k);
+        if (any)
+            for (size_t k = len; k-- > 0;)
+                if (meets[k])
+                    order(start + k);
         end = start;
     }
 }

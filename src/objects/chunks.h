@@ -126,6 +126,10 @@ public:
     // before they are used next.
     void note_order_change() { areas_stale = true; }
 
+    // Pairs whose screen areas met, so that the paint-order rules were asked
+    // (for measurements; Game_object counts every pair considered).
+    static inline uint64_t areas_met = 0;
+
     static bool is_flat(Game_object *obj);
     static bool is_roof(Game_object *obj);
 

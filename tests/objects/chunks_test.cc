@@ -393,11 +393,12 @@ TEST_F(Chunks, CacheBuiltOnDemandCoversNeighboursFootprints) {
 class Dense_chunks : public ::testing::Test {
 protected:
     enum {
-        small = 210, // 1 x 1 x 1, three frames of other sizes
-        big = 211,   // 2 x 2 x 2, occludes
-        tall = 212,  // 1 x 3 x 4, occludes
-        thin = 213,  // height 0: flat on the ground only
-        longer = 214 // 3 x 1 x 1; frame 32 is the reflection
+        small = 210,    // 1 x 1 x 1, three frames of other sizes
+        big = 211,      // 2 x 2 x 2, occludes
+        tall = 212,     // 1 x 3 x 4, occludes
+        thin = 213,     // height 0: flat on the ground only
+        longer = 214,   // 3 x 1 x 1; frame 32 is the reflection
+        frameless = 300 // no frames: an empty area at the world's corner
     };
     void SetUp() override {
         Ticks::use_virtual(0);
@@ -499,13 +500,12 @@ protected:
     void move_somewhere(Game_object *obj) {
         if (obj->in_world())
             model_remove(obj);
-        // Tiles 10-45: chunk column and row 0 (which reach nowhere) to 2.
-        obj->move(10 + next(36), 10 + next(36), next(9));
+        obj->move(base + next(36), base + next(36), next(9));
         model_add(obj);
     }
     Game_object *make() {
-        static const int shapes[] = {small, small, big, tall, thin, longer};
-        int sh = shapes[next(6)];
+        static const int shapes[] = {small, small, big, tall, thin, longer, frameless};
+        int sh = shapes[next(frameless_too ? 7 : 6)];
         int frames = sh == small ? 3 : sh == longer ? 33 : 2;
         int fr = next(frames);
         if (sh == longer)
@@ -533,48 +533,65 @@ protected:
         return deps;
     }
 
+    // Objects added, moved, removed and given new frames at random within
+    // 36 x 36 tiles from (base, base).
+    void scramble() {
+        for (int i = 0; i < 500; i++)
+            make();
+        size_t deps = check();
+        EXPECT_GT(deps, 1500u); // dense enough to order most neighbours
+        for (int step = 0; step < 600; step++) {
+            Game_object *obj = live[static_cast<size_t>(next(static_cast<int>(live.size())))];
+            switch (next(5)) {
+                case 0:
+                case 1:
+                    move_somewhere(obj);
+                    break;
+                case 2: { // a new frame in place changes the screen area
+                    int sh = obj->get_shapenum();
+                    int frames = sh == small ? 3 : sh == longer || sh == frameless ? 1 : 2;
+                    obj->set_frame((obj->get_framenum() % 32 + 1) % frames);
+                    break;
+                }
+                case 3:
+                    model_remove(obj);
+                    obj->remove_this(true);
+                    live.erase(std::find(live.begin(), live.end(), obj));
+                    model.erase(obj);
+                    delete obj;
+                    break;
+                default:
+                    make();
+                    break;
+            }
+            if (step % 50 == 49)
+                check();
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        check();
+    }
+
     World_fixture w;
     Game_map *map = nullptr;
+    int base = 10;
+    bool frameless_too = false;
     unsigned seed = 7;
     std::vector<Game_object *> live;
     std::map<Game_object *, Lists> model;
 };
 
 TEST_F(Dense_chunks, DependenciesEqualThoseOfComparingEveryPair) {
-    for (int i = 0; i < 500; i++)
-        make();
-    size_t deps = check();
-    EXPECT_GT(deps, 1500u); // dense enough to order most neighbours
-    for (int step = 0; step < 600; step++) {
-        Game_object *obj = live[static_cast<size_t>(next(static_cast<int>(live.size())))];
-        switch (next(5)) {
-            case 0:
-            case 1:
-                move_somewhere(obj);
-                break;
-            case 2: { // a new frame in place changes the screen area
-                int sh = obj->get_shapenum();
-                int frames = sh == small ? 3 : sh == longer ? 1 : 2;
-                obj->set_frame((obj->get_framenum() % 32 + 1) % frames);
-                break;
-            }
-            case 3:
-                model_remove(obj);
-                obj->remove_this(true);
-                live.erase(std::find(live.begin(), live.end(), obj));
-                model.erase(obj);
-                delete obj;
-                break;
-            default:
-                make();
-                break;
-        }
-        if (step % 50 == 49)
-            check();
-        if (HasFailure())
-            return;
-    }
-    check();
+    // Chunk columns and rows 0 (which reach nowhere) to 2.
+    scramble();
+}
+
+TEST_F(Dense_chunks, DependenciesEqualThoseOfComparingEveryPairFarFromTheCorner) {
+    // Around chunk 40, with objects of no frame among them, whose empty
+    // areas lie at the world's corner, far from their chunks.
+    base = 40 * c_tiles_per_chunk;
+    frameless_too = true;
+    scramble();
 }
 
 } // namespace
