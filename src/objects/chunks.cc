@@ -139,9 +139,12 @@ void Map_chunk::Screen_areas::push(const Rectangle &a, int ox, int oy) {
         cols = std::move(more);
         cap = grown;
     }
-    // Entered near the corner, then set.
-    x0()[count] = y0()[count] = 0;
-    set(count++, a, ox, oy);
+    int *col = cols.get() + count++;
+    col[0] = a.x - ox;
+    col[cap] = col[0] + a.w;
+    col[2 * cap] = a.y - oy;
+    col[3 * cap] = col[2 * cap] + a.h;
+    far += !(is_near(col[0]) && is_near(col[2 * cap]));
 }
 
 void Map_chunk::Screen_areas::set(size_t i, const Rectangle &a, int ox, int oy) {
