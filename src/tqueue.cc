@@ -1,11 +1,39 @@
 #include "tqueue.h"
 
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "ticks.h"
 
+namespace {
+// The queues alive now: a client outliving its queue must not reach it.
+std::vector<const Time_sensitive_queue *> &live_queues() {
+    static std::vector<const Time_sensitive_queue *> queues;
+    return queues;
+}
+} // namespace
+
+Time_sensitive::~Time_sensitive() {
+    if (queue_count <= 0 || !queued_in)
+        return;
+    const auto &live = live_queues();
+    if (std::find(live.begin(), live.end(), queued_in) != live.end())
+        queued_in->remove_all(this);
+}
+
+Time_sensitive_queue::Time_sensitive_queue() {
+    live_queues().push_back(this);
+}
+
+Time_sensitive_queue::~Time_sensitive_queue() {
+    auto &live = live_queues();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
 void Time_sensitive_queue::add(uint32_t due_time, Time_sensitive *obj, intptr_t udata) {
     obj->queue_count++;
+    obj->queued_in = this;
     // Delays asked for during a pause count from its end, once end_pause
     // shifts the entry by the pause length.
     if (pause_count > 0 && !obj->always)
@@ -38,6 +66,17 @@ bool Time_sensitive_queue::remove(Time_sensitive *obj, intptr_t udata) {
         }
     }
     return false;
+}
+
+void Time_sensitive_queue::remove_all(Time_sensitive *obj) {
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (it->object == obj) {
+            it = entries.erase(it);
+            obj->queue_count--;
+        } else {
+            ++it;
+        }
+    }
 }
 
 int32_t Time_sensitive_queue::time_left(const Time_sensitive *obj, uint32_t curtime) const {

@@ -5,10 +5,16 @@
 #include <list>
 
 // Base of every client of the time queue.
+class Time_sensitive_queue;
+
 class Time_sensitive {
 public:
     Time_sensitive() = default;
-    virtual ~Time_sensitive() = default;
+    // A client deleted while queued takes its entries out, so the queue
+    // never calls or counts a freed object.
+    virtual ~Time_sensitive();
+    Time_sensitive(const Time_sensitive &) = delete;
+    Time_sensitive &operator=(const Time_sensitive &) = delete;
     virtual void handle_event(uint32_t curtime, intptr_t udata) = 0;
 
     bool in_queue() const { return queue_count > 0; }
@@ -18,8 +24,9 @@ public:
 
 private:
     friend class Time_sensitive_queue;
-    int32_t queue_count = 0; // entries of this object in the queue
-    bool always = false;     // runs while the queue is paused, never shifted
+    int32_t queue_count = 0;                   // entries of this object in the queue
+    Time_sensitive_queue *queued_in = nullptr; // the queue of the last add
+    bool always = false;                       // runs while the queue is paused, never shifted
 };
 
 struct Time_queue_entry {
@@ -32,9 +39,9 @@ class Time_sensitive_queue_iterator;
 
 class Time_sensitive_queue {
 public:
-    Time_sensitive_queue() = default;
+    Time_sensitive_queue();
     // Leaves the clients alone: at the end of the run they may be gone.
-    ~Time_sensitive_queue() = default;
+    ~Time_sensitive_queue();
     Time_sensitive_queue(const Time_sensitive_queue &) = delete;
     Time_sensitive_queue &operator=(const Time_sensitive_queue &) = delete;
 
@@ -43,6 +50,8 @@ public:
     // Takes out the object's first (earliest) entry; false when it had none.
     bool remove(Time_sensitive *obj);
     bool remove(Time_sensitive *obj, intptr_t udata);
+    // Takes out every entry of the object.
+    void remove_all(Time_sensitive *obj);
     // Milliseconds until the object's first entry is due; -1 when unqueued.
     int32_t time_left(const Time_sensitive *obj, uint32_t curtime) const;
     // Runs every entry that is due.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,35 @@ TEST_F(TimeQueue, IteratorWithOnlyReturnsThatObjectsEntries) {
     }
     EXPECT_EQ(data, (std::vector<intptr_t>{2, 3}));
     EXPECT_FALSE(it.next(obj, d));
+}
+
+} // namespace
+
+namespace {
+
+// A client deleted while queued, or outliving its queue, leaves nothing that
+// the queue would call or count later.
+TEST_F(TimeQueue, DeletedClientsLeaveTheQueue) {
+    auto doomed = std::make_unique<Client>("d", &log);
+    Client kept("k", &log);
+    q.add(100, doomed.get(), 1);
+    q.add(200, &kept, 2);
+    q.add(300, doomed.get(), 3);
+    // Deleted by another client's callback, as a monster is when it dies.
+    Client killer("x", &log);
+    killer.action = [&](uint32_t, intptr_t) { doomed.reset(); };
+    q.add(50, &killer, 0);
+    q.activate(10400);
+    EXPECT_EQ(log, (std::vector<std::string>{"x:0", "k:2"}));
+    q.clear();
+    EXPECT_FALSE(kept.in_queue());
+
+    auto outliving = std::make_unique<Client>("o", &log);
+    {
+        Time_sensitive_queue brief;
+        brief.add(10, outliving.get(), 0);
+    }
+    outliving.reset(); // its queue is gone: nothing to reach
 }
 
 } // namespace
