@@ -247,3 +247,18 @@ void Loop_actions::select_combat_target_at(int x, int y) {
     if (Game_window *gw = Game_window::get_instance())
         gw->select_combat_target_at(x, y);
 }
+
+bool Loop_actions::gump_at(int x, int y) {
+    Game_window *gw = Game_window::get_instance();
+    Gump_manager *gm = gw ? gw->get_gump_man() : nullptr;
+    return gm && gm->right_click_closes_gumps() && gm->find_gump_at(x, y, false);
+}
+
+void Loop_actions::close_gump_at(int x, int y) {
+    Game_window *gw = Game_window::get_instance();
+    Gump_manager *gm = gw ? gw->get_gump_man() : nullptr;
+    if (Gump *g = gm ? gm->find_gump_at(x, y, false) : nullptr) {
+        gm->close_gump(g);
+        gw->paint();
+    }
+}

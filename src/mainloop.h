@@ -39,9 +39,10 @@ public:
     virtual void select_combat_target_at(int x, int y);
     virtual void show_button_help() {}
     virtual void target_and_use() {}
-    // A gump under the point (persistent ones not counted) is closed.
-    virtual bool gump_at(int x, int y) { return false; }
-    virtual void close_gump_at(int x, int y) {}
+    // A right click there would close a gump: right-click-closes is on
+    // and a gump (persistent ones not counted) lies under the point.
+    virtual bool gump_at(int x, int y);
+    virtual void close_gump_at(int x, int y);
     // The quit request. Until the yes/no box exists a request is taken as
     // the answer yes.
     virtual bool confirm_quit() { return true; }

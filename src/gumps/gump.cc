@@ -1,7 +1,14 @@
 #include "gumps/gump.h"
 
+#include <algorithm>
+#include <string>
+
+#include "config/configuration.h"
+#include "gumps/gump_manager.h"
+
 #include "gamewin.h"
 #include "objects/contain.h"
+#include "objects/objlist.h"
 #include "shapes/shapes.h"
 
 bool Gump_button::on_button(int mx, int my) {
@@ -111,4 +118,51 @@ void Gump::remove_object(Game_object *obj) {
         gwin->set_all_dirty();
         gwin->paint_dirty();
     }
+}
+
+void Gump::paint() {
+    paint_shape(x, y);
+    if (!container)
+        return;
+    // Objects not placed yet (or outside the area) are laid out in rows of
+    // 8 pixels; once the rows are full they start again a little lower.
+    int cx = 0, cy = 0, wraps = 0;
+    const Rectangle &a = object_area;
+    Object_iterator next(container->get_objects());
+    while (Game_object *obj = next.get_next()) {
+        Shape_frame *f = obj->get_shape();
+        if (!f)
+            continue;
+        const int xl = f->get_xleft(), xr = f->get_xright(), ya = f->get_yabove(),
+                  yb = f->get_ybelow();
+        const int left = a.x + obj->get_gump_x() - xl + 1, top = a.y + obj->get_gump_y() - ya + 1;
+        const int right = left + xr - 1, bottom = top + yb - 1;
+        auto inside = [&a](int px, int py) {
+            return px >= a.x && px < a.x + a.w && py >= a.y && py < a.y + a.h;
+        };
+        if (!inside(left, top) || !inside(right, bottom)) {
+            obj->set_gump_pos(std::min(cx + xl + xr + 1, a.w) - xr,
+                              std::min(cy + ya + yb + 1, a.h) - yb);
+            cx += xl + xr;
+            if (cx >= a.w) {
+                cx = 0;
+                cy += 8;
+                if (cy >= a.h)
+                    cy = 2 * ++wraps;
+            }
+        }
+        obj->paint_shape(x + a.x + obj->get_gump_x(), y + a.y + obj->get_gump_y());
+    }
+}
+
+Gump_manager::Gump_manager() {
+    if (!config)
+        return;
+    std::string v;
+    config->value("config/gameplay/right_click_closes_gumps", v, "yes");
+    right_click_closes = v != "no";
+    config->set("config/gameplay/right_click_closes_gumps", v, true);
+    config->value("config/gameplay/gumps_dont_pause_game", v, "no");
+    dont_pause = v == "yes";
+    config->set("config/gameplay/gumps_dont_pause_game", dont_pause ? "yes" : "no", true);
 }

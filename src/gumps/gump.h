@@ -68,7 +68,8 @@ public:
     virtual bool add_object(Game_object *obj, int mx, int my, int sx, int sy,
                             bool dont_check = false, bool combine = false);
     virtual void remove_object(Game_object *obj);
-    virtual void paint() {}
+    // The gump's shape and the contents, placing those not placed yet.
+    virtual void paint();
     virtual bool is_draggable() const { return true; }
     virtual bool is_persistent() const { return false; }
     virtual bool has_point(int mx, int my);

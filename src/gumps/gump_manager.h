@@ -10,6 +10,11 @@
 
 class Gump_manager : public Game_singletons {
 public:
+    // Reads its two settings from the configuration.
+    Gump_manager();
+    // "config/gameplay/right_click_closes_gumps".
+    bool right_click_closes_gumps() const { return right_click_closes; }
+    void set_right_click_closes_gumps(bool tf) { right_click_closes = tf; }
     void add_gump(Gump *g) { open_gumps.push_back(g); }
     void append_gump(Gump *g) { add_gump(g); }
     // Takes the gump out of the list without deleting it.
@@ -99,5 +104,6 @@ private:
     std::vector<std::unique_ptr<Gump>> opened; // those open_gump made
     int cascade = 0;
     bool dont_pause = false;
+    bool right_click_closes = true;
     static inline Number_chooser chooser = nullptr;
 };

@@ -11,7 +11,9 @@
 #include "effects.h"
 #include "gamemap.h"
 #include "gamewin.h"
+#include "gumps/gump_manager.h"
 #include "mainloop.h"
+#include "objects/contain.h"
 #include "objects/iregobj.h"
 #include "support/world/world_fixture.h"
 #include "ticks.h"
@@ -191,6 +193,37 @@ TEST_F(Clicks, InCombatADoubleClickTargetsAHostileAndUsesAMember) {
     avatar->set_target(nullptr);
     foe.remove_this(true);
     friend_.remove_this(true);
+}
+
+// A container's window without a gump shape: a plain box.
+struct Box_gump : Gump {
+    explicit Box_gump(Container_game_object *c) : Gump(c, c, 0) { set_pos(200, 100); }
+    bool has_point(int mx, int my) override { return Rectangle(x, y, 60, 40).has_point(mx, my); }
+};
+
+TEST_F(Clicks, ARightClickOnAGumpClosesItUnlessTheSettingIsOff) {
+    Container_game_object box(box8, 0, 0, 0);
+    Gump_manager *gm = gw->get_gump_man();
+    for (bool closes : {false, true}) {
+        SCOPED_TRACE(closes);
+        Box_gump g(&box);
+        gm->add_gump(&g);
+        gm->set_right_click_closes_gumps(closes);
+        for (auto type : {Input_event::button_down, Input_event::button_up}) {
+            Input_event ev;
+            ev.type = type;
+            ev.button = 3;
+            ev.x = 220;
+            ev.y = 120;
+            in.events.push_back(ev);
+        }
+        Loop_timing fresh;
+        play_pass(&quit, fresh);
+        EXPECT_EQ(gm->showing_gumps(), !closes);
+        gm->remove_gump(&g);
+        Ticks::advance(1000);
+    }
+    gm->set_right_click_closes_gumps(true);
 }
 
 TEST_F(Clicks, MapEditorClicksSelectAndNameFlats) {

@@ -213,6 +213,29 @@ TEST_F(Dragging, ARefusedPieceAfterAPartialMergeKeepsEveryCoin) {
     EXPECT_EQ(coins->get_tile(), Tile_position(11, 11, 0));
 }
 
+TEST_F(Dragging, AGumpPlacesUnplacedContentsInRows) {
+    auto *box = new Container_game_object(chest, 0, 0, 0);
+    box->move(9, 9, 0);
+    Box_gump g(box, 150, 100);
+    std::vector<Game_object *> coins;
+    for (int i = 0; i < 14; i++) {
+        coins.push_back(gw->get_map()->create_ireg_object(pile, 0).release());
+        box->add(coins.back(), true);
+    }
+    g.paint();
+    // 8 x 8 frames with the origin at the bottom right: 7 pixels apart, 14
+    // to a row of 100.
+    EXPECT_EQ(coins[0]->get_gump_x(), 8);
+    EXPECT_EQ(coins[0]->get_gump_y(), 8);
+    EXPECT_EQ(coins[1]->get_gump_x(), 15);
+    EXPECT_EQ(coins[13]->get_gump_x(), 99);
+    coins[0]->set_gump_pos(50, 30); // placed by hand: kept
+    g.paint();
+    EXPECT_EQ(coins[0]->get_gump_x(), 50);
+    EXPECT_EQ(coins[1]->get_gump_x(), 15);
+    EXPECT_EQ(g.find_object(150 + 48, 100 + 28), coins[0]);
+}
+
 TEST_F(Dragging, NothingGoesOnTopAboveFiveLiftsOverTheAvatar) {
     auto *pillar = gw->get_map()->create_ireg_object(tall, 0).release();
     pillar->move(13, 11, 0);
