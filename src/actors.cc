@@ -416,44 +416,7 @@ void Actor::update_temperature(bool is_freezing) {
         set_property(health, properties[health] - (1 + std::rand() % 3));
 }
 
-// --- The avatar and the other characters on the time queue. ---
-
-namespace {
-// One step of the current action; the actor sleeps again when it is done.
-void step_action(Actor *actor, uint32_t curtime, Game_window *gwin) {
-    Actor_action *act = actor->get_action();
-    int delay = act ? act->next_step(actor) : 0;
-    Time_sensitive_queue *tq = gwin ? gwin->get_tqueue() : nullptr;
-    if (delay > 0 && tq)
-        tq->add(curtime + delay, actor, reinterpret_cast<intptr_t>(gwin));
-    else if (act && actor->get_action() == act)
-        actor->stop();
-}
-} // namespace
-
-void Main_actor::handle_event(uint32_t curtime, intptr_t) {
-    step_action(this, curtime, gwin);
-}
-
 Npc_actor::Npc_actor(const std::string &nm, int shapenum, int num, int uc)
     : Actor(nm, shapenum, num, uc) {}
 
 Npc_actor::~Npc_actor() = default;
-
-void Npc_actor::handle_event(uint32_t curtime, intptr_t) {
-    step_action(this, curtime, gwin);
-}
-
-void Npc_actor::remove_this(bool keep) {
-    if (gwin) {
-        Time_sensitive_queue *tq = gwin->get_tqueue();
-        while (tq && tq->remove(this))
-            ;
-    }
-    replace_action(nullptr);
-    clear_nearby();
-    Actor::remove_this(true);
-    set_invalid();
-    if (!keep && get_npc_num() > 0)
-        set_unused(true);
-}

@@ -17,6 +17,7 @@ class Dead_body;
 class Map_chunk;
 class Npc_timer_set;
 class Schedule;
+class Shape_frame;
 struct Schedule_entry;
 class Weapon_data;
 
@@ -125,14 +126,16 @@ public:
     void write_ireg(DataSource *) override {}
     int get_ireg_size() override { return 0; }
     void remove(Game_object *obj) override { take_out(obj); }
+    void change_member_shape(Game_object *obj, int newshape) override;
+    int find_readied(Game_object *obj) override { return spot_of(obj); }
+    void paint() override { draw(); }
+    void activate(int event = 1) override { on_double_click(event); }
     Game_object *get_readied(int spot) const override { return object_in_spot(spot); }
     // The readied objects by spot, then the others, then the end byte.
     void write_contents(DataSource *out) override;
 
     // --- Operations added by actors. ---
-    virtual void change_schedule_at(int type, int tx, int ty, int delay) {}
     virtual void on_chunk_change(int old_cx, int old_cy, int new_cx, int new_cy) {}
-    virtual void apply_period_schedule(int period, int tries, int delay) {}
     uint32_t get_type_flags() const { return type_flags; }
     // Whether the actor may stand on the tile coming from `from` (its own
     // tile when null); when it may, the tile's lift becomes the lift it would
@@ -175,7 +178,7 @@ public:
     void start(int frame_time, int delay = 0);
     int get_frame_time() const { return frame_time; }
     bool is_dormant() const { return dormant; }
-    void set_dormant() { dormant = true; }
+    void set_dormant(bool tf = true) { dormant = tf; }
 
     // --- Names. ---
     std::string get_npc_name() { return name.empty() ? Container_game_object::get_name() : name; }
@@ -225,14 +228,36 @@ public:
 
     // --- Schedules. ---
     int get_schedule_type() const { return schedule_type; }
-    virtual void set_schedule_type(int type) { schedule_type = static_cast<uint8_t>(type); }
-    // Sets the current schedule again, unless walking to one.
-    void restart_schedule() {
-        if (schedule_type != walk_to_schedule)
-            set_schedule_type(schedule_type);
+    // Ends the old schedule and installs the given one, or the one its type
+    // builds when none is given; an actor standing in a read part of the
+    // map takes its first step at once, elsewhere it waits dormant.
+    void set_schedule_type(int type, std::unique_ptr<Schedule> sched);
+    void set_schedule_type(int type);
+    // Takes up a type at a tile: walking there, or put there at once when
+    // neither end is in a read part of the map.
+    virtual void change_schedule_at(int type, const Tile_position &tile, int delay);
+    // The daily list's entry for the period (NPCs only).
+    virtual void apply_period_schedule(int period, int tries, int delay) {}
+    virtual void install_schedule_list(std::unique_ptr<Schedule_entry[]> list, int count) {}
+    virtual void set_schedule_entry(int period, int type) {}
+    virtual void set_schedule_location(int period, int tx, int ty) {}
+    virtual void remove_schedule_entry(int period) {}
+    // The daily list; null and 0 for actors without one.
+    virtual const Schedule_entry *schedule_list(int &count) const {
+        count = 0;
+        return nullptr;
     }
-    // Takes up the schedule of a period; the schedules bring it.
-    virtual void update_schedule(int period, int backwards, int delay) {}
+    // Sets the current schedule again, unless walking to one.
+    void restart_schedule();
+    // After the actor files are read: an interrupted walk to a schedule
+    // starts again, else the schedule type is set again.
+    void resume_schedule();
+    // Every party member not asleep or dead takes up following the leader.
+    static void make_party_follow(Actor *leader);
+    // A double click: talk, or open the inventory.
+    void on_double_click(int event);
+    // Tells the schedule of an object the actor could not take.
+    void notify_object_removed(Game_object *obj);
     Tile_position get_schedule_loc() const { return schedule_loc; }
     void set_schedule_loc(const Tile_position &t) { schedule_loc = t; }
     int get_next_schedule() const { return next_schedule; }
@@ -278,6 +303,24 @@ public:
     void call_readied_usecode(int spot, Game_object *obj, int event) override;
     // The ready scripts of the equipment read with the actor.
     void init_readied();
+    // Ammunition of the hand weapon's family into spot 11; false when the
+    // weapon needs some and none is carried.
+    bool ready_ammo();
+    // The most damaging weapon carried into the hand when the hands hold
+    // none, then its ammunition.
+    bool ready_best_weapon();
+    // A weapon in the spot goes to the stowed-weapon spot 2 when free.
+    void stow_weapon(int spot);
+    // The gump shape of the inventory window, 0 for none.
+    enum {
+        male_avatar_gump = 57,
+        female_avatar_gump = 58, // party members' own are 58 + NPC number
+        male_other_gump = 65,
+        female_other_gump = 66,
+        paperdoll_gump = 123
+    };
+    int inventory_gump_shape();
+    void show_inventory();
 
     // --- Clock-driven processes. ---
     // Hourly: health back toward strength, mana toward magic.
@@ -329,10 +372,29 @@ public:
     // Kept so that a deleted actor leaves no target behind.
     static void register_live(Actor *a, bool alive);
 
+    // The poses of a swing with the weapon in the eight-way direction, as
+    // frames into `frames` (room for max_attack_frames); answers the count.
+    enum {
+        max_attack_frames = 11
+    };
+    int get_attack_frames(int weapon_shape, bool projectile, int dir, unsigned char *frames);
+
     // Health below this bound is death (a third of the strength, negated).
     int death_bound() const { return -(properties[strength] / 3); }
 
     // --- Painting. ---
+    // The body, the weapon in hand and the status outline.
+    void draw();
+    // Where the weapon in spot 3 is drawn relative to the actor, and its
+    // frame; false when it is not drawn.
+    bool weapon_in_hand_offset(int &dx, int &dy, int &weapon_frame);
+    void paint_weapon();
+    // Adds the actor's and its weapon's areas to the dirty area; false when
+    // no part of the actor is visible.
+    bool add_dirty_area(bool recompute_weapon = false);
+    // Hides the object's version so that the weapon's area follows the
+    // frame.
+    void change_frame(int frnum);
     const Rectangle &get_weapon_rect() const { return weapon_rect; }
     int get_idle_time() const { return idle_time; }
     void set_idle_time(int t) { idle_time = t; }
@@ -394,6 +456,12 @@ protected:
 
 private:
     void add_light_if_source(Game_object *obj, int delta);
+    // The weapon's frame in hand; null when none is drawn.
+    Shape_frame *weapon_frame(int &dx, int &dy);
+    // Marks the area dirty, moves the hand weapons into spot 2, marks again.
+    void stow_hand_weapons();
+    // Whether the actor's superchunk (or the tile's) is in memory.
+    static bool superchunk_read_at(const Tile_position &t);
     void lie_down();
     void wake_up();
 
@@ -473,8 +541,19 @@ public:
     bool is_nearby() const { return nearby; }
     void set_nearby() { nearby = true; }
     void clear_nearby() { nearby = false; }
-    // The daily list; null and 0 until one is installed.
-    const Schedule_entry *schedule_list(int &count) const {
+    // The body, and waking a dormant NPC that has a schedule.
+    void paint() override;
+    void activate(int event = 1) override;
+
+    // --- The daily list of schedule changes. ---
+    void apply_period_schedule(int period, int tries, int delay) override;
+    // The entry of the period; -1 for a party member, the dead, or none.
+    int find_schedule_entry(int period) const;
+    void install_schedule_list(std::unique_ptr<Schedule_entry[]> list, int count) override;
+    void set_schedule_entry(int period, int type) override;
+    void set_schedule_location(int period, int tx, int ty) override;
+    void remove_schedule_entry(int period) override;
+    const Schedule_entry *schedule_list(int &count) const override {
         count = num_schedules;
         return schedules.get();
     }

@@ -15,6 +15,9 @@
 #include "schedules/schedule.h"
 #include "shapes/monsters.h"
 #include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
+#include "shapes/shapes.h"
+#include "shapes/vgafile.h"
 #include "shapes/weaponinf.h"
 #include "ticks.h"
 #include "tqueue.h"
@@ -392,4 +395,79 @@ Actor *Actor::resurrect(Dead_body *body) {
     static const int facing_bits[4] = {0x00, 0x30, 0x10, 0x20}; // N, E, S, W
     change_frame(facing_bits[(get_script_facing() / 2) & 3]);
     return this;
+}
+
+namespace {
+enum {
+    many_frames_shape = 525,
+    slime_shape = 529
+};
+
+// The pose shown instead when the actor's shape lacks one.
+int fallback_pose(int pose) {
+    switch (pose) {
+        case 4:
+        case 5:
+        case 6:
+            return pose + 3;
+        case 7:
+        case 8:
+        case 9:
+            return pose - 3;
+        case 11:
+            return 12;
+        case 12:
+            return 11;
+        case 14:
+        case 15:
+            return 9;
+        default:
+            return 0;
+    }
+}
+} // namespace
+
+int Actor::get_attack_frames(int weapon_shape, bool projectile, int dir, unsigned char *frames) {
+    static const unsigned char long_swing[max_attack_frames] = {13, 12, 11, 0,  1, 2,
+                                                                3,  11, 12, 13, 14};
+    static const unsigned char facing_bits[8] = {0, 0, 48, 48, 16, 16, 32, 32};
+    int shnum = get_shapenum();
+    if (shnum == slime_shape)
+        return 0;
+    unsigned char poses[max_attack_frames];
+    int count;
+    if (shnum == many_frames_shape) {
+        count = max_attack_frames;
+        std::copy(long_swing, long_swing + count, poses);
+    } else {
+        const Weapon_data *winf = nullptr;
+        if (weapon_shape > 0 && sman)
+            winf = info_of(weapon_shape).get_weapon_info();
+        int bits = projectile ? 0 : 3;
+        // The hand pair in bits 0-1, the ranged pair in bits 2-3.
+        if (winf)
+            bits = projectile ? (winf->get_actor_frames() >> 2) & 3 : winf->get_actor_frames() & 3;
+        int t0 = two_handed ? 7 : 4;
+        count = 4;
+        poses[0] = 3;
+        poses[1] = static_cast<unsigned char>(bits & 1 ? t0 : 3);
+        poses[2] = static_cast<unsigned char>(bits & 2 ? t0 + 1 : 3);
+        poses[3] = static_cast<unsigned char>(t0 + 2);
+    }
+    int base = facing_bits[dir & 7];
+    Vga_file *file = sman ? sman->get_file(get_shapefile()) : nullptr;
+    auto drawable = [&](int frame) {
+        Shape_frame *f = file && file->is_open() ? file->get_shape(shnum, frame) : nullptr;
+        return f && !f->is_blank();
+    };
+    for (int i = 0; i < count; i++) {
+        int frame = base + poses[i];
+        if (!drawable(frame)) {
+            frame = base + fallback_pose(poses[i]);
+            if (!drawable(frame))
+                frame = base;
+        }
+        frames[i] = static_cast<unsigned char>(frame);
+    }
+    return count;
 }

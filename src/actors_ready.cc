@@ -3,10 +3,13 @@
 
 #include "actors.h"
 #include "gamewin.h"
+#include "gumps/gump_manager.h"
 #include "gumps/paperdoll.h"
+#include "schedules/combat.h"
 #include "schedules/schedule.h"
 #include "shapes/armorinf.h"
 #include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
 #include "shapes/weaponinf.h"
 #include "usecode/ucmachine.h"
 
@@ -320,4 +323,119 @@ const Weapon_data *Actor::best_hand_weapon(int &points, int &shape) {
     }
     points = best_points;
     return best;
+}
+
+void Actor::change_member_shape(Game_object *obj, int newshape) {
+    add_light_if_source(obj, -1);
+    Container_game_object::change_member_shape(obj, newshape);
+    add_light_if_source(obj, 1);
+}
+
+namespace {
+enum {
+    no_weapon_shape = 595, // carried but never readied as the best weapon
+    two_handed_ready_type = 160
+};
+
+const Weapon_data *weapon_of(Game_object *obj) {
+    return obj ? Actor::info_of(obj->get_shapenum()).get_weapon_info() : nullptr;
+}
+} // namespace
+
+bool Actor::ready_ammo() {
+    int points = 0, shape = 0;
+    const Weapon_data *winf = best_hand_weapon(points, shape);
+    if (!winf || winf->get_ammo() <= 0)
+        return true;
+    int family = winf->get_ammo();
+    Game_object *old = spots[11];
+    if (old && Combat_schedule::ammo_matches(old->get_shapenum(), family))
+        return true;
+    Object_vector all;
+    get_objects(all, c_any, c_any, c_any);
+    Game_object *found = nullptr;
+    for (Game_object *obj : all)
+        if (Combat_schedule::ammo_matches(obj->get_shapenum(), family))
+            found = obj;
+    if (!found)
+        return false;
+    if (old)
+        old->remove_this(true);
+    found->remove_this(true);
+    put_in(found, true);
+    if (old)
+        put_in(old, true);
+    return true;
+}
+
+bool Actor::ready_best_weapon() {
+    int points = 0, shape = 0;
+    if (best_hand_weapon(points, shape))
+        return ready_ammo();
+    Object_vector all;
+    get_objects(all, c_any, c_any, c_any);
+    Game_object *best = nullptr;
+    int best_damage = -20;
+    for (Game_object *obj : all) {
+        if (obj->get_shapenum() == no_weapon_shape)
+            continue;
+        const Weapon_data *winf = weapon_of(obj);
+        if (winf && winf->get_damage() > best_damage) {
+            best = obj;
+            best_damage = winf->get_damage();
+        }
+    }
+    if (!best)
+        return false;
+    Game_object *free_hands[2] = {nullptr, nullptr};
+    if (info_of(best->get_shapenum()).get_ready_type() == two_handed_ready_type) {
+        free_hands[0] = spots[3];
+        free_hands[1] = spots[8];
+    } else if (two_handed || (spots[3] && spots[8])) {
+        free_hands[0] = spots[3];
+    }
+    // The best weapon may itself sit in a held container.
+    for (Game_object *h : free_hands)
+        if (h && h != best)
+            h->remove_this(true);
+    best->remove_this(true);
+    put_in(best, true);
+    for (Game_object *h : free_hands)
+        if (h && h != best)
+            put_in(h, true);
+    return ready_ammo();
+}
+
+void Actor::stow_weapon(int spot) {
+    Game_object *obj = object_in_spot(spot);
+    if (!obj || !weapon_of(obj) || spots[2])
+        return;
+    // Asked first, so that a weapon the spot refuses stays in hand.
+    if (!spot_accepts(obj, 2, get_ready_spots(obj).kind))
+        return;
+    obj->remove_this(true);
+    ready_in_spot(obj, 2);
+}
+
+int Actor::inventory_gump_shape() {
+    bool paperdolls = sman && sman->get_paperdolls_in_use();
+    if (npc_num == 0 || (gwin && this == gwin->get_main_actor())) {
+        if (paperdolls)
+            return paperdoll_gump;
+        return get_type_flag(female_type_flag) ? female_avatar_gump : male_avatar_gump;
+    }
+    if (party_id >= 0 && npc_num >= 1 && npc_num <= 10 && !paperdolls)
+        return female_avatar_gump + npc_num;
+    if (paperdolls)
+        return paperdoll_gump;
+    bool female = false;
+    if (Paperdoll_gump::find_character_record(get_shapenum(), female) && !female)
+        return male_other_gump;
+    return female_other_gump;
+}
+
+void Actor::show_inventory() {
+    int shape = inventory_gump_shape();
+    if (shape != 0 && gumpman)
+        gumpman->open_gump(this, shape);
 }

@@ -68,8 +68,8 @@ void Game_window::load_npcs() {
         if (n->is_unused()) {
             n->remove_this(true);
             n->set_schedule_type(Actor::wait_schedule);
-        } else if (n->in_world() && !n->get_flag(Actor::in_party)) {
-            n->restart_schedule();
+        } else {
+            n->resume_schedule();
         }
         animate_loading_screen();
     }

@@ -44,7 +44,7 @@ void Game_window::update_npc_schedules(int period, int backwards, bool repaint) 
     for (size_t i = 1; i < npcs.size(); i++) {
         Actor *npc = npcs[i];
         if (npc && npc->get_schedule_type() != Actor::wait_schedule)
-            npc->update_schedule(period, backwards, -1);
+            npc->apply_period_schedule(period, backwards, -1);
     }
     if (repaint)
         paint();

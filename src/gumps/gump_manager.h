@@ -33,6 +33,13 @@ public:
     void set_gumps_dont_pause_game(bool tf) { dont_pause = tf; }
     // Whether any gump is open, persistent ones included.
     bool showing_gumps() const { return !open_gumps.empty(); }
+    // Whether a gump is open, persistent ones left out when asked.
+    bool showing_gumps(bool no_persistent) const {
+        if (!no_persistent)
+            return showing_gumps();
+        return std::any_of(open_gumps.begin(), open_gumps.end(),
+                           [](const Gump *g) { return !g->is_persistent(); });
+    }
     // The open gump showing the object's owner, or null.
     Gump *find_gump_for_object(Game_object *obj) const {
         Container_game_object *owner = obj->get_owner();

@@ -3,6 +3,7 @@
 // come with the gumps; until a table is loaded no object has a record.
 #pragma once
 
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -18,8 +19,21 @@ public:
     static void add_item_record(int shape, int frame, int spot) {
         item_records.insert({shape, frame, spot});
     }
-    static void clear_item_records() { item_records.clear(); }
+    static void clear_item_records() {
+        item_records.clear();
+        character_records.clear();
+    }
+    // Whether the character table has the shape; female tells its sex.
+    static bool find_character_record(int shape, bool &female) {
+        auto it = character_records.find(shape);
+        if (it == character_records.end())
+            return false;
+        female = it->second;
+        return true;
+    }
+    static void add_character_record(int shape, bool female) { character_records[shape] = female; }
 
 private:
     static inline std::set<std::tuple<int, int, int>> item_records;
+    static inline std::map<int, bool> character_records;
 };

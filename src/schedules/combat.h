@@ -13,4 +13,6 @@ public:
     // combat): while it is on, clicks show health and pick targets.
     static bool is_paused() { return paused; }
     static inline bool paused = false;
+    // Whether the shape is the ammunition family itself or of it.
+    static bool ammo_matches(int shapenum, int family);
 };

@@ -283,6 +283,9 @@ TEST_F(Records, CharactersFileLoadsAndSavesTheSameBytes) {
     Main_actor av("Avatar", 721, 0, 1024);
     av.set_flag(Actor::met);
     Npc_actor one("One", person, 1, 1025), two("Two", person, 2, 1026);
+    // Setting the schedule on loading leaves no next one.
+    one.set_next_schedule(255);
+    two.set_next_schedule(255);
     Sink out;
     out.write_u16le(2); // two story characters, one more
     out.write_u16le(1);

@@ -236,7 +236,7 @@ TEST_F(Walking, LockedDoorIsNotOpenedAndTheWalkGivesUp) {
     run_until([&] { return npc->get_frame_time() == 0 && !npc->in_queue(); });
     EXPECT_TRUE(uc.calls.empty());
     EXPECT_EQ(npc->get_tile(), Tile_position(20, 19, 0));
-    EXPECT_FALSE(static_cast<Path_walking_actor_action *>(npc->get_action())->get_reached_end());
+    EXPECT_EQ(npc->get_action(), nullptr); // the walk that gave up is dropped
 }
 
 TEST_F(Walking, DoorScriptThatReplacesTheWalkEndsItsStep) {

@@ -15,7 +15,7 @@ namespace {
 struct Counting_npc : Npc_actor {
     using Npc_actor::Npc_actor;
     void handle_event(uint32_t, intptr_t) override {}
-    void update_schedule(int period, int backwards, int delay) override {
+    void apply_period_schedule(int period, int backwards, int delay) override {
         calls.push_back({period, backwards});
     }
     std::vector<std::pair<int, int>> calls;

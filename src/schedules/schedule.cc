@@ -1,0 +1,20 @@
+#include "schedules/schedule.h"
+
+#include "actors.h"
+
+Schedule::Schedule(Actor *n)
+    : npc(n), prev_type(static_cast<short>(n ? n->get_schedule_type() : -1)) {}
+
+int Schedule::reported_type(Actor *who) const {
+    return who ? who->get_schedule_type() : -1;
+}
+
+std::unique_ptr<Schedule> make_schedule(Actor *, int) {
+    // Every type still builds nothing: the NPC stands until its kind of
+    // schedule exists.
+    return nullptr;
+}
+
+std::unique_ptr<Schedule> make_walk_to_schedule(Actor *, const Tile_position &, int, int) {
+    return nullptr;
+}
