@@ -389,6 +389,9 @@ public:
     // frame; false when it is not drawn.
     bool weapon_in_hand_offset(int &dx, int &dy, int &weapon_frame);
     void paint_weapon();
+    // The special colour of the outline (a shape manager pixel index), -1
+    // for none: a fresh hit, else poison, curse, protection.
+    int status_outline() const;
     // Adds the actor's and its weapon's areas to the dirty area; false when
     // no part of the actor is visible.
     bool add_dirty_area(bool recompute_weapon = false);

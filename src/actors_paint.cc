@@ -46,14 +46,21 @@ void Actor::draw() {
     if (Shape_frame *f = get_shape())
         paint_frame(f, x, y, invis, true);
     paint_weapon();
+    int outline = status_outline();
+    if (outline >= 0)
+        paint_outline(outline);
+}
+
+int Actor::status_outline() const {
     if (hit)
-        paint_outline(Shape_manager::HIT_PIXEL);
-    else if (get_flag(poisoned))
-        paint_outline(Shape_manager::POISON_PIXEL);
-    else if (get_flag(cursed))
-        paint_outline(Shape_manager::CURSED_PIXEL);
-    else if (get_flag(protection))
-        paint_outline(Shape_manager::PROTECT_PIXEL);
+        return Shape_manager::HIT_PIXEL;
+    if (get_flag(poisoned))
+        return Shape_manager::POISON_PIXEL;
+    if (get_flag(cursed))
+        return Shape_manager::CURSED_PIXEL;
+    if (get_flag(protection))
+        return Shape_manager::PROTECT_PIXEL;
+    return -1;
 }
 
 bool Actor::weapon_in_hand_offset(int &dx, int &dy, int &wf) {
