@@ -121,6 +121,8 @@ bool Actor::add_dirty_area(bool recompute_weapon) {
     if (!gwin)
         return false;
     Rectangle r = gwin->get_shape_rect(this);
+    if (r.is_empty())
+        return false; // no picture to show
     r.enlarge(5);
     r = r.intersect(gwin->get_win_rect());
     if (r.is_empty())

@@ -43,6 +43,7 @@ protected:
         Shape_manager *sm = w.sman();
         sm->get_info(person).set_weapon_offset(0, 10, 20);
         sm->get_info(person).set_weapon_offset(6, 10, 20);
+        sm->get_info(person).set_weapon_offset(22, 10, 20); // east and south
         sm->get_info(sword).set_weapon_offset(1, 13, 25);
         sm->get_info(sword).set_weapon_offset(2, 20, 20);
         sm->get_info(sword).set_weapon_offset(3, 14, 21);
@@ -95,11 +96,11 @@ TEST_F(Actor_painting, SwingPosesInCombatTurnTheWeapon) {
         int wf, dx, dy;
     };
     const Case cases[] = {
-        {0x36, false, 1, 3, 5},  // east, not fighting: held up
-        {0x36, true, 3, 11, 4},  // east: frame 3, mirrored offsets
-        {0x06, true, 2, 10, 0},  // north: frame 2
-        {0x16, true, 4, 0, 0},   // south: frame 4 has no hand
-        {0x26, true, 34, 0, 10}, // west: frame 2 mirrored
+        {0x36, false, 0x21, 5, 3}, // east, not fighting: held up, mirrored
+        {0x36, true, 3, 1, 4},     // east: frame 3, mirrored offsets
+        {0x06, true, 2, 10, 0},    // north: frame 2
+        {0x16, true, 4, 0, 0},     // south: frame 4 has no hand
+        {0x26, true, 34, 0, 10},   // west: frame 2 mirrored
     };
     for (const Case &c : cases) {
         npc.set_frame(c.frame);
@@ -212,8 +213,14 @@ TEST_F(Actor_painting, DirtyAreaCoversTheWeapon) {
     npc.change_frame(1);
     EXPECT_EQ(npc.get_framenum(), 1);
     EXPECT_TRUE(w.gwin()->is_dirty());
-    // An actor out of view adds nothing.
+    // An actor out of view adds nothing, nor one without a picture.
+    npc.change_frame(0);
     npc.move(2000, 2000, 0);
+    w.gwin()->clear_dirty();
+    EXPECT_FALSE(npc.add_dirty_area(true));
+    EXPECT_FALSE(w.gwin()->is_dirty());
+    npc.move(20, 20, 0);
+    npc.set_frame(5); // the shape has one frame
     w.gwin()->clear_dirty();
     EXPECT_FALSE(npc.add_dirty_area(true));
     EXPECT_FALSE(w.gwin()->is_dirty());
