@@ -92,8 +92,11 @@ private:
     // Whether the frame's box can be skipped for this buffer.
     bool outside(Image_buffer8 *win, int x, int y) const;
     void set_data(std::unique_ptr<unsigned char[]> d, uint32_t len);
+    // The highest colour of the run-length data, found on first use.
+    int highest_colour() const;
 
     bool rle = false;
+    mutable short top_colour = -1; // -1: not yet known
     std::unique_ptr<unsigned char[]> data;
     uint32_t datalen = 0;
     short xleft = 0;

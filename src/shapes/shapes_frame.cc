@@ -121,6 +121,26 @@ Shape_frame::Shape_frame(const unsigned char *pixels, int w, int h, int xoff, in
 void Shape_frame::set_data(std::unique_ptr<unsigned char[]> d, uint32_t len) {
     data = std::move(d);
     datalen = len;
+    top_colour = -1;
+}
+
+int Shape_frame::highest_colour() const {
+    if (top_colour >= 0 || !data || !rle)
+        return top_colour;
+    int top = 0;
+    rle_walk::lines(data.get(), [&top](int, int, int n, bool encoded, const unsigned char *body) {
+        if (!encoded) {
+            for (int i = 0; i < n; ++i)
+                top = std::max<int>(top, body[i]);
+            return body + n;
+        }
+        return rle_walk::runs(body, n, [&top](int, int k, bool repeat, const unsigned char *p) {
+            for (int i = 0; i < (repeat ? 1 : k); ++i)
+                top = std::max<int>(top, p[i]);
+        });
+    });
+    top_colour = static_cast<short>(top);
+    return top;
 }
 
 unsigned char Shape_frame::read(DataSource *shapes, uint32_t shapeoff, uint32_t shapelen,

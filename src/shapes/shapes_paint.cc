@@ -96,6 +96,11 @@ void Shape_frame::paint_rle_translucent(Image_buffer8 *win, int x, int y,
     }
     if (outside(win, x, y))
         return;
+    // A frame with no colour of the blended range paints as an opaque one.
+    if (highest_colour() < first) {
+        win->paint_rle(x, y, data.get());
+        return;
+    }
     win->paint_rle_with(
         x, y, data.get(),
         Translucent_ops{xforms, static_cast<unsigned>(first), static_cast<unsigned>(xfcnt)});

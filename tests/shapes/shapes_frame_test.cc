@@ -326,6 +326,31 @@ TEST(ShapeFramePaint, VariantsOverABackground) {
     EXPECT_EQ(cexpect, clipped);
 }
 
+TEST(ShapeFramePaint, TranslucentPaintOfAFrameWithoutBlendedColoursIsOpaque) {
+    std::vector<Xform_palette> xforms(11);
+    for (auto &t : xforms)
+        std::fill(std::begin(t.colors), std::end(t.colors), 99);
+    // Runs of one colour and single pixels, all below the blended range,
+    // then the same frame with one pixel of it.
+    for (unsigned char odd : {243, 250}) {
+        std::vector<unsigned char> px = {5, 5, 5, 5, 255, 7, 243, 8, 1, 2, 3, odd};
+        Shape_frame f(px.data(), 4, 3, 3, 2, true);
+        Image_buffer8 plain(8, 6, true), trans(8, 6, true);
+        plain.fill_all(50);
+        trans.fill_all(50);
+        f.paint_rle(&plain, 4, 3);
+        f.paint_rle_translucent(&trans, 4, 3, xforms.data(), 11);
+        bool same = true;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                same = same && plain.get_pixel8(x, y) == trans.get_pixel8(x, y);
+        EXPECT_EQ(same, odd < 244) << int(odd);
+        if (odd >= 244) {
+            EXPECT_EQ(trans.get_pixel8(4, 3), 99);
+        }
+    }
+}
+
 TEST(ShapeFramePaint, OutlineDrawsTopBottomAndLineEnds) {
     Block b = Block::solid(5, 4, 7, 2, 3);
     b.at(0, 1) = 255; // a notch on the left of row 1
