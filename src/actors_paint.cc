@@ -164,7 +164,6 @@ void Npc_actor::paint() {
             }
         }
     }
-    // The proximity checks take it up once the proximity handler exists.
     if (!is_nearby())
-        set_nearby();
+        gwin->add_nearby_npc(this);
 }

@@ -232,8 +232,8 @@ void Npc_actor::remove_this(bool keep) {
         while (tq && tq->remove(this))
             ;
     }
-    // The proximity handler lets go of it with the flag.
-    clear_nearby();
+    if (gwin)
+        gwin->remove_nearby_npc(this);
     if (in_world() && gmap)
         gmap->get_chunk(get_cx(), get_cy());
     Actor::remove_this(true);

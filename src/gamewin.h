@@ -28,6 +28,7 @@ class Gump_manager;
 class Image_buffer8;
 class Image_window8;
 class Keybinder;
+class Npc_actor;
 class Npc_proximity_handler;
 class Party_roster;
 class Shape_file;
@@ -269,6 +270,10 @@ public:
     // schedule of the period.
     void update_npc_schedules(int period, int backwards, bool repaint);
     void regenerate_npcs();
+    // An NPC painted in view joins the proximity checks, once; taken off
+    // the map it leaves them.
+    void add_nearby_npc(Npc_actor *npc);
+    void remove_nearby_npc(Npc_actor *npc);
     // Whether the avatar's input is frozen.
     bool main_actor_frozen() const;
 

@@ -40,6 +40,18 @@ int Game_window::get_party(Actor **list, bool avatar_too) const {
     return n;
 }
 
+void Game_window::add_nearby_npc(Npc_actor *npc) {
+    if (npc->is_nearby())
+        return;
+    // The proximity handler queues its check when it exists.
+    npc->set_nearby();
+}
+
+void Game_window::remove_nearby_npc(Npc_actor *npc) {
+    if (npc->is_nearby())
+        npc->clear_nearby();
+}
+
 void Game_window::update_npc_schedules(int period, int backwards, bool repaint) {
     for (size_t i = 1; i < npcs.size(); i++) {
         Actor *npc = npcs[i];

@@ -278,7 +278,9 @@ TEST_F(Ready, AmmunitionOfAnotherFamilyIsExchanged) {
     EXPECT_EQ(wrong->get_outermost(), &npc); // still carried
     EXPECT_NE(npc.spot_of(wrong), 11);
     // Nothing of the family left to take.
-    npc.remove(npc.object_in_spot(11));
+    Game_object *taken = npc.object_in_spot(11);
+    npc.remove(taken);
+    delete taken;
     EXPECT_FALSE(npc.ready_ammo());
 }
 
