@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "actors.h"
+#include "cheats/cheat.h"
 #include "gameclk.h"
 #include "gamemap.h"
 #include "gamewin.h"
@@ -200,6 +201,9 @@ void Actor::on_double_click(int event) {
     bool member = party_id >= 0;
     bool own_doll = npc_num >= 1 && npc_num <= 10;
     bool talk = this != avatar && npc_num != 0 && (!busy || !member || (!paperdolls && !own_doll));
+    // A pick-pocket looks into everyone's pack instead.
+    if (event == Usecode_machine::double_click && cheat.in_pickpocket())
+        talk = false;
     if (!talk) {
         show_inventory();
         return;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "actors.h"
+#include "cheats/cheat.h"
 #include "game.h"
 #include "gameclk.h"
 #include "gamemap.h"
@@ -394,6 +395,16 @@ TEST_F(Double_click, TalksOrOpensTheInventory) {
         while (!gm->get_open_gumps().empty())
             gm->remove_gump(gm->get_open_gumps().back());
     }
+}
+
+TEST_F(Double_click, PickPocketsOpenAnyInventory) {
+    Usecode_recorder &uc = *recorder;
+    Npc_actor npc("", person, 30, 1100);
+    cheat.set_pickpocket(true);
+    npc.activate(1);
+    cheat.set_pickpocket(false);
+    EXPECT_TRUE(uc.calls.empty());
+    EXPECT_TRUE(inventory_open(&npc));
 }
 
 TEST_F(Double_click, AvatarOpensItsInventoryAndTheDeadNothing) {
