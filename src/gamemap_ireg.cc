@@ -348,6 +348,9 @@ bool Game_map::stage_ireg_objects(int schunk, Pending &p) {
         in.reset(new BufferDataSource(bytes.get(), static_cast<uint32_t>(len)));
     }
     const auto [scx, scy] = schunk_origin(schunk);
+    // Room for as many plain entries as the data could hold, so that the
+    // list is not moved again and again as it grows.
+    p.movables.reserve(p.movables.size() + in->size() / (1 + Plain_record::length));
     stage_ireg_list(in.get(), scx, scy, nullptr, 1ul << okay_to_take_flag, p);
     return from_kept;
 }
