@@ -127,6 +127,32 @@ inline int flat_run_end(const uint8_t *code, int i) {
     return i;
 }
 
+// n pixels of colour a from to0 and from to1, sixteen bytes a store; the
+// last store of a row may overlap the one before it. Runs are always whole
+// pairs of pixels, so n * sizeof(Pixel) is a multiple of four.
+template <class Pixel>
+inline void fill_two_rows(Pixel *to0, Pixel *to1, int n, Pixel a) {
+    constexpr int per = 16 / sizeof(Pixel);
+    Pixel pattern[per];
+    for (Pixel &p : pattern)
+        p = a;
+    const size_t bytes = n * sizeof(Pixel);
+    auto put = [&](size_t at, size_t size) {
+        std::memcpy(reinterpret_cast<char *>(to0) + at, pattern, size);
+        std::memcpy(reinterpret_cast<char *>(to1) + at, pattern, size);
+    };
+    if (bytes >= 16) {
+        for (size_t at = 0; at + 16 < bytes; at += 16)
+            put(at, 16);
+        put(bytes - 16, 16);
+    } else if (bytes >= 8) {
+        put(0, 8);
+        put(bytes - 8, 8);
+    } else {
+        put(0, 4);
+    }
+}
+
 template <class Pixel>
 inline void store2(Pixel *to, Pixel a, Pixel b) {
     to[0] = a;
@@ -171,8 +197,7 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                 // Flat pixels side by side share their colour: one fill.
                 const int end = flat_run_end(code, i);
                 const Pixel a = packed[p[1][i + 1]];
-                std::fill(row0 + 2 * i, row0 + 2 * end, a);
-                std::fill(row1 + 2 * i, row1 + 2 * end, a);
+                fill_two_rows(row0 + 2 * i, row1 + 2 * i, 2 * (end - i), a);
                 i = end - 1;
                 continue;
             }
