@@ -12,18 +12,17 @@
 
 #include "video/scale.h"
 
-// Multiply: whether the fixed 16-bit formats pack by one multiply (scalar
-// code) or by masks and shifts within the word (code that vectorises).
-template <class W, int Bits, bool Multiply>
-struct Scale_lanes {
+// Red from bit 0, green from bit G, blue from bit B. Multiply: whether the
+// fixed formats pack by one multiply (scalar code) or by masks and shifts
+// within the word (code that vectorises).
+template <class W, int G, int B, bool Multiply>
+struct Scale_lanes_at {
     using Word = W;
-    static constexpr int bits = Bits;
+    static constexpr int g_at = G, b_at = B;
     static constexpr bool multiply = Multiply;
-    static constexpr Word bytes = Word(0xff) | Word(0xff) << Bits | Word(0xff) << (2 * Bits);
+    static constexpr Word bytes = Word(0xff) | Word(0xff) << G | Word(0xff) << B;
 
-    static Word of(const SDL_Color &c) {
-        return Word(c.r) | Word(c.g) << Bits | Word(c.b) << (2 * Bits);
-    }
+    static Word of(const SDL_Color &c) { return Word(c.r) | Word(c.g) << G | Word(c.b) << B; }
     // A sum of colours divided by 2^Shift, channel by channel, rounding down.
     template <int Shift>
     static Word div(Word sum) {
@@ -33,8 +32,8 @@ struct Scale_lanes {
     // bits the shift leaves it.
     template <int Shift>
     static Word div_wide(Word sum) {
-        constexpr Word lane = (Word(1) << (Bits - Shift)) - 1;
-        return (sum >> Shift) & (lane | lane << Bits | lane << (2 * Bits));
+        constexpr Word lane = (Word(1) << (std::min(G, B - G) - Shift)) - 1;
+        return (sum >> Shift) & (lane | lane << G | lane << B);
     }
     // The palette's 256 colours as lanes.
     struct Palette {
@@ -46,6 +45,10 @@ struct Scale_lanes {
     };
 };
 
+// Lanes `Bits` apart.
+template <class W, int Bits, bool Multiply>
+using Scale_lanes = Scale_lanes_at<W, Bits, 2 * Bits, Multiply>;
+
 // Weighted sums of up to 16 colours.
 using Scale_wide_lanes = Scale_lanes<uint64_t, 21, true>;
 // Sums of up to 4 colours (at most 1020 a channel): twice as many colours to
@@ -53,6 +56,9 @@ using Scale_wide_lanes = Scale_lanes<uint64_t, 21, true>;
 using Scale_narrow_lanes = Scale_lanes<uint32_t, 11, false>;
 // The same sums in scalar code.
 using Scale_scalar_lanes = Scale_lanes<uint32_t, 11, true>;
+// Sums of up to 4 colours in scalar code, spaced so that one multiply packs
+// the usual 32-bit layout.
+using Scale_xrgb_lanes = Scale_lanes_at<uint64_t, 16, 40, true>;
 
 // Packing by one multiply: each channel's kept bits, masked in their lanes,
 // are copied by the multiplier to their places in the display pixel, which
@@ -76,16 +82,17 @@ struct Scale_magic {
     }
 };
 
-// For lanes `bits` apart (red, green, blue from the bottom), channels losing
+// For red, green and blue lanes from bits 0, g_at and b_at, channels losing
 // loss[c] low bits and landing at place[c] in a pixel of out_bits.
-constexpr Scale_magic scale_magic(int bits, const int (&loss)[3], const int (&place)[3],
+constexpr Scale_magic scale_magic(int g_at, int b_at, const int (&loss)[3], const int (&place)[3],
                                   int out_bits) {
+    const int at[3] = {0, g_at, b_at};
     for (int s = 0; s + out_bits <= 64; ++s) {
         Scale_magic m;
         int move[3] = {};
         bool fits = true;
         for (int c = 0; c < 3; ++c) {
-            move[c] = s + place[c] - c * bits - loss[c];
+            move[c] = s + place[c] - at[c] - loss[c];
             fits = fits && loss[c] < 8 && move[c] >= 0 && move[c] < 64;
             for (int j = 0; j < c; ++j)
                 fits = fits && move[j] != move[c];
@@ -98,7 +105,7 @@ constexpr Scale_magic scale_magic(int bits, const int (&loss)[3], const int (&pl
         int n = 0;
         for (int c = 0; c < 3 && fits; ++c)
             for (int j = 0; j < 3 && fits; ++j) {
-                const int from = c * bits + loss[c] + move[j], to = c * bits + 7 + move[j];
+                const int from = at[c] + loss[c] + move[j], to = at[c] + 7 + move[j];
                 if (c != j && (from >= s + out_bits || from >= 64))
                     continue;
                 if (c != j && to >= s) {
@@ -115,7 +122,7 @@ constexpr Scale_magic scale_magic(int bits, const int (&loss)[3], const int (&pl
         if (!fits)
             continue;
         for (int c = 0; c < 3; ++c) {
-            m.mask |= uint64_t((0xffu >> loss[c]) << loss[c]) << (c * bits);
+            m.mask |= uint64_t((0xffu >> loss[c]) << loss[c]) << at[c];
             m.mul |= uint64_t(1) << move[c];
         }
         m.shift = s;
@@ -126,9 +133,12 @@ constexpr Scale_magic scale_magic(int bits, const int (&loss)[3], const int (&pl
 }
 
 template <class L>
-constexpr Scale_magic magic_565 = scale_magic(L::bits, {3, 2, 3}, {11, 5, 0}, 16);
+constexpr Scale_magic magic_565 = scale_magic(L::g_at, L::b_at, {3, 2, 3}, {11, 5, 0}, 16);
 template <class L>
-constexpr Scale_magic magic_555 = scale_magic(L::bits, {3, 3, 3}, {10, 5, 0}, 16);
+constexpr Scale_magic magic_555 = scale_magic(L::g_at, L::b_at, {3, 3, 3}, {10, 5, 0}, 16);
+// The usual 32-bit layout: its top byte stays clear.
+template <class L>
+constexpr Scale_magic magic_xrgb = scale_magic(L::g_at, L::b_at, {0, 0, 0}, {16, 8, 0}, 24);
 
 // A format without a fixed packer whose pixels one multiply makes.
 template <class P>
@@ -142,8 +152,8 @@ struct Manip_magic {
 template <class L, class P>
 inline P scale_pack(const Manip_format<P> &manip, typename L::Word v) {
     return manip.pack(Scale_rgb{static_cast<unsigned>(v & 0xff),
-                                static_cast<unsigned>((v >> L::bits) & 0xff),
-                                static_cast<unsigned>((v >> (2 * L::bits)) & 0xff)});
+                                static_cast<unsigned>((v >> L::g_at) & 0xff),
+                                static_cast<unsigned>((v >> L::b_at) & 0xff)});
 }
 
 template <class L, class P>
@@ -156,8 +166,8 @@ inline P scale_pack(const Manip_magic<P> &manip, typename L::Word v) {
 template <class L>
 inline uint16_t scale_pack(const Manip_565 &, typename L::Word v) {
     if constexpr (!L::multiply) {
-        return static_cast<uint16_t>(((v << 8) & 0xf800) | ((v >> (L::bits - 3)) & 0x7e0) |
-                                     ((v >> (2 * L::bits + 3)) & 0x1f));
+        return static_cast<uint16_t>(((v << 8) & 0xf800) | ((v >> (L::g_at - 3)) & 0x7e0) |
+                                     ((v >> (L::b_at + 3)) & 0x1f));
     } else {
         static_assert(magic_565<L>.ok, "lanes too close for one multiply");
         return magic_565<L>.template pack<uint16_t>(v);
@@ -167,8 +177,8 @@ inline uint16_t scale_pack(const Manip_565 &, typename L::Word v) {
 template <class L>
 inline uint16_t scale_pack(const Manip_555 &, typename L::Word v) {
     if constexpr (!L::multiply) {
-        return static_cast<uint16_t>(((v << 7) & 0x7c00) | ((v >> (L::bits - 2)) & 0x3e0) |
-                                     ((v >> (2 * L::bits + 3)) & 0x1f));
+        return static_cast<uint16_t>(((v << 7) & 0x7c00) | ((v >> (L::g_at - 2)) & 0x3e0) |
+                                     ((v >> (L::b_at + 3)) & 0x1f));
     } else {
         static_assert(magic_555<L>.ok, "lanes too close for one multiply");
         return magic_555<L>.template pack<uint16_t>(v);
@@ -177,8 +187,11 @@ inline uint16_t scale_pack(const Manip_555 &, typename L::Word v) {
 
 template <class L>
 inline uint32_t scale_pack(const Manip_xrgb &, typename L::Word v) {
-    return static_cast<uint32_t>((v & 0xff) << 16 | ((v >> L::bits) & 0xff) << 8 |
-                                 ((v >> (2 * L::bits)) & 0xff));
+    if constexpr (L::multiply && magic_xrgb<L>.ok)
+        return magic_xrgb<L>.template pack<uint32_t>(v);
+    else
+        return static_cast<uint32_t>((v & 0xff) << 16 | ((v >> L::g_at) & 0xff) << 8 |
+                                     ((v >> L::b_at) & 0xff));
 }
 
 // Runs fn with the packer to use for lanes L: the usual 32-bit layout as its
@@ -194,8 +207,8 @@ inline void scale_with_packer(const Manip &manip, Fn fn) {
                 return;
             }
         }
-        const Scale_magic magic =
-            scale_magic(L::bits, manip.loss, manip.place, 8 * static_cast<int>(sizeof(Pixel)));
+        const Scale_magic magic = scale_magic(L::g_at, L::b_at, manip.loss, manip.place,
+                                              8 * static_cast<int>(sizeof(Pixel)));
         if (magic.ok) {
             fn(Manip_magic<Pixel>{manip.colors, magic});
             return;

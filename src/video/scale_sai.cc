@@ -15,27 +15,32 @@
 #include <utility>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "video/scale.h"
 #include "video/scale_lanes.h"
 
 namespace {
 
-// Every blend here sums at most four parts of colours.
-using Lanes = Scale_scalar_lanes;
-using Colour = Lanes::Word;
+// The blends, in lanes L; every one sums at most four parts of colours.
+template <class L>
+struct Blends {
+    using Colour = typename L::Word;
+    static Colour mean2(Colour a, Colour b) { return L::template div<1>(a + b); }
+    // Three parts of a, one of b.
+    static Colour mix3(Colour a, Colour b) { return L::template div<2>(3 * a + b); }
+    static Colour mean4(Colour a, Colour b, Colour c, Colour d) {
+        return L::template div<2>(a + b + c + d);
+    }
+};
 
-inline Colour mean2(Colour a, Colour b) {
-    return Lanes::div<1>(a + b);
-}
-
-// Three parts of a, one of b.
-inline Colour mix3(Colour a, Colour b) {
-    return Lanes::div<2>(3 * a + b);
-}
-
-inline Colour mean4(Colour a, Colour b, Colour c, Colour d) {
-    return Lanes::div<2>(a + b + c + d);
-}
+// The lanes for a packer: the usual 32-bit layout gets lanes that one
+// multiply packs; everything else 32-bit lanes.
+template <class Manip>
+using Lanes_for =
+    std::conditional_t<std::is_same_v<Manip, Manip_xrgb>, Scale_xrgb_lanes, Scale_scalar_lanes>;
 
 // Which of two crossing diagonals (colours a and b) is the thin line: the
 // answer is positive when c and d side with b (so a is the line), negative
@@ -132,14 +137,18 @@ inline int flat_run_end(const uint8_t *code, int i) {
 // pairs of pixels, so n * sizeof(Pixel) is a multiple of four.
 template <class Pixel>
 inline void fill_two_rows(Pixel *to0, Pixel *to1, int n, Pixel a) {
-    constexpr int per = 16 / sizeof(Pixel);
-    Pixel pattern[per];
+#ifdef __SSE2__
+    const __m128i pattern = sizeof(Pixel) == 2 ? _mm_set1_epi16(static_cast<short>(a))
+                                               : _mm_set1_epi32(static_cast<int>(a));
+#else
+    Pixel pattern[16 / sizeof(Pixel)];
     for (Pixel &p : pattern)
         p = a;
+#endif
     const size_t bytes = n * sizeof(Pixel);
     auto put = [&](size_t at, size_t size) {
-        std::memcpy(reinterpret_cast<char *>(to0) + at, pattern, size);
-        std::memcpy(reinterpret_cast<char *>(to1) + at, pattern, size);
+        std::memcpy(reinterpret_cast<char *>(to0) + at, &pattern, size);
+        std::memcpy(reinterpret_cast<char *>(to1) + at, &pattern, size);
     };
     if (bytes >= 16) {
         for (size_t at = 0; at + 16 < bytes; at += 16)
@@ -165,7 +174,10 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
     if (w <= 0 || h <= 0)
         return;
     using Pixel = typename Manip::Pixel;
-    const Lanes::Palette pal(manip.colors);
+    using Lanes = Lanes_for<Manip>;
+    using Bl = Blends<Lanes>;
+    using Colour = typename Lanes::Word;
+    const typename Lanes::Palette pal(manip.colors);
     Pixel packed[256];
     for (int i = 0; i < 256; ++i)
         packed[i] = scale_pack<Lanes>(manip, pal.at[i]);
@@ -207,15 +219,15 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                          D = pal.at[p[2][i + 2]];
             if (same == distinct) {
                 if (kind == Kind::SaI) {
-                    store2(out0, packed[p[1][i + 1]], pack(mean2(A, B)));
-                    store2(out1, pack(mean2(A, C)), pack(mean4(A, B, C, D)));
+                    store2(out0, packed[p[1][i + 1]], pack(Bl::mean2(A, B)));
+                    store2(out1, pack(Bl::mean2(A, C)), pack(Bl::mean4(A, B, C, D)));
                 } else if (kind == Kind::Eagle) {
-                    const Colour cb = mean2(C, B), ad = mean2(A, D);
-                    store2(out0, pack(mix3(A, cb)), pack(mix3(B, ad)));
-                    store2(out1, pack(mix3(C, ad)), pack(mix3(D, cb)));
+                    const Colour cb = Bl::mean2(C, B), ad = Bl::mean2(A, D);
+                    store2(out0, pack(Bl::mix3(A, cb)), pack(Bl::mix3(B, ad)));
+                    store2(out1, pack(Bl::mix3(C, ad)), pack(Bl::mix3(D, cb)));
                 } else {
-                    store2(out0, packed[p[1][i + 1]], pack(mean2(A, B)));
-                    store2(out1, packed[p[2][i + 1]], pack(mean2(C, D)));
+                    store2(out0, packed[p[1][i + 1]], pack(Bl::mean2(A, B)));
+                    store2(out1, packed[p[2][i + 1]], pack(Bl::mean2(C, D)));
                 }
                 continue;
             }
@@ -227,77 +239,77 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                     tr = ((n.A() == n.E() && n.B() == n.L()) ||
                           ((same & same_ac) && n.A() == n.F() && n.B() != n.E() && n.B() == n.J()))
                              ? A
-                             : mean2(A, B);
+                             : Bl::mean2(A, B);
                     bl = ((n.A() == n.G() && n.C() == n.O()) ||
                           ((same & same_ab) && n.A() == n.H() && n.G() != n.C() && n.C() == n.M()))
                              ? A
-                             : mean2(A, C);
+                             : Bl::mean2(A, C);
                     br = A;
                 } else if ((same & same_bc) && !(same & same_ad)) {
                     tr = ((n.B() == n.F() && n.A() == n.H()) ||
                           (n.B() == n.E() && (same & same_bd) && n.A() != n.F() && n.A() == n.I()))
                              ? B
-                             : mean2(A, B);
+                             : Bl::mean2(A, B);
                     bl = ((n.C() == n.H() && n.A() == n.F()) ||
                           (n.C() == n.G() && (same & same_cd) && n.A() != n.H() && n.A() == n.I()))
                              ? C
-                             : mean2(A, C);
+                             : Bl::mean2(A, C);
                     br = B;
                 } else if ((same & same_ad) && (same & same_bc)) {
                     if (same & same_ab) {
                         tr = bl = br = A;
                     } else {
-                        tr = mean2(A, B);
-                        bl = mean2(A, C);
+                        tr = Bl::mean2(A, B);
+                        bl = Bl::mean2(A, C);
                         const int r =
                             vote(n.A(), n.B(), n.G(), n.E()) + vote(n.A(), n.B(), n.K(), n.F()) +
                             vote(n.A(), n.B(), n.H(), n.N()) + vote(n.A(), n.B(), n.L(), n.O());
-                        br = r > 0 ? A : r < 0 ? B : mean4(A, B, C, D);
+                        br = r > 0 ? A : r < 0 ? B : Bl::mean4(A, B, C, D);
                     }
                 } else {
-                    br = mean4(A, B, C, D);
+                    br = Bl::mean4(A, B, C, D);
                     if ((same & same_ac) && n.A() == n.F() && n.B() != n.E() && n.B() == n.J())
                         tr = A;
                     else if (n.B() == n.E() && (same & same_bd) && n.A() != n.F() && n.A() == n.I())
                         tr = B;
                     else
-                        tr = mean2(A, B);
+                        tr = Bl::mean2(A, B);
                     if ((same & same_ab) && n.A() == n.H() && n.G() != n.C() && n.C() == n.M())
                         bl = A;
                     else if (n.C() == n.G() && (same & same_cd) && n.A() != n.H() && n.A() == n.I())
                         bl = C;
                     else
-                        bl = mean2(A, C);
+                        bl = Bl::mean2(A, C);
                 }
             } else if (kind == Kind::Eagle) {
                 if ((same & same_bc) && !(same & same_ad)) {
                     tr = bl = C;
-                    tl = (n.H() == n.C() || n.B() == n.F()) ? mix3(C, A) : mean2(A, B);
-                    br = (n.B() == n.K() || n.C() == n.N()) ? mix3(C, D) : mean2(C, D);
+                    tl = (n.H() == n.C() || n.B() == n.F()) ? Bl::mix3(C, A) : Bl::mean2(A, B);
+                    br = (n.B() == n.K() || n.C() == n.N()) ? Bl::mix3(C, D) : Bl::mean2(C, D);
                 } else if ((same & same_ad) && !(same & same_bc)) {
                     tl = br = A;
-                    tr = (n.E() == n.A() || n.D() == n.L()) ? mix3(A, B) : mean2(A, B);
-                    bl = (n.D() == n.O() || n.G() == n.A()) ? mix3(A, C) : mean2(C, D);
+                    tr = (n.E() == n.A() || n.D() == n.L()) ? Bl::mix3(A, B) : Bl::mean2(A, B);
+                    bl = (n.D() == n.O() || n.G() == n.A()) ? Bl::mix3(A, C) : Bl::mean2(C, D);
                 } else if ((same & same_ad) && (same & same_bc)) {
                     const int r =
                         vote(n.B(), n.A(), n.H(), n.N()) + vote(n.B(), n.A(), n.G(), n.E()) +
                         vote(n.B(), n.A(), n.O(), n.L()) + vote(n.B(), n.A(), n.F(), n.K());
                     if (r > 0) {
                         tr = bl = C;
-                        tl = br = mean2(A, B);
+                        tl = br = Bl::mean2(A, B);
                     } else if (r < 0) {
                         tl = br = A;
-                        tr = bl = mean2(A, B);
+                        tr = bl = Bl::mean2(A, B);
                     } else {
                         tl = br = A;
                         tr = bl = C;
                     }
                 } else {
-                    const Colour cb = mean2(C, B), ad = mean2(A, D);
-                    tl = mix3(A, cb);
-                    br = mix3(D, cb);
-                    tr = mix3(B, ad);
-                    bl = mix3(C, ad);
+                    const Colour cb = Bl::mean2(C, B), ad = Bl::mean2(A, D);
+                    tl = Bl::mix3(A, cb);
+                    br = Bl::mix3(D, cb);
+                    tr = Bl::mix3(B, ad);
+                    bl = Bl::mix3(C, ad);
                 }
             } else {
                 if ((same & same_bc) && !(same & same_ad)) {
@@ -308,29 +320,29 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                     const int r =
                         vote(n.B(), n.A(), n.H(), n.N()) + vote(n.B(), n.A(), n.G(), n.E()) +
                         vote(n.B(), n.A(), n.O(), n.L()) + vote(n.B(), n.A(), n.F(), n.K());
-                    tr = br = r > 0 ? B : r < 0 ? A : mean2(A, B);
+                    tr = br = r > 0 ? B : r < 0 ? A : Bl::mean2(A, B);
                 } else {
                     if ((same & same_bd) && n.D() == n.N() && n.C() != n.O() && n.D() != n.M())
-                        br = mix3(D, C);
+                        br = Bl::mix3(D, C);
                     else if ((same & same_ac) && n.C() == n.O() && n.N() != n.D() && n.C() != n.P())
-                        br = mix3(C, D);
+                        br = Bl::mix3(C, D);
                     else
-                        br = mean2(C, D);
+                        br = Bl::mean2(C, D);
                     if ((same & same_bd) && n.B() == n.E() && n.A() != n.F() && n.B() != n.I())
-                        tr = mix3(B, A);
+                        tr = Bl::mix3(B, A);
                     else if ((same & same_ac) && n.A() == n.F() && n.E() != n.B() && n.A() != n.J())
-                        tr = mix3(A, B);
+                        tr = Bl::mix3(A, B);
                     else
-                        tr = mean2(A, B);
+                        tr = Bl::mean2(A, B);
                 }
                 if (((same & same_ad) && !(same & same_bc) && n.G() == n.A() && n.A() != n.O()) ||
                     (n.A() == n.H() && (same & same_ab) && n.G() != n.C() && n.A() != n.M()))
-                    bl = mean2(C, A);
+                    bl = Bl::mean2(C, A);
                 else
                     bl = C;
                 if (((same & same_bc) && !(same & same_ad) && n.H() == n.C() && n.C() != n.F()) ||
                     (n.G() == n.C() && (same & same_cd) && n.H() != n.A() && n.C() != n.I()))
-                    tl = mean2(C, A);
+                    tl = Bl::mean2(C, A);
                 else
                     tl = A;
             }
@@ -345,7 +357,7 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
 template <class Manip>
 void Scale_2xSaI(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                  typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    scale_with_packer<Lanes>(manip, [&](const auto &m) {
+    scale_with_packer<Scale_scalar_lanes>(manip, [&](const auto &m) {
         sai<std::decay_t<decltype(m)>, Kind::SaI>(src, x, y, w, h, sline, sheight, dest, dline, m);
     });
 }
@@ -353,7 +365,7 @@ void Scale_2xSaI(const uint8_t *src, int x, int y, int w, int h, int sline, int 
 template <class Manip>
 void Scale_SuperEagle(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                       typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    scale_with_packer<Lanes>(manip, [&](const auto &m) {
+    scale_with_packer<Scale_scalar_lanes>(manip, [&](const auto &m) {
         sai<std::decay_t<decltype(m)>, Kind::Eagle>(src, x, y, w, h, sline, sheight, dest, dline,
                                                     m);
     });
@@ -362,7 +374,7 @@ void Scale_SuperEagle(const uint8_t *src, int x, int y, int w, int h, int sline,
 template <class Manip>
 void Scale_Super2xSaI(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                       typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    scale_with_packer<Lanes>(manip, [&](const auto &m) {
+    scale_with_packer<Scale_scalar_lanes>(manip, [&](const auto &m) {
         sai<std::decay_t<decltype(m)>, Kind::Super>(src, x, y, w, h, sline, sheight, dest, dline,
                                                     m);
     });
