@@ -194,16 +194,65 @@ inline uint32_t scale_pack(const Manip_xrgb &, typename L::Word v) {
                                      ((v >> L::b_at) & 0xff));
 }
 
-// Runs fn with the packer to use for lanes L: the usual 32-bit layout as its
-// fixed format, any other by one multiply where the lanes allow, else
-// through its tables.
+// Whether a format is a fixed one (channels losing loss[k] bits, landing at
+// place[k]) with its channels in another order; order[k] is the format's
+// channel in the fixed format's place k.
+template <class P>
+bool scale_reordered(const Manip_format<P> &manip, const int (&loss)[3], const int (&place)[3],
+                     int (&order)[3]) {
+    bool used[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        order[k] = -1;
+        for (int c = 0; c < 3 && order[k] < 0; ++c)
+            if (!used[c] && manip.loss[c] == loss[k] && manip.place[c] == place[k]) {
+                order[k] = c;
+                used[c] = true;
+            }
+        if (order[k] < 0)
+            return false;
+    }
+    return true;
+}
+
+// The palette with its channels put in that order.
+struct Scale_reordered_colors {
+    SDL_Color at[256];
+    Scale_reordered_colors(const SDL_Color *colors, const int (&order)[3]) {
+        for (int i = 0; i < 256; ++i) {
+            const Uint8 c[3] = {colors[i].r, colors[i].g, colors[i].b};
+            at[i] = SDL_Color{c[order[0]], c[order[1]], c[order[2]], 0};
+        }
+    }
+};
+
+// Runs fn with the packer to use for lanes L: a layout that is a fixed
+// format's (the usual 32-bit one, 565, 555) with its channels in any order
+// as that format from a palette reordered to match; any other by one
+// multiply where the lanes allow, else through its tables.
 template <class L, class Manip, class Fn>
 inline void scale_with_packer(const Manip &manip, Fn fn) {
     if constexpr (std::is_same_v<Manip, Manip_format<typename Manip::Pixel>>) {
         using Pixel = typename Manip::Pixel;
+        int order[3];
         if constexpr (std::is_same_v<Pixel, uint32_t>) {
             if (manip.xrgb) {
                 fn(Manip_xrgb{manip.colors});
+                return;
+            }
+            if (scale_reordered(manip, {0, 0, 0}, {16, 8, 0}, order)) {
+                const Scale_reordered_colors colors(manip.colors, order);
+                fn(Manip_xrgb{colors.at});
+                return;
+            }
+        } else {
+            if (scale_reordered(manip, {3, 2, 3}, {11, 5, 0}, order)) {
+                const Scale_reordered_colors colors(manip.colors, order);
+                fn(Manip_565(colors.at));
+                return;
+            }
+            if (scale_reordered(manip, {3, 3, 3}, {10, 5, 0}, order)) {
+                const Scale_reordered_colors colors(manip.colors, order);
+                fn(Manip_555(colors.at));
                 return;
             }
         }
