@@ -124,9 +124,24 @@ const std::map<std::string, uint64_t> recorded = {
     {"SuperEagle/32bgr", 0x29024075d9e9292eull},   {"Super2xSaI/32bgr", 0x0e5bdb144aa7b6f2ull},
 };
 
+// Layouts that are no fixed format in any channel order, recorded the same
+// way.
+const std::map<std::string, uint64_t> recorded_odd = {
+    {"Bilinear/664", 0x8f615eede5162e88ull},        {"BilinearPlus/664", 0xb771ac2346bfafecull},
+    {"2xSaI/664", 0x071b8a96334ad624ull},           {"SuperEagle/664", 0x49d8cbad77f789fdull},
+    {"Super2xSaI/664", 0xad399df6f0d72452ull},      {"Bilinear/32rgbx", 0x9a8e052f1807a5dbull},
+    {"BilinearPlus/32rgbx", 0x68f717a953075852ull}, {"2xSaI/32rgbx", 0x4bc1ca16332d7b60ull},
+    {"SuperEagle/32rgbx", 0xc63cdc8ff8e88ad0ull},   {"Super2xSaI/32rgbx", 0x983d9523b1a035dcull},
+};
+
 void check(const std::string &name, uint64_t got) {
-    auto it = recorded.find(name);
-    if (it == recorded.end() || it->second != got)
+    const uint64_t *want = nullptr;
+    for (const auto *digests : {&recorded, &recorded_odd}) {
+        const auto it = digests->find(name);
+        if (it != digests->end())
+            want = &it->second;
+    }
+    if (!want || *want != got)
         ADD_FAILURE() << name << " changed its output: {\"" << name << "\", " << golden_hex(got)
                       << "},";
 }
@@ -191,4 +206,8 @@ TEST(ScaleGolden, TrueColourScalers) {
     check_true_colour("444", Manip_16(palette(), &rgb444));
     check_true_colour("32rgb", Manip_32(palette(), &rgb32));
     check_true_colour("32bgr", Manip_32(palette(), &bgr32));
+    static const SDL_PixelFormat rgb664 = format_of(16, 0xfc00, 0x3f0, 0xf);
+    static const SDL_PixelFormat rgbx32 = format_of(32, 0xff000000, 0xff0000, 0xff00);
+    check_true_colour("664", Manip_16(palette(), &rgb664));
+    check_true_colour("32rgbx", Manip_32(palette(), &rgbx32));
 }
