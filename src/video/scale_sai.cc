@@ -102,7 +102,8 @@ enum : uint8_t {
     // One colour: every rule of all three gives that colour.
     flat = 63,
     // Four colours: every rule of each kind takes its last, plain branch.
-    distinct = 0
+    distinct = 0,
+    past_row = 64
 };
 
 // The centre comparisons of w pixels whose A is up[i] and C is down[i],
@@ -191,8 +192,9 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
     static std::vector<uint8_t> padded, codes;
     const int pw = w + 3;
     padded.resize(static_cast<size_t>(h + 3) * pw);
-    // A word's worth of codes past the row that are not flat ends every run.
-    codes.assign(static_cast<size_t>(w) + 8, distinct);
+    // A word's worth of codes past the row, neither flat nor distinct, ends
+    // every run.
+    codes.assign(static_cast<size_t>(w) + 8, past_row);
     for (int r = 0; r < h + 3; ++r)
         pad_row(src + std::clamp(y - 1 + r, 0, last_row) * sline, x - 1, pw, last_col,
                 padded.data() + static_cast<size_t>(r) * pw);
@@ -213,24 +215,41 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                 i = end - 1;
                 continue;
             }
+            if (same == distinct) {
+                // A run of them: each pixel's right-hand colours are the
+                // next one's left-hand colours.
+                Colour A = pal.at[p[1][i + 1]], C = pal.at[p[2][i + 1]];
+                Pixel pa = packed[p[1][i + 1]], pc = packed[p[2][i + 1]];
+                do {
+                    Pixel *const out0 = row0 + 2 * i;
+                    Pixel *const out1 = row1 + 2 * i;
+                    const uint8_t b = p[1][i + 2], d = p[2][i + 2];
+                    const Colour B = pal.at[b], D = pal.at[d];
+                    if (kind == Kind::SaI) {
+                        store2(out0, pa, pack(Bl::mean2(A, B)));
+                        store2(out1, pack(Bl::mean2(A, C)), pack(Bl::mean4(A, B, C, D)));
+                    } else if (kind == Kind::Eagle) {
+                        const Colour cb = Bl::mean2(C, B), ad = Bl::mean2(A, D);
+                        store2(out0, pack(Bl::mix3(A, cb)), pack(Bl::mix3(B, ad)));
+                        store2(out1, pack(Bl::mix3(C, ad)), pack(Bl::mix3(D, cb)));
+                    } else {
+                        store2(out0, pa, pack(Bl::mean2(A, B)));
+                        store2(out1, pc, pack(Bl::mean2(C, D)));
+                    }
+                    A = B;
+                    C = D;
+                    if (kind != Kind::Eagle) {
+                        pa = packed[b];
+                        pc = packed[d];
+                    }
+                } while (code[++i] == distinct);
+                --i;
+                continue;
+            }
             Pixel *const out0 = row0 + 2 * i;
             Pixel *const out1 = row1 + 2 * i;
             const Colour A = pal.at[p[1][i + 1]], B = pal.at[p[1][i + 2]], C = pal.at[p[2][i + 1]],
                          D = pal.at[p[2][i + 2]];
-            if (same == distinct) {
-                if (kind == Kind::SaI) {
-                    store2(out0, packed[p[1][i + 1]], pack(Bl::mean2(A, B)));
-                    store2(out1, pack(Bl::mean2(A, C)), pack(Bl::mean4(A, B, C, D)));
-                } else if (kind == Kind::Eagle) {
-                    const Colour cb = Bl::mean2(C, B), ad = Bl::mean2(A, D);
-                    store2(out0, pack(Bl::mix3(A, cb)), pack(Bl::mix3(B, ad)));
-                    store2(out1, pack(Bl::mix3(C, ad)), pack(Bl::mix3(D, cb)));
-                } else {
-                    store2(out0, packed[p[1][i + 1]], pack(Bl::mean2(A, B)));
-                    store2(out1, packed[p[2][i + 1]], pack(Bl::mean2(C, D)));
-                }
-                continue;
-            }
             const Block n{p[0] + i, p[1] + i, p[2] + i, p[3] + i};
             Colour tl, tr, bl, br;
             if (kind == Kind::SaI) {
