@@ -124,8 +124,14 @@ inline int flat_run_end(const uint8_t *code, int i) {
     for (;;) {
         uint64_t word;
         std::memcpy(&word, code + i, sizeof word);
-        if (word != all_flat)
+        if (word != all_flat) {
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            // The first code that differs is the lowest byte that does.
+            return i + __builtin_ctzll(word ^ all_flat) / 8;
+#else
             break;
+#endif
+        }
         i += 8;
     }
     while (code[i] == flat)
