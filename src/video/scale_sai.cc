@@ -10,6 +10,7 @@
 // Each source pixel gives a 2 x 2 block: top-left, top-right, bottom-left,
 // bottom-right.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -54,23 +55,24 @@ inline int vote(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
 // The 4 x 4 neighbourhood of one pixel, as indices read where a rule needs
 // them.
 struct Block {
-    const uint8_t *r0, *r1, *r2, *r3;
-    uint8_t I() const { return r0[0]; }
-    uint8_t E() const { return r0[1]; }
-    uint8_t F() const { return r0[2]; }
-    uint8_t J() const { return r0[3]; }
-    uint8_t G() const { return r1[0]; }
-    uint8_t A() const { return r1[1]; }
-    uint8_t B() const { return r1[2]; }
-    uint8_t K() const { return r1[3]; }
-    uint8_t H() const { return r2[0]; }
-    uint8_t C() const { return r2[1]; }
-    uint8_t D() const { return r2[2]; }
-    uint8_t L() const { return r2[3]; }
-    uint8_t M() const { return r3[0]; }
-    uint8_t N() const { return r3[1]; }
-    uint8_t O() const { return r3[2]; }
-    uint8_t P() const { return r3[3]; }
+    const uint8_t *at;
+    ptrdiff_t line;
+    uint8_t I() const { return at[0]; }
+    uint8_t E() const { return at[1]; }
+    uint8_t F() const { return at[2]; }
+    uint8_t J() const { return at[3]; }
+    uint8_t G() const { return at[line]; }
+    uint8_t A() const { return at[line + 1]; }
+    uint8_t B() const { return at[line + 2]; }
+    uint8_t K() const { return at[line + 3]; }
+    uint8_t H() const { return at[2 * line]; }
+    uint8_t C() const { return at[2 * line + 1]; }
+    uint8_t D() const { return at[2 * line + 2]; }
+    uint8_t L() const { return at[2 * line + 3]; }
+    uint8_t M() const { return at[3 * line]; }
+    uint8_t N() const { return at[3 * line + 1]; }
+    uint8_t O() const { return at[3 * line + 2]; }
+    uint8_t P() const { return at[3 * line + 3]; }
 };
 
 // Columns first .. first + n - 1 of a row whose last column is last_col,
@@ -256,7 +258,7 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
             Pixel *const out1 = row1 + 2 * i;
             const Colour A = pal.at[p[1][i + 1]], B = pal.at[p[1][i + 2]], C = pal.at[p[2][i + 1]],
                          D = pal.at[p[2][i + 2]];
-            const Block n{p[0] + i, p[1] + i, p[2] + i, p[3] + i};
+            const Block n{p[0] + i, pw};
             Colour tl, tr, bl, br;
             if (kind == Kind::SaI) {
                 tl = A;
