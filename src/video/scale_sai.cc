@@ -160,7 +160,12 @@ inline void fill_two_rows(Pixel *to0, Pixel *to1, int n, Pixel a) {
         std::memcpy(reinterpret_cast<char *>(to1) + at, &pattern, size);
     };
     if (bytes >= 16) {
-        for (size_t at = 0; at + 16 < bytes; at += 16)
+        size_t at = 0;
+        for (; at + 32 < bytes; at += 32) {
+            put(at, 16);
+            put(at + 16, 16);
+        }
+        if (at + 16 < bytes)
             put(at, 16);
         put(bytes - 16, 16);
     } else if (bytes >= 8) {
