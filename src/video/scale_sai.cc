@@ -378,7 +378,8 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                 else
                     tl = A;
             }
-            store2(out0, pack(tl), pack(tr));
+            // 2xSaI keeps the source pixel top left.
+            store2(out0, kind == Kind::SaI ? packed[n.A()] : pack(tl), pack(tr));
             store2(out1, pack(bl), pack(br));
         }
     }
