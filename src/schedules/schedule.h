@@ -48,7 +48,7 @@ protected:
 // The schedule object a type builds, null for the types that have none
 // (Stand, Thief, Special, above 32) and for the kinds not built yet.
 std::unique_ptr<Schedule> make_schedule(Actor *npc, int type);
-// The walk to a new schedule's place; null until that kind is built.
+// The walk to a new schedule's place.
 std::unique_ptr<Schedule> make_walk_to_schedule(Actor *npc, const Tile_position &dest, int new_type,
                                                 int delay);
 

@@ -14,8 +14,10 @@
 #include "gumps/gump_manager.h"
 #include "gumps/paperdoll.h"
 #include "mainloop.h"
+#include "objects/chunkcache.h"
 #include "objects/iregobj.h"
 #include "schedules/schedule.h"
+#include "schedules/walk_to.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "support/world/usecode_recorder.h"
@@ -27,6 +29,7 @@ namespace {
 
 enum {
     person = 500,
+    walker = 501, // frames for every pose and facing
     sword = 510
 };
 
@@ -68,6 +71,8 @@ protected:
         Ticks::use_virtual(1000);
         std::srand(3);
         w.shape(person);
+        w.shape(walker).ztiles = 4;
+        w.shape(walker).rle.assign(64, World_fixture::box(8, 8));
         w.shape(sword);
         w.build();
         mark_superchunks_read(w.gwin()->get_map());
@@ -246,6 +251,58 @@ TEST_F(Steps, ChangeInAnUnreadWorldPutsTheNpcThereAtOnce) {
     EXPECT_EQ(npc.get_tile(), Tile_position(710, 1310, 0));
     EXPECT_EQ(npc.get_schedule_type(), Actor::wait_schedule);
     npc.remove_this(true);
+}
+
+TEST_F(Steps, WalkToAScheduleArrivesAndTakesTheTypeUp) {
+    Npc_actor npc("", walker, 4);
+    npc.set_type_flags(move_walk);
+    npc.move(10, 10, 0);
+    testing::internal::CaptureStdout();
+    npc.change_schedule_at(Actor::sleep_schedule, Tile_position(24, 12, 0), 0);
+    EXPECT_EQ(npc.get_schedule_type(), Actor::walk_to_schedule);
+    ASSERT_NE(npc.get_schedule(), nullptr);
+    EXPECT_EQ(npc.get_schedule()->reported_type(&npc), Actor::sleep_schedule);
+    EXPECT_EQ(npc.get_next_schedule(), Actor::sleep_schedule);
+    EXPECT_EQ(npc.get_schedule_loc(), Tile_position(24, 12, 0));
+    for (int t = 0; t < 400 && npc.get_schedule_type() == Actor::walk_to_schedule; t++)
+        run_for(50);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Finding path to schedule for "), std::string::npos);
+    EXPECT_EQ(npc.get_schedule_type(), Actor::sleep_schedule);
+    EXPECT_LT(npc.get_tile().distance(Tile_position(24, 12, 0)), 4);
+    npc.remove_this(true);
+}
+
+TEST_F(Steps, WalkToAScheduleNearByOrUnseenNeedsNoPath) {
+    // Three tiles off on both axes counts as there.
+    Npc_actor npc("", walker, 4);
+    npc.move(100, 100, 0);
+    npc.change_schedule_at(Actor::sleep_schedule, Tile_position(103, 103, 0), 0);
+    EXPECT_EQ(npc.get_schedule_type(), Actor::sleep_schedule);
+    EXPECT_EQ(npc.get_tile(), Tile_position(100, 100, 0));
+    // Both ends far outside the view: put there a step later.
+    npc.change_schedule_at(Actor::wait_schedule, Tile_position(600, 600, 0), 0);
+    EXPECT_EQ(npc.get_schedule_type(), Actor::walk_to_schedule);
+    run_for(150);
+    EXPECT_EQ(npc.get_tile(), Tile_position(600, 600, 0));
+    EXPECT_EQ(npc.get_schedule_type(), Actor::wait_schedule);
+    npc.remove_this(true);
+}
+
+TEST(Walk_to_schedules, WalksOffTheScreenToItsEdge) {
+    const Rectangle screen(10, 20, 30, 40); // columns 10-39, rows 20-59
+    struct Case {
+        Tile_position in, out;
+    };
+    const Case cases[] = {
+        {{50, 30, 0}, {39, -1, 0}}, {{5, 30, 0}, {10, -1, 0}},  {{15, 70, 0}, {-1, 59, 0}},
+        {{15, 3, 0}, {-1, 20, 0}},  {{15, 30, 0}, {15, 30, 0}}, {{50, 70, 0}, {39, -1, 0}},
+    };
+    for (const Case &c : cases) {
+        Tile_position t = c.in;
+        Walk_to_schedule::walk_off_screen(screen, t);
+        EXPECT_EQ(t, c.out) << c.in.tx << "," << c.in.ty;
+    }
 }
 
 TEST_F(Steps, ScheduleListEntriesByPeriod) {
