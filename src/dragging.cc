@@ -105,7 +105,18 @@ Drag_state::Drag_state(Game_object *newobj)
     save = std::make_unique<Image_buffer8>(std::max(rect.w, 1), std::max(rect.h, 1), true);
 }
 
-Drag_state::~Drag_state() = default;
+Drag_state::~Drag_state() {
+    // A drag given up half way (a new press, the world cleared) leaves
+    // nothing out of its place.
+    if (button)
+        button->unpush();
+    if (rect.w <= 0)
+        return;
+    if (obj)
+        put_back();
+    else if (gump && gwin->get_gump_man())
+        gwin->get_gump_man()->append_gump(gump);
+}
 
 void Drag_state::restore_under() {
     if (save && rect.w > 0)

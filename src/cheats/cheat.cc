@@ -30,11 +30,12 @@ Cheat_tools::Cheat_tools() = default;
 Game_window *Cheat_tools::gw() const {
     return Game_window::get_instance();
 }
-Cheat_tools::~Cheat_tools() {
-    // The clipboard's objects are off the map; at the end of the run the
-    // world they came from may be gone, so they are let go with it.
-    for (auto &obj : clipboard)
-        obj.release();
+Cheat_tools::~Cheat_tools() = default;
+
+void Cheat_tools::clear_clipboard() {
+    // Off the map, nothing else holds them.
+    clipboard.clear();
+    clip_tiles.clear();
 }
 
 void Cheat_tools::load_setting() {

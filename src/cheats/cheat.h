@@ -90,6 +90,8 @@ public:
     // Pastes at a screen point without waiting (the click's work).
     void paste_clipboard_at(int cx, int cy);
     size_t clipboard_size() const { return clipboard.size(); }
+    // Deletes what the clipboard holds.
+    void clear_clipboard();
     // An object leaves the world: it is no longer selected.
     void on_object_removed(Game_object *obj);
 

@@ -138,6 +138,15 @@ TEST_F(Dragging, TheDragStartsBeyondTwoPixels) {
     EXPECT_EQ(coins->get_tile(), Tile_position(12, 11, 0));
 }
 
+TEST_F(Dragging, ADragGivenUpHalfWayPutsTheObjectBack) {
+    Game_object *coins = make_pile(1, 11, 11);
+    ASSERT_TRUE(gw->begin_drag(92, 92));
+    ASSERT_TRUE(gw->track_drag(110, 92));
+    EXPECT_FALSE(coins->in_world());
+    EXPECT_FALSE(gw->begin_drag(250, 150)); // a new press on nothing
+    EXPECT_EQ(coins->get_tile(), Tile_position(11, 11, 0));
+}
+
 TEST_F(Dragging, APileSplitsByTheChosenCount) {
     struct Case {
         int chosen, left, moved;

@@ -42,6 +42,7 @@ protected:
         cheat.set_god_mode(false);
         cheat.set_map_editor(false);
         cheat.clear_selection();
+        cheat.clear_clipboard();
         if (avatar) {
             gw->set_main_actor(nullptr);
             avatar->remove_this(true);
@@ -182,6 +183,32 @@ TEST_F(Key_actions, MoveSelectedDefaultsToMinusOneEach) {
     EXPECT_EQ(obj->get_tile(), Tile_position(19, 19, 1));
     press("m MOVE_SELECTED 2 0 -5", 'm', 0); // the lift stops at 0
     EXPECT_EQ(obj->get_tile(), Tile_position(21, 19, 0));
+}
+
+TEST_F(Key_actions, CopyPastesNewObjectsAndCutTakesTheSelectionAway) {
+    cheat.set_enabled(true);
+    cheat.set_map_editor(true); // drops need no avatar then
+    gw->set_scroll_corner(0, 0);
+    auto *obj = new Ireg_game_object(300, 0, 0, 0);
+    obj->move(20, 20, 0);
+    cheat.add_to_selection(obj);
+    press("c COPY", 'c', 0);
+    EXPECT_EQ(cheat.clipboard_size(), 1u);
+    EXPECT_TRUE(obj->in_world());
+    for (int i = 0; i < 2; i++) {
+        cheat.paste_clipboard_at(200 + 16 * i, 100); // tiles 24 and 26 of row 12
+        ASSERT_EQ(cheat.get_selected().size(), 1u);
+        Game_object *made = cheat.get_selected()[0];
+        EXPECT_NE(made, obj);
+        EXPECT_EQ(made->get_shapenum(), 300);
+        EXPECT_EQ(made->get_tile(), Tile_position(24 + 2 * i, 12, 0));
+    }
+    cheat.clear_selection();
+    cheat.add_to_selection(obj);
+    press("x CUT", 'x', 0);
+    EXPECT_FALSE(obj->in_world());
+    EXPECT_TRUE(cheat.get_selected().empty());
+    EXPECT_EQ(cheat.clipboard_size(), 1u);
 }
 
 class Quick_save : public Key_actions {
