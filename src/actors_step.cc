@@ -32,13 +32,16 @@ void queue_again(Actor *actor, uint32_t when, intptr_t udata) {
 // One step of the current action: the delay before the next, 0 when the
 // action is over and has been dropped.
 int step_action(Actor *actor, Actor_action *act, uint32_t curtime, intptr_t udata) {
+    // A new action may take the old one's address: the serial tells them
+    // apart.
+    Action_check same(actor);
     int delay = act->next_step(actor);
     if (delay != 0) {
         queue_again(actor, curtime + delay, udata);
         return delay;
     }
     // The step may have handed the actor another action; that one stays.
-    if (actor->get_action() == act)
+    if (same.still_current())
         actor->replace_action(nullptr);
     return 0;
 }

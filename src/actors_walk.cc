@@ -123,7 +123,7 @@ bool Npc_actor::take_step(const Tile_position &t, int frame) {
         if (Schedule *sched = get_schedule())
             sched->set_blocked(tile);
         stop();
-        if (!gwin->add_dirty(this) && get_party_id() < 0 && far_from_avatar(this))
+        if (!add_dirty_area() && get_party_id() < 0 && far_from_avatar(this))
             set_dormant();
         return false;
     }
@@ -131,12 +131,12 @@ bool Npc_actor::take_step(const Tile_position &t, int frame) {
         set_flag(poisoned);
     if (gwin->get_camera_actor() == this)
         gwin->scroll_if_needed(tile);
-    gwin->add_dirty(this);
+    add_dirty_area();
     const Tile_position old = get_tile();
     move_between_chunks(get_chunk(), nlist, tx, ty, frame, tile.tz);
     hatch_eggs_at(this, nlist, tile, old.tx, old.ty);
     int sched = get_schedule_type();
-    if (!gwin->add_dirty(this) && get_party_id() < 0 && far_from_avatar(this) && sched != 3 &&
+    if (!add_dirty_area(true) && get_party_id() < 0 && far_from_avatar(this) && sched != 3 &&
         sched != 33) {
         stop();
         set_dormant();
@@ -173,12 +173,12 @@ bool Main_actor::take_step(const Tile_position &t, int frame) {
         set_flag(poisoned);
     if (gwin->get_camera_actor() == this)
         gwin->scroll_if_needed(tile);
-    gwin->add_dirty(this);
+    add_dirty_area();
     Map_chunk *olist = get_chunk();
     const Tile_position old = get_tile();
     const int ocx = get_cx(), ocy = get_cy();
     move_between_chunks(olist, nlist, tx, ty, frame, tile.tz);
-    gwin->add_dirty(this);
+    add_dirty_area(true);
     if (olist != nlist)
         on_chunk_change(olist ? ocx : -1, olist ? ocy : -1, nlist->get_cx(), nlist->get_cy());
     // The roofs over the avatar and the dungeon it is in decide what the
