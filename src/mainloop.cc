@@ -419,7 +419,22 @@ void play_pass(int *quit_code, Loop_timing &t) {
         else if (!tq->empty() && static_cast<int32_t>(tq->first_due() - current_ticks) <= 0)
             tq->activate(current_ticks);
     }
-    // Walking on toward the pointer comes with the avatar's walking.
+    // Walking on toward the held pointer; a standing avatar rests.
+    if (Actor *av = gwin->get_main_actor()) {
+        if (av->get_frame_time() == 0 || gwin->get_step_tile_delta() == 1) {
+            if (in.mouse_held(3) || held(hb_a)) {
+                int mx, my;
+                in.get_mouse(mx, my);
+                int scale = pointer_scale();
+                loop_actions().start_actor(mx / scale, my / scale);
+            } else {
+                // By passes, not by the time that went by.
+                av->set_idle_time(av->get_idle_time() + pass_ms);
+                if (av->get_idle_time() > 2000)
+                    av->reset_to_standing();
+            }
+        }
+    }
 
     if (t.last_repaint + pass_ms < current_ticks || gwin->get_painted()) {
         gwin->paint_dirty();

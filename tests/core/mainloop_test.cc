@@ -217,6 +217,26 @@ TEST_F(Main_loop, FrozenAvatarStillGetsKeysAndMotion) {
     EXPECT_TRUE(pointer_moved);
 }
 
+TEST_F(Main_loop, StandingAvatarRestsAndAHeldRightButtonWalksOn) {
+    Test_actor avatar("", 1);
+    avatar.set_schedule_type(Actor::follow_avatar_schedule);
+    avatar.set_frame(0x21);
+    gw->set_main_actor(&avatar);
+    for (int i = 0; i < 40; i++)
+        pass();
+    EXPECT_EQ(avatar.get_framenum(), 0x21);
+    EXPECT_EQ(avatar.get_idle_time(), 2000);
+    pass();
+    EXPECT_EQ(avatar.get_framenum(), 0x20);
+    EXPECT_EQ(avatar.get_idle_time(), 0);
+    in.mouse_buttons = {3};
+    pass();
+    pass();
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"walk", "walk"}));
+    EXPECT_EQ(avatar.get_idle_time(), 0);
+    gw->set_main_actor(nullptr);
+}
+
 TEST_F(Main_loop, DragHoldsTheQueueAndKeys) {
     Counter c;
     gw->get_tqueue()->add(0, &c, 0);
