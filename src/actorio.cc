@@ -193,7 +193,7 @@ void Actor::save_record(Actor *actor, DataSource *out, const Tile_position *plac
     r.polymorphed = actor->get_flag(polymorphed);
     r.combat = actor->properties[combat] & 0x7f;
     r.tovrin = actor->get_flag(tovrin);
-    r.schedule_type = actor->schedule_type;
+    r.schedule_type = actor->reported_schedule_type();
     r.attack_mode = actor->attack_mode & 0xf;
     r.halo = actor->halo;
     r.mode_chosen = actor->attack_mode_chosen;

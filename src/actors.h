@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "actions.h"
 #include "game.h"
@@ -233,6 +234,12 @@ public:
     // map takes its first step at once, elsewhere it waits dormant.
     void set_schedule_type(int type, std::unique_ptr<Schedule> sched);
     void set_schedule_type(int type);
+    // The schedule's next step (its dormant step when asked). A schedule
+    // replaced during its own step is deleted only after the step returns.
+    void run_schedule_step(bool dormant_step = false);
+    // The type the scripts and the saved game see: a street maintenance
+    // reports the schedule it interrupted.
+    int reported_schedule_type() const;
     // Takes up a type at a tile: walking there, or put there at once when
     // neither end is in a read part of the map.
     virtual void change_schedule_at(int type, const Tile_position &tile, int delay);
@@ -485,6 +492,10 @@ private:
     Tile_position schedule_loc;
     uint8_t next_schedule = 0;
     std::unique_ptr<Schedule> schedule;
+    // Schedules replaced while a step of theirs runs; freed after it.
+    std::vector<std::unique_ptr<Schedule>> retired_schedules;
+    int schedule_step_depth = 0;
+    void retire_schedule();
     bool dormant = true;
     bool hit = false;
     bool halo = false;

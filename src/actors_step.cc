@@ -56,15 +56,14 @@ void Main_actor::handle_event(uint32_t curtime, intptr_t udata) {
         if (step_action(this, act, curtime, udata) != 0)
             return;
     if (!get_action())
-        if (Schedule *s = get_schedule())
-            s->next_step();
+        run_schedule_step();
 }
 
 void Npc_actor::handle_event(uint32_t curtime, intptr_t udata) {
     Actor_action *act = get_action();
     if (!act) {
-        if (Schedule *s = get_schedule())
-            s->next_step();
+        if (get_schedule())
+            run_schedule_step();
         else
             set_dormant();
         return;
@@ -76,12 +75,7 @@ void Npc_actor::handle_event(uint32_t curtime, intptr_t udata) {
     }
     if (step_action(this, act, curtime, udata) != 0)
         return;
-    if (Schedule *s = get_schedule()) {
-        if (is_dormant())
-            s->dormant_step();
-        else
-            s->next_step();
-    }
+    run_schedule_step(is_dormant());
 }
 
 bool Actor::superchunk_read_at(const Tile_position &t) {
@@ -102,10 +96,17 @@ void Actor::stow_hand_weapons() {
 
 void Actor::set_schedule_type(int type, std::unique_ptr<Schedule> sched) {
     stop();
+    // Nothing builds a street maintenance without its target: the type
+    // falls back to the one the current schedule stands for.
+    if (type == Schedule::street_maintenance_type && !sched) {
+        type = schedule ? schedule->reported_type(this) : stand_schedule;
+        if (type == Schedule::street_maintenance_type)
+            type = stand_schedule;
+    }
     if (schedule)
         schedule->on_end(type);
     replace_action(nullptr);
-    schedule.reset();
+    retire_schedule();
     schedule = std::move(sched);
     if (!schedule) {
         if (type == walk_to_schedule)
@@ -122,7 +123,7 @@ void Actor::set_schedule_type(int type, std::unique_ptr<Schedule> sched) {
     if (in_world() && superchunk_read_at(get_tile())) {
         if (schedule) {
             dormant = false;
-            schedule->next_step();
+            run_schedule_step();
         }
     } else {
         dormant = true;
@@ -151,15 +152,40 @@ void Actor::change_schedule_at(int type, const Tile_position &tile, int delay) {
     schedule_loc = tile;
     next_schedule = static_cast<uint8_t>(type);
     schedule_type = walk_to_schedule;
-    schedule.reset();
+    retire_schedule();
     schedule = std::move(walk);
     dormant = false;
-    schedule->next_step();
+    run_schedule_step();
+}
+
+void Actor::retire_schedule() {
+    if (schedule && schedule_step_depth > 0)
+        retired_schedules.push_back(std::move(schedule));
+    schedule.reset();
+}
+
+void Actor::run_schedule_step(bool dormant_step) {
+    Schedule *sched = schedule.get();
+    if (!sched)
+        return;
+    schedule_step_depth++;
+    if (dormant_step)
+        sched->dormant_step();
+    else
+        sched->next_step();
+    if (--schedule_step_depth == 0)
+        retired_schedules.clear();
+}
+
+int Actor::reported_schedule_type() const {
+    if (schedule_type == Schedule::street_maintenance_type)
+        return schedule ? schedule->reported_type(const_cast<Actor *>(this)) : stand_schedule;
+    return schedule_type;
 }
 
 void Actor::restart_schedule() {
     if (schedule_type != walk_to_schedule)
-        set_schedule_type(schedule_type);
+        set_schedule_type(reported_schedule_type());
 }
 
 void Actor::resume_schedule() {
@@ -274,7 +300,13 @@ void Npc_actor::apply_period_schedule(int period, int tries, int delay) {
             return;
     }
     const Schedule_entry &e = schedules[i];
-    change_schedule_at(e.type, e.get_tile(), delay);
+    Tile_position tile;
+    if (!e.get_tile(tile)) {
+        std::cerr << "Schedule entry of NPC " << get_npc_num() << " names superchunk "
+                  << int(e.superchunk) << ", past the world's; skipped" << std::endl;
+        return;
+    }
+    change_schedule_at(e.type, tile, delay);
 }
 
 void Npc_actor::install_schedule_list(std::unique_ptr<Schedule_entry[]> list, int count) {

@@ -1,22 +1,108 @@
 #include "schedules/schedule.h"
 
+#include <iostream>
+
+#include "actions.h"
 #include "actors.h"
-#include "schedules/walk_to.h"
+#include "schedules/basic.h"
 
 Schedule::Schedule(Actor *n)
-    : npc(n), prev_type(static_cast<short>(n ? n->get_schedule_type() : -1)) {}
+    : npc(n), prev_type(static_cast<int16_t>(n ? n->get_schedule_type() : -1)) {}
 
-int Schedule::reported_type(Actor *who) const {
-    return who ? who->get_schedule_type() : -1;
+int Schedule::reported_type(Actor *n) const {
+    return n ? n->get_schedule_type() : -1;
 }
 
-std::unique_ptr<Schedule> make_schedule(Actor *, int) {
-    // Every type still builds nothing: the NPC stands until its kind of
-    // schedule exists.
-    return nullptr;
+void Schedule::start_walk_sequence(Actor *npc, const Tile_position &dest, Actor_action *follow_up,
+                                   bool from_off_screen, int delay) {
+    npc->replace_action(Actor_action::make_walk_sequence(npc, dest, follow_up, from_off_screen));
+    npc->start(250, delay);
+}
+
+void Schedule::ensure_standing(Actor *npc) {
+    if (npc->get_framenum() & 0xf)
+        npc->change_frame(0);
+}
+
+const char *schedule_type_name(int type) {
+    static const char *const names[Schedule::num_type_names] = {
+        "Combat",    "Hor. Pace",  "Ver. Pace",  "Talk",  "Dance",     "Eat",
+        "Farm",      "Tend Shop",  "Miner",      "Hound", "Stand",     "Loiter",
+        "Wander",    "Blacksmith", "Sleep",      "Wait",  "Major Sit", "Graze",
+        "Bake",      "Sew",        "Shy",        "Lab",   "Thief",     "Waiter",
+        "Special",   "Kid Games",  "Eat at Inn", "Duel",  "Preach",    "Patrol",
+        "Desk Work", "Follow Avt", "Move2Sched"};
+    return type >= 0 && type < Schedule::num_type_names ? names[type] : "";
+}
+
+std::unique_ptr<Schedule> make_schedule(Actor *npc, int type) {
+    switch (type) {
+        case 1:
+            return Pace_schedule::create_horizontal(npc);
+        case 2:
+            return Pace_schedule::create_vertical(npc);
+        case 3:
+            return std::make_unique<Talk_schedule>(npc);
+        case 9:
+            return std::make_unique<Hound_schedule>(npc);
+        case 15:
+            return std::make_unique<Wait_schedule>(npc);
+        case 20:
+            return std::make_unique<Shy_schedule>(npc);
+        case 29:
+            return std::make_unique<Patrol_schedule>(npc);
+        case 31:
+            return std::make_unique<Follow_avatar_schedule>(npc);
+        default:
+            // Stand, thief and special have no object; walking to a schedule
+            // and street maintenance are built by their callers.
+            return nullptr;
+    }
 }
 
 std::unique_ptr<Schedule> make_walk_to_schedule(Actor *npc, const Tile_position &dest, int new_type,
                                                 int delay) {
     return std::make_unique<Walk_to_schedule>(npc, dest, new_type, delay);
+}
+
+void Schedule_entry::read(const unsigned char *in) {
+    time = in[0] & 7;
+    type = in[0] >> 3;
+    x = in[1];
+    y = in[2];
+    superchunk = in[3];
+}
+
+void Schedule_entry::write(unsigned char *out) const {
+    out[0] = static_cast<unsigned char>((time & 7) | ((type & 31) << 3));
+    out[1] = x;
+    out[2] = y;
+    out[3] = superchunk;
+}
+
+void Schedule_entry::set(int tx, int ty, int schedule_type, int period) {
+    tx = ((tx % c_num_tiles) + c_num_tiles) % c_num_tiles;
+    ty = ((ty % c_num_tiles) + c_num_tiles) % c_num_tiles;
+    superchunk =
+        static_cast<uint8_t>((ty / c_tiles_per_schunk) * c_num_schunks + tx / c_tiles_per_schunk);
+    x = static_cast<uint8_t>(tx & 0xff);
+    y = static_cast<uint8_t>(ty & 0xff);
+    type = static_cast<uint8_t>(schedule_type);
+    time = static_cast<uint8_t>(period);
+}
+
+bool Schedule_entry::get_tile(Tile_position &t) const {
+    if (superchunk >= c_num_schunks * c_num_schunks)
+        return false;
+    t = Tile_position((superchunk % c_num_schunks) * c_tiles_per_schunk + x,
+                      (superchunk / c_num_schunks) * c_tiles_per_schunk + y, 0);
+    return true;
+}
+
+Tile_position Schedule_entry::get_tile() const {
+    Tile_position t(-1, -1, -1);
+    if (!get_tile(t))
+        std::cerr << "Schedule entry names superchunk " << int(superchunk)
+                  << ", past the world's; skipped" << std::endl;
+    return t;
 }

@@ -1,0 +1,22 @@
+// The view in tiles, as the schedules measure what can be seen.
+#pragma once
+
+#include "gamewin.h"
+#include "rect.h"
+#include "tiles.h"
+
+// A tile coordinate brought into the world's 0..3071.
+inline int wrap_tile(int t) {
+    return ((t % c_num_tiles) + c_num_tiles) % c_num_tiles;
+}
+
+// The tiles the window shows: its corner and size rounded up to tiles.
+inline Rectangle screen_tiles(const Game_window *gwin) {
+    return Rectangle(gwin->get_scrolltx(), gwin->get_scrollty(), (gwin->get_width() + 7) / 8,
+                     (gwin->get_height() + 7) / 8);
+}
+
+// Whether the tile lies in the rectangle, which may reach across the seam.
+inline bool in_wrapped_rect(const Rectangle &r, const Tile_position &t) {
+    return wrap_tile(t.tx - r.x) < r.w && wrap_tile(t.ty - r.y) < r.h;
+}
