@@ -5,6 +5,7 @@
 #include "actions.h"
 #include "actors.h"
 #include "schedules/basic.h"
+#include "schedules/sit.h"
 
 Schedule::Schedule(Actor *n)
     : npc(n), prev_type(static_cast<int16_t>(n ? n->get_schedule_type() : -1)) {}
@@ -53,6 +54,16 @@ std::unique_ptr<Schedule> make_schedule(Actor *npc, int type) {
             return std::make_unique<Patrol_schedule>(npc);
         case 31:
             return std::make_unique<Follow_avatar_schedule>(npc);
+        // Beds and chairs.
+        case 5:
+        case 16:
+            return std::make_unique<Sit_schedule>(npc);
+        case 14:
+            return std::make_unique<Sleep_schedule>(npc);
+        case 26:
+            return std::make_unique<Eat_at_inn_schedule>(npc);
+        case 30:
+            return std::make_unique<Desk_schedule>(npc);
         default:
             // Stand, thief and special have no object; walking to a schedule
             // and street maintenance are built by their callers.
