@@ -5,6 +5,7 @@
 #include "actions.h"
 #include "actors.h"
 #include "schedules/basic.h"
+#include "schedules/loiter.h"
 #include "schedules/sit.h"
 
 Schedule::Schedule(Actor *n)
@@ -54,6 +55,22 @@ std::unique_ptr<Schedule> make_schedule(Actor *npc, int type) {
             return std::make_unique<Patrol_schedule>(npc);
         case 31:
             return std::make_unique<Follow_avatar_schedule>(npc);
+        // Moving about a place.
+        case 4:
+            return std::make_unique<Dance_schedule>(npc);
+        case 6:
+            return std::make_unique<Tool_schedule>(npc, 618);
+        case 7:
+            return std::make_unique<Loiter_schedule>(npc, 3);
+        case 8:
+            return std::make_unique<Tool_schedule>(npc, 624);
+        case 11:
+        case 17:
+            return std::make_unique<Loiter_schedule>(npc, 12);
+        case 12:
+            return std::make_unique<Wander_schedule>(npc);
+        case 25:
+            return std::make_unique<Kid_games_schedule>(npc);
         // Beds and chairs.
         case 5:
         case 16:
