@@ -6,7 +6,9 @@
 #include "actors.h"
 #include "schedules/basic.h"
 #include "schedules/loiter.h"
+#include "schedules/preach.h"
 #include "schedules/sit.h"
+#include "schedules/waiter.h"
 
 Schedule::Schedule(Actor *n)
     : npc(n), prev_type(static_cast<int16_t>(n ? n->get_schedule_type() : -1)) {}
@@ -71,6 +73,11 @@ std::unique_ptr<Schedule> make_schedule(Actor *npc, int type) {
             return std::make_unique<Wander_schedule>(npc);
         case 25:
             return std::make_unique<Kid_games_schedule>(npc);
+        // Serving and preaching.
+        case 23:
+            return std::make_unique<Waiter_schedule>(npc);
+        case 28:
+            return std::make_unique<Preach_schedule>(npc);
         // Beds and chairs.
         case 5:
         case 16:
