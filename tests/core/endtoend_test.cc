@@ -18,6 +18,8 @@
 #include "effects/weather.h"
 #include "files/utils.h"
 #include "gamewin.h"
+#include "objects/gameobj.h"
+#include "schedules/basic.h"
 #include "shapes/shapeman.h"
 #include "startup.h"
 #include "support/archive_builder.h"
@@ -128,7 +130,7 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
         // The avatar stands at the start, read from the characters' file.
         ASSERT_NE(gw->get_main_actor(), nullptr);
         EXPECT_EQ(gw->get_main_actor()->get_tile(), Tile_position(D::avatar_tx, D::avatar_ty, 0));
-        EXPECT_EQ(gw->get_num_npcs(), 4);
+        EXPECT_EQ(gw->get_num_npcs(), 5);
         Image_buffer8 *ib = gw->get_win_ib8();
         const int sx = gw->get_scrolltx(), sy = gw->get_scrollty();
         // A floor tile of the house with nothing on it, pixel for pixel.
@@ -198,6 +200,29 @@ TEST_F(End_to_end, TheViewOpensOnTheAvatarWithTheWorldPainted) {
     };
     input.steps = {{event(Input_event::other), nullptr},
                    {event(Input_event::other), nullptr},
+                   {event(Input_event::other), nullptr},
+                   {Input_event(), look},
+                   {event(Input_event::quit), nullptr}};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(checked, 1) << out;
+}
+
+TEST_F(End_to_end, TheWatchmanPatrolsAlongHisMarkers) {
+    int checked = 0;
+    auto look = [&] {
+        Game_window *gw = Game_window::get_instance();
+        ASSERT_NE(gw, nullptr);
+        Actor *watch = gw->get_npc(4);
+        ASSERT_NE(watch, nullptr);
+        EXPECT_EQ(watch->get_npc_name(), "Dorn");
+        EXPECT_EQ(watch->get_schedule_type(), 29);
+        EXPECT_NE(dynamic_cast<Patrol_schedule *>(watch->get_schedule()), nullptr);
+        Object_vector markers;
+        watch->find_nearby(markers, D::path_marker, 25, 0);
+        EXPECT_EQ(markers.size(), 3u);
+        ++checked;
+    };
+    input.steps = {{event(Input_event::other), nullptr},
                    {event(Input_event::other), nullptr},
                    {Input_event(), look},
                    {event(Input_event::quit), nullptr}};

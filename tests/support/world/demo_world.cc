@@ -494,7 +494,7 @@ Bytes npc_file() {
     const Person people[] = {
         {"Alda", 406, 2486, 0x30}, {"Brom", 411, 2484, 0x20}, {"Cael", 420, 2496, 0x10}};
     const int count = 1 + static_cast<int>(sizeof(people) / sizeof(people[0]));
-    Bytes file = {static_cast<unsigned char>(count), 0, 0, 0};
+    Bytes file = {static_cast<unsigned char>(count + 1), 0, 0, 0};
     Main_actor av("Avatar", Demo_world::avatar, 0, 1024);
     av.set_type_flags(0x20);
     av.set_frame(16);
@@ -514,6 +514,14 @@ Bytes npc_file() {
         npc.set_schedule_loc(Tile_position(p.tx, p.ty, 0));
         World_builder::append(file, actor_record(npc, p.tx, p.ty));
     }
+    // A watchman who patrols along the path markers south of the house.
+    Npc_actor watch("Dorn", Demo_world::avatar, count, 1024 + count);
+    watch.set_frame(0x10);
+    set_stats(watch, 18, 15, 12, 14);
+    watch.set_schedule_type(29);
+    watch.set_next_schedule(255);
+    watch.set_schedule_loc(Tile_position(Demo_world::patrol_tx0, Demo_world::patrol_ty, 0));
+    World_builder::append(file, actor_record(watch, Demo_world::patrol_tx0, Demo_world::patrol_ty));
     return file;
 }
 
@@ -622,6 +630,18 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
         {egg, {egg_frame()}, 1, 1, 0, 7, 0, 0, 0, 0, false, "egg"},
         {rock, {rock_frame()}, 1, 1, 1, 0, tfa0_solid, 0, 90, 0, false, "rock"},
         {flowers, {flowers_frame(0), flowers_frame(1)}, 1, 1, 0, 0, 0, 0, 0, 0, false, "flowers"},
+        {path_marker,
+         {egg_frame(), egg_frame(), egg_frame()},
+         1,
+         1,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         false,
+         "path marker"},
     };
     std::vector<Bytes> names(num_shapes);
     names[grass] = text_bytes("grass");
@@ -813,6 +833,9 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     plain(ox + door_tx, oy + house_ty1 + 1, door, 0, 0, 0);
     for (int i = 0; i < 6; ++i)
         plain(ox + 2 + i * 2, oy + 14, flowers, i % 2, 0, 0);
+    // The watchman's path: markers 0 to 2, the last turning him back.
+    for (int i = 0; i < 3; ++i)
+        plain(patrol_tx0 + 1 + 6 * i, patrol_ty, path_marker, i, 0, i == 2 ? 7 : 0);
     {
         const Local l = local(ox + door_tx, oy + house_ty1 + 3);
         Egg_word w;

@@ -34,6 +34,7 @@ public:
         egg = 162,
         rock = 163,
         flowers = 164,
+        path_marker = 607, // frame: the path number; quality: what the marker asks
         avatar = 721,
         num_shapes = 1100
     };
@@ -49,6 +50,8 @@ public:
     // A tree standing alone on grass (world tile of its anchor, lift 0),
     // the only object of its chunk.
     static constexpr int tree_tx = 426, tree_ty = 2484;
+    // The watchman starts west of his first path marker.
+    static constexpr int patrol_tx0 = 417, patrol_ty = 2493;
     static constexpr const char *identity = "QUARNDEMO";
     static constexpr const char *item_name_file = "text.flx";
 
