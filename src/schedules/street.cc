@@ -18,7 +18,7 @@ namespace {
 // A search to an unreachable object fills the whole area around it before
 // it gives up: the searches of one attempt are capped in nodes, and an
 // attempt gives up after a few failures.
-constexpr int street_node_budget = 600;
+constexpr int street_node_budget = 200;
 constexpr int street_max_failures = 3;
 
 bool is_lamp_post_shape(int shnum) {
