@@ -9,6 +9,7 @@
 #include "schedules/basic.h"
 #include "schedules/paths.h"
 #include "schedules/screen.h"
+#include "schedules/sit.h"
 #include "shapes/monsters.h"
 #include "shapes/shapeinf.h"
 
@@ -77,7 +78,11 @@ bool Patrol_schedule::do_marker_action(Game_object *marker) {
             pathnum = -1;
             dir = 1;
             break;
-        case 3: // sitting down comes with the sitting schedule
+        case 3: // sit down on a free chair nearby
+            if (Sit_schedule::set_action(npc)) {
+                seated = 1;
+                return true;
+            }
             break;
         case 7:
         case 8: // turn back

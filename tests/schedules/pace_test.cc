@@ -109,6 +109,15 @@ TEST_F(Patrol, QualityThirtyThreeStartsAgainFromTheFirst) {
     EXPECT_EQ(back_at_0, 2);
 }
 
+TEST_F(Patrol, QualityThirtyFiveSitsOnAChairNearby) {
+    place(marker, 40, 30, 0, 35); // only the low 5 bits count: 3
+    place(873, 42, 30);           // a chair
+    Npc_actor *npc = add_actor(walker, 36, 30);
+    Patrol_schedule *p = patrol(npc);
+    run_until([&] { return p->is_seated(); }, 20000);
+    EXPECT_TRUE(p->is_seated());
+}
+
 TEST_F(Patrol, NoFirstMarkerWaitsThreeTimesThenWanders) {
     Npc_actor *npc = add_actor(walker, 36, 30);
     Patrol_schedule *p = patrol(npc); // the first look
