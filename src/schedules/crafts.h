@@ -1,0 +1,80 @@
+// Craftsmen working their trades with real objects: the smith, the baker,
+// the tailor and the mage in the laboratory. Work objects are held by
+// handles and used only while they lie on the map (or in the NPC's hands);
+// one taken away sends the schedule back to its first state.
+#pragma once
+
+#include <vector>
+
+#include "objects/objhandle.h"
+#include "schedules/schedule.h"
+#include "tiles.h"
+
+class Actor_action;
+class Game_object;
+
+namespace Craft {
+
+// The tile moved by dx, dy, wrapped round the world.
+Tile_position offset(const Tile_position &t, int dx, int dy, int dz = 0);
+// The object when it is alive and lies on the map, else null.
+Game_object *on_map(const Object_handle<> &h);
+// The object when it is alive and on the map, not placed yet, or carried
+// by the NPC; null when it went into some other container or was deleted.
+Game_object *usable(const Object_handle<> &h, Actor *npc);
+// The closest object of the shape within 24 tiles of the NPC.
+Game_object *closest(Actor *npc, int shapenum, int dist = 24);
+// A searched walk from the NPC's tile (or from `from`) to within the goal
+// distance of the tile; null when there is no way. The result is an owner.
+Actor_action *walk_to(Actor *npc, const Tile_position &dest, int dist = 1);
+Actor_action *walk_from(Actor *npc, const Tile_position &from, const Tile_position &dest,
+                        int dist = 1);
+// A one-frame change on an object (the NPC when null).
+Actor_action *frame_of(int frame, Game_object *obj = nullptr, int speed = 100);
+// Frame `frame` of the facing in the eight-way direction.
+int facing_frame(int dir, int frame);
+// A list of any length run one after the other (nested sequences of four).
+Actor_action *chain(const std::vector<Actor_action *> &list);
+// Empties a ready spot: an NPC's object is deleted, a party member's is
+// stowed in its pack (or dropped at its feet).
+void clear_spot(Actor *npc, int spot);
+// Deletes a live object the schedule made that never reached the map, a
+// container or a hand.
+void free_if_unplaced(Object_handle<> &h);
+// Deletes the object (wherever it is) and clears the handle.
+void remove(Object_handle<> &h);
+// The dirty area gains the object's screen rectangle.
+void mark_dirty(Game_object *obj);
+
+} // namespace Craft
+
+class Forge_schedule : public Schedule {
+public:
+    explicit Forge_schedule(Actor *n) : Schedule(n) {}
+    ~Forge_schedule() override;
+    void next_step() override;
+    void on_end(int new_type) override;
+
+    int get_state() const { return state; }
+    void set_state(int s) { state = s; }
+    Game_object *get_blank() const { return blank.get(); }
+    Game_object *get_tongs() const { return tongs.get(); }
+    Game_object *get_hammer() const { return hammer.get(); }
+
+    enum {
+        blank_shape = 668,
+        firepit_shape = 739,
+        bellows_shape = 431,
+        tongs_shape = 994,
+        anvil_shape = 991,
+        hammer_shape = 623,
+        trough_shape = 719
+    };
+
+private:
+    // A missing work object: wait and start over.
+    void start_over();
+
+    Object_handle<> tongs, hammer, blank, firepit, anvil, trough, bellows;
+    int state = 0;
+};

@@ -1,0 +1,246 @@
+#include "schedules/crafts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "actions.h"
+#include "actors.h"
+#include "game.h"
+#include "gamemap.h"
+#include "gamewin.h"
+#include "objects/chunkcache.h"
+#include "objects/contain.h"
+#include "objects/iregobj.h"
+#include "support/world/world_fixture.h"
+#include "ticks.h"
+#include "tqueue.h"
+
+namespace {
+
+enum {
+    walker = 500,
+    chest = 520
+};
+
+class Crafts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ticks::use_virtual(1000);
+        std::srand(7);
+        saved_game = Quarn_Game;
+        Quarn_Game = FIRST_GAME_PART;
+        w.shape(walker).ztiles = 4;
+        w.shape(walker).rle.assign(64, World_fixture::box(8, 8));
+        w.shape(chest).shape_class = 6; // container
+        for (int s : {668, 739, 431, 994, 991, 623, 719, 863, 1003, 1018, 658, 831, 377, 633}) {
+            w.shape(s).rle.assign(20, World_fixture::box(8, 8));
+            w.shape(s).ztiles = 1;
+        }
+        w.shape(1003).xtiles = 2;
+        w.shape(1018).xtiles = 2;
+        w.build();
+        npc = add_npc(10, 10);
+    }
+    void TearDown() override {
+        for (auto &a : actors) {
+            a->set_schedule_type(Actor::stand_schedule, nullptr);
+            a->remove_this(true);
+        }
+        w.gwin()->get_tqueue()->clear();
+        Quarn_Game = saved_game;
+        Ticks::use_real();
+    }
+    Npc_actor *add_npc(int x, int y) {
+        actors.emplace_back(new Npc_actor("", walker, 3));
+        auto *a = static_cast<Npc_actor *>(actors.back().get());
+        a->set_type_flags(move_walk);
+        a->move(x, y, 0);
+        return a;
+    }
+    Game_object *place(int shape, int x, int y, int frame = 0) {
+        auto *obj = new Ireg_game_object(shape, frame, 0, 0);
+        obj->move(x, y, 0);
+        return obj;
+    }
+    // Runs the NPC's action to its end on the virtual clock.
+    void finish() {
+        for (int i = 0; i < 2000; i++) {
+            Actor_action *a = npc->get_action();
+            if (!a)
+                return;
+            int d = a->next_step(npc);
+            if (d == 0) {
+                if (npc->get_action() == a)
+                    npc->replace_action(nullptr);
+            } else
+                Ticks::advance(d);
+        }
+        FAIL() << "the action does not end";
+    }
+    // One step of the schedule, then its action to the end.
+    template <class S>
+    void step(S *s) {
+        s->next_step();
+        finish();
+    }
+    World_fixture w;
+    std::vector<std::unique_ptr<Actor>> actors;
+    Npc_actor *npc = nullptr;
+    int saved_game = 0;
+};
+
+// --- Smithing. ---
+
+struct Smithy {
+    Game_object *pit, *bellows, *anvil, *trough;
+};
+
+class Forge : public Crafts {
+protected:
+    Smithy build() {
+        return {place(739, 14, 10), place(431, 14, 14), place(991, 20, 12), place(719, 20, 18)};
+    }
+    Forge_schedule *start() {
+        auto s = std::make_unique<Forge_schedule>(npc);
+        Forge_schedule *raw = s.get();
+        npc->set_schedule_type(13, std::move(s));
+        npc->replace_action(nullptr);
+        return raw;
+    }
+};
+
+TEST_F(Forge, AWholeCycleMakesABlankHeatsHammersAndQuenchesIt) {
+    Smithy sm = build();
+    Forge_schedule *s = start();
+    step(s); // no blank anywhere near: a new one goes into the fire
+    Game_object *blank = s->get_blank();
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->get_tile(), Tile_position(15, 10, 1));
+    EXPECT_EQ(s->get_state(), 1);
+    step(s); // the bellows glow the fire and the blank
+    EXPECT_EQ(sm.pit->get_framenum(), 3);
+    EXPECT_EQ(blank->get_framenum(), 4);
+    EXPECT_EQ(sm.bellows->get_framenum(), 0);
+    step(s);
+    EXPECT_EQ(npc->get_readied(8), s->get_tongs());
+    EXPECT_EQ(npc->get_readied(8)->get_shapenum(), Forge_schedule::tongs_shape);
+    step(s); // the blank onto the anvil
+    EXPECT_EQ(blank->get_tile(), Tile_position(22, 12, 1));
+    step(s); // the hammer replaces the tongs
+    EXPECT_EQ(s->get_tongs(), nullptr);
+    ASSERT_NE(npc->get_readied(8), nullptr);
+    EXPECT_EQ(npc->get_readied(8)->get_shapenum(), Forge_schedule::hammer_shape);
+    step(s); // hammering cools both
+    EXPECT_EQ(blank->get_framenum(), 1);
+    EXPECT_EQ(sm.pit->get_framenum(), 0);
+    step(s); // an empty trough: walk there
+    EXPECT_EQ(s->get_hammer(), nullptr);
+    EXPECT_EQ(npc->get_readied(8), nullptr);
+    EXPECT_EQ(s->get_state(), 7);
+    step(s);
+    EXPECT_EQ(sm.trough->get_framenum(), 3);
+    step(s); // tongs again
+    step(s); // quench
+    EXPECT_EQ(sm.trough->get_framenum(), 2);
+    EXPECT_EQ(blank->get_framenum(), 0);
+    EXPECT_EQ(blank->get_outermost(), npc);
+    step(s);
+    EXPECT_EQ(npc->get_readied(8), nullptr);
+    EXPECT_EQ(s->get_state(), 0);
+    // The next cycle reuses the blank, and water left skips the filling.
+    step(s);
+    EXPECT_EQ(s->get_blank(), blank);
+    EXPECT_EQ(blank->get_tile(), Tile_position(15, 10, 1));
+    for (int i = 0; i < 6; i++)
+        step(s);
+    EXPECT_EQ(s->get_state(), 8);
+}
+
+TEST_F(Forge, MissingWorkObjectsMakeTheSmithWaitAndStartOver) {
+    Forge_schedule *s = start();
+    s->next_step(); // no firepit: stays in state 0
+    EXPECT_EQ(s->get_state(), 0);
+    EXPECT_EQ(npc->get_action(), nullptr);
+    Game_object *pit = place(739, 14, 10);
+    step(s);
+    EXPECT_EQ(s->get_state(), 1);
+    step(s); // no bellows
+    EXPECT_EQ(s->get_state(), 0);
+    (void)pit;
+    // A found blank is used rather than a new one.
+    Forge_schedule *s2 = start();
+    Game_object *lying = place(668, 12, 12);
+    s2->next_step();
+    EXPECT_EQ(s2->get_blank(), lying);
+}
+
+TEST_F(Forge, ABlankTakenIntoAContainerSendsTheSmithBack) {
+    build();
+    Forge_schedule *s = start();
+    step(s);
+    step(s);
+    Game_object *blank = s->get_blank();
+    auto *box = new Container_game_object(chest, 0, 0, 0);
+    box->move(16, 16, 0);
+    blank->remove_this(true);
+    box->add(blank, true);
+    s->next_step();
+    EXPECT_EQ(s->get_state(), 0);
+    EXPECT_EQ(s->get_blank(), nullptr);
+    step(s); // a new blank, the boxed one left alone
+    EXPECT_NE(s->get_blank(), blank);
+    EXPECT_EQ(blank->get_owner(), box);
+}
+
+TEST_F(Forge, ScheduleChangeWhileHammeringPutsToolsAwayAndCoolsTheFire) {
+    Smithy sm = build();
+    Forge_schedule *s = start();
+    for (int i = 0; i < 5; i++)
+        step(s);
+    ASSERT_EQ(s->get_state(), 5);
+    Game_object *blank = s->get_blank();
+    ASSERT_NE(s->get_hammer(), nullptr);
+    sm.bellows->set_frame(2);
+    npc->set_schedule_type(Actor::stand_schedule, nullptr);
+    EXPECT_EQ(npc->get_readied(8), nullptr);
+    EXPECT_EQ(sm.pit->get_framenum(), 0);
+    EXPECT_EQ(sm.bellows->get_framenum(), 0);
+    EXPECT_EQ(blank->get_framenum(), 0);
+    EXPECT_EQ(blank->get_tile(), Tile_position(22, 12, 1));
+}
+
+TEST_F(Forge, APartyMembersOwnToolIsStowedNotDeleted) {
+    build();
+    npc->set_flag(Actor::in_party);
+    auto *pack = new Container_game_object(chest, 0, 0, 0);
+    ASSERT_TRUE(npc->ready_in_spot(pack, 1, false, true));
+    Game_object *own = new Ireg_game_object(623, 3, 0, 0);
+    ASSERT_TRUE(npc->ready_in_spot(own, 8, false, true));
+    Forge_schedule *s = start();
+    step(s);
+    step(s);
+    step(s); // tongs into spot 8
+    EXPECT_EQ(npc->get_readied(8), s->get_tongs());
+    EXPECT_EQ(own->get_owner(), pack);
+    npc->clear_flag(Actor::in_party);
+}
+
+TEST_F(Forge, AnUnplacedBlankIsFreedWithTheSchedule) {
+    Forge_schedule *s = start();
+    place(739, 14, 10);
+    // The put-down never runs: the blank stays off the map.
+    s->next_step();
+    Object_handle<> blank(s->get_blank());
+    ASSERT_TRUE(blank);
+    EXPECT_FALSE(blank->in_world());
+    npc->set_schedule_type(Actor::stand_schedule, nullptr);
+    npc->replace_action(nullptr);
+    Ticks::advance(Removed_objects::delete_delay + 1);
+    w.gwin()->flush_removed_objects();
+    EXPECT_FALSE(blank);
+}
+
+} // namespace
