@@ -78,3 +78,35 @@ private:
     Object_handle<> tongs, hammer, blank, firepit, anvil, trough, bellows;
     int state = 0;
 };
+
+class Bake_schedule : public Schedule {
+public:
+    explicit Bake_schedule(Actor *n) : Schedule(n) {}
+    ~Bake_schedule() override;
+    void next_step() override;
+    void on_end(int new_type) override;
+    void on_object_removed(Game_object *obj) override;
+
+    int get_state() const { return state; }
+    void set_state(int s) { state = s; }
+    Game_object *get_dough() const { return dough.get(); }
+    Game_object *get_dough_in_oven() const { return dough_in_oven.get(); }
+    int get_baked_count() const { return baked_count; }
+
+    enum {
+        flour_shape = 863,
+        worktable_a = 1003,
+        worktable_b = 1018,
+        dough_shape_first = 658,
+        dough_shape_second = 863,
+        dough_frame_second = 16,
+        oven_shape = 831,
+        baked_shape = 377,
+        display_shape = 633
+    };
+
+private:
+    Object_handle<> oven, worktable, displaytable, flourbag, dough, dough_in_oven;
+    int baked_count = 0;
+    int state = 0;
+};

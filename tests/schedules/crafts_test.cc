@@ -243,4 +243,107 @@ TEST_F(Forge, AnUnplacedBlankIsFreedWithTheSchedule) {
     EXPECT_FALSE(blank);
 }
 
+// --- Baking. ---
+
+class Bake : public Crafts {
+protected:
+    Bake_schedule *start() {
+        auto s = std::make_unique<Bake_schedule>(npc);
+        Bake_schedule *raw = s.get();
+        npc->set_schedule_type(18, std::move(s));
+        npc->replace_action(nullptr);
+        return raw;
+    }
+};
+
+TEST_F(Bake, DoughIsKneadedBakedAndDisplayed) {
+    Game_object *flour = place(863, 12, 10, 13);
+    place(1003, 14, 14);
+    place(831, 18, 10);
+    place(633, 22, 14);
+    Bake_schedule *s = start();
+    step(s); // to the flour
+    EXPECT_EQ(s->get_state(), 1);
+    step(s);
+    EXPECT_EQ(flour->get_framenum(), 0);
+    EXPECT_EQ(s->get_state(), 2);
+    step(s); // a new dough on the table
+    Game_object *dough = s->get_dough();
+    ASSERT_NE(dough, nullptr);
+    EXPECT_EQ(dough->get_shapenum(), Bake_schedule::dough_shape_first);
+    EXPECT_EQ(dough->get_lift(), 1);
+    EXPECT_TRUE(dough->get_tile().ty == 14 &&
+                (dough->get_tile().tx == 13 || dough->get_tile().tx == 14));
+    step(s);
+    EXPECT_EQ(dough->get_framenum(), 2);
+    step(s); // nothing in the oven yet
+    EXPECT_EQ(s->get_state(), 6);
+    step(s);
+    EXPECT_EQ(dough->get_outermost(), npc);
+    step(s); // into the oven
+    EXPECT_EQ(s->get_dough(), nullptr);
+    EXPECT_EQ(s->get_dough_in_oven(), dough);
+    EXPECT_EQ(dough->get_tile(), Tile_position(19, 10, 1));
+    EXPECT_EQ(s->get_state(), 0);
+    for (int i = 0; i < 4; i++)
+        step(s); // flour, table, knead
+    ASSERT_EQ(s->get_state(), 4);
+    step(s); // out of the oven, baked
+    EXPECT_EQ(dough->get_shapenum(), Bake_schedule::baked_shape);
+    EXPECT_EQ(dough->get_outermost(), npc);
+    step(s);
+    EXPECT_EQ(s->get_baked_count(), 1);
+    EXPECT_EQ(dough->get_owner(), nullptr);
+    EXPECT_EQ(dough->get_lift(), 1);
+    EXPECT_EQ(s->get_state(), 6);
+}
+
+TEST_F(Bake, WithoutFlourOrOvenTheBakerGoesOn) {
+    place(1018, 14, 14);
+    Bake_schedule *s = start();
+    step(s); // no flour: straight to the table
+    EXPECT_EQ(s->get_state(), 2);
+    step(s);
+    step(s);
+    step(s); // state 4: nothing baking
+    EXPECT_EQ(s->get_state(), 6);
+    step(s); // no oven to fetch the dough for
+    EXPECT_EQ(s->get_state(), 0);
+    Object_handle<> dough(s->get_dough());
+    s->set_state(7);
+    step(s); // no oven: the dough goes
+    EXPECT_EQ(s->get_dough(), nullptr);
+    EXPECT_EQ(s->get_state(), 2);
+    EXPECT_TRUE(w.gwin()->get_removed().contains(dough.get()));
+}
+
+TEST_F(Bake, DoughMovedFarOrBoxedDropsOutOfTheSchedule) {
+    place(1003, 14, 14);
+    place(831, 18, 10);
+    Bake_schedule *s = start();
+    step(s);
+    step(s);
+    Game_object *dough = s->get_dough();
+    ASSERT_NE(dough, nullptr);
+    s->set_state(6);
+    s->next_step(); // on the way to the dough, it is carried off
+    dough->move(40, 40, 0);
+    finish();
+    EXPECT_EQ(s->get_dough(), nullptr);
+    step(s);
+    EXPECT_EQ(s->get_state(), 0);
+    // A new dough put into a box is the baker's no more.
+    s->set_state(2);
+    step(s);
+    Game_object *second = s->get_dough();
+    ASSERT_NE(second, nullptr);
+    auto *box = new Container_game_object(chest, 0, 0, 0);
+    box->move(16, 16, 0);
+    second->remove_this(true);
+    box->add(second, true);
+    s->next_step();
+    EXPECT_EQ(s->get_dough(), nullptr);
+    EXPECT_EQ(second->get_owner(), box);
+}
+
 } // namespace
