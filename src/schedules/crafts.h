@@ -110,3 +110,37 @@ private:
     int baked_count = 0;
     int state = 0;
 };
+
+class Sew_schedule : public Schedule {
+public:
+    explicit Sew_schedule(Actor *n) : Schedule(n) {}
+    ~Sew_schedule() override;
+    void next_step() override;
+    void on_end(int new_type) override;
+
+    int get_state() const { return state; }
+    void set_state(int s) { state = s; }
+    Game_object *get_cloth() const { return cloth.get(); }
+    Game_object *get_spindle() const { return spindle.get(); }
+    int get_sew_count() const { return sew_count; }
+
+    enum {
+        bale_shape = 653,
+        spinwheel_shape = 651,
+        chair_shape = 873,
+        spindle_shape = 654,
+        loom_shape = 261,
+        cloth_shape = 851,
+        work_table_shape = 971,
+        shears_shape = 698,
+        wares_table_shape = 890,
+        garment_a = 738,
+        garment_b = 249,
+        garment_second = 403
+    };
+
+private:
+    Object_handle<> bale, spinwheel, chair, spindle, loom, cloth, work_table, wares_table;
+    int sew_count = 0;
+    int state = 0;
+};

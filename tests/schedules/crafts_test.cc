@@ -35,7 +35,8 @@ protected:
         w.shape(walker).ztiles = 4;
         w.shape(walker).rle.assign(64, World_fixture::box(8, 8));
         w.shape(chest).shape_class = 6; // container
-        for (int s : {668, 739, 431, 994, 991, 623, 719, 863, 1003, 1018, 658, 831, 377, 633}) {
+        for (int s : {668, 739, 431, 994, 991, 623, 719, 863, 1003, 1018, 658, 831,
+                      377, 633, 651, 654, 261, 851, 971, 698, 890,  738,  249}) {
             w.shape(s).rle.assign(20, World_fixture::box(8, 8));
             w.shape(s).ztiles = 1;
         }
@@ -344,6 +345,85 @@ TEST_F(Bake, DoughMovedFarOrBoxedDropsOutOfTheSchedule) {
     s->next_step();
     EXPECT_EQ(s->get_dough(), nullptr);
     EXPECT_EQ(second->get_owner(), box);
+}
+
+// --- Sewing. ---
+
+class Sew : public Crafts {
+protected:
+    Sew_schedule *start() {
+        auto s = std::make_unique<Sew_schedule>(npc);
+        Sew_schedule *raw = s.get();
+        npc->set_schedule_type(19, std::move(s));
+        npc->replace_action(nullptr);
+        return raw;
+    }
+};
+
+TEST_F(Sew, WithoutBaleOrLoomTheTailorGoesOn) {
+    Sew_schedule *s = start();
+    s->next_step(); // no bale: to the chair
+    EXPECT_EQ(s->get_state(), 1);
+    EXPECT_EQ(npc->get_action(), nullptr);
+    s->next_step(); // no chair: waits
+    EXPECT_EQ(s->get_state(), 1);
+    s->set_state(2);
+    s->next_step(); // no wheel: waits
+    EXPECT_EQ(s->get_state(), 2);
+    place(651, 12, 10);
+    step(s);
+    EXPECT_EQ(s->get_state(), 3);
+    step(s); // thread from the wheel
+    ASSERT_NE(s->get_spindle(), nullptr);
+    EXPECT_EQ(s->get_spindle()->get_outermost(), npc);
+    Object_handle<> spindle(s->get_spindle());
+    step(s); // no loom: the spindle goes, back to the start
+    EXPECT_EQ(s->get_spindle(), nullptr);
+    EXPECT_TRUE(w.gwin()->get_removed().contains(spindle.get()));
+    EXPECT_EQ(s->get_state(), 0);
+}
+
+TEST_F(Sew, FiveCutsMakeAGarmentAndAScheduleChangeTakesShearsAndCloth) {
+    place(261, 14, 10);
+    place(971, 14, 14);
+    Sew_schedule *s = start();
+    s->set_state(4);
+    step(s); // weave
+    step(s); // the cloth
+    Game_object *cloth = s->get_cloth();
+    ASSERT_NE(cloth, nullptr);
+    step(s); // onto the work table
+    EXPECT_EQ(cloth->get_tile(), Tile_position(14, 14, 1));
+    step(s); // shears
+    ASSERT_NE(npc->get_readied(3), nullptr);
+    EXPECT_EQ(npc->get_readied(3)->get_shapenum(), Sew_schedule::shears_shape);
+    for (int i = 0; i < 4; i++)
+        step(s);
+    EXPECT_EQ(s->get_state(), 8);
+    EXPECT_EQ(cloth->get_shapenum(), Sew_schedule::cloth_shape);
+    step(s);
+    EXPECT_EQ(s->get_state(), 9);
+    int shape = cloth->get_shapenum();
+    EXPECT_TRUE(shape == Sew_schedule::garment_a || shape == Sew_schedule::garment_b);
+    EXPECT_EQ(cloth->get_tile(), Tile_position(14, 14, 1));
+    Game_object *shears = npc->get_readied(3);
+    npc->set_schedule_type(Actor::stand_schedule, nullptr);
+    EXPECT_EQ(npc->get_readied(3), nullptr);
+    EXPECT_TRUE(w.gwin()->get_removed().contains(shears));
+    EXPECT_TRUE(w.gwin()->get_removed().contains(cloth));
+}
+
+TEST_F(Sew, TheSixthGarmentNearByMakesOneDisappear) {
+    for (int i = 0; i < 6; i++)
+        place(i % 2 ? Sew_schedule::garment_a : Sew_schedule::garment_b, 11 + i % 3, 11 + i / 3);
+    Sew_schedule *s = start();
+    s->set_state(11);
+    s->next_step();
+    EXPECT_EQ(s->get_state(), 0);
+    EXPECT_EQ(w.gwin()->get_removed().size(), 1u);
+    s->set_state(11);
+    s->next_step(); // five left: all stay
+    EXPECT_EQ(w.gwin()->get_removed().size(), 1u);
 }
 
 } // namespace
