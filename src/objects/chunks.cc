@@ -1,7 +1,9 @@
 #include "objects/chunks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "actors.h"
@@ -130,6 +132,13 @@ bool Map_chunk::Screen_areas::is_far(size_t i) const {
     return !(is_near(x0()[i]) && is_near(y0()[i]));
 }
 
+void Map_chunk::Screen_areas::grow_bounds(size_t i) {
+    bx0 = std::min(bx0, x0()[i]);
+    bx1 = std::max(bx1, x1()[i]);
+    by0 = std::min(by0, y0()[i]);
+    by1 = std::max(by1, y1()[i]);
+}
+
 void Map_chunk::Screen_areas::push(const Rectangle &a, int ox, int oy) {
     if (count == cap) {
         const size_t grown = cap ? 2 * cap : 16;
@@ -145,6 +154,7 @@ void Map_chunk::Screen_areas::push(const Rectangle &a, int ox, int oy) {
     col[2 * cap] = a.y - oy;
     col[3 * cap] = col[2 * cap] + a.h;
     far += !(is_near(col[0]) && is_near(col[2 * cap]));
+    grow_bounds(count - 1);
 }
 
 void Map_chunk::Screen_areas::set(size_t i, const Rectangle &a, int ox, int oy) {
@@ -154,13 +164,15 @@ void Map_chunk::Screen_areas::set(size_t i, const Rectangle &a, int ox, int oy) 
     y0()[i] = a.y - oy;
     y1()[i] = y0()[i] + a.h;
     far += is_far(i);
+    grow_bounds(i);
 }
 
 void Map_chunk::Screen_areas::erase(size_t i) {
     far -= is_far(i);
     for (int *col : {x0(), x1(), y0(), y1()})
         std::copy(col + i + 1, col + count, col + i);
-    count--;
+    if (--count == 0)
+        reset_bounds();
 }
 
 void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &rec) {
@@ -169,6 +181,7 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
     const size_t n = nonflat_objects.size();
     const int ox = cx * chunk_pixels, oy = cy * chunk_pixels;
     if (areas_stale) {
+        nonflat_areas.reset_bounds();
         for (size_t i = 0; i < n; i++)
             nonflat_areas.set(i, nonflat_objects[i]->get_order_record().area, ox, oy);
         areas_stale = false;
@@ -219,12 +232,15 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
         return;
     }
     const int nx1 = nx0 + a.w, ny1 = ny0 + a.h;
+    if (!nonflat_areas.may_meet(nx0, ny0, nx1, ny1))
+        return;
     const int *x0 = nonflat_areas.x0(), *x1 = nonflat_areas.x1();
     const int *y0 = nonflat_areas.y0(), *y1 = nonflat_areas.y1();
     // Blocks from the newest end: the edge tests of a block first, in a
     // loop the compiler can run several lanes wide, then its hits, if any.
+    // The hits are then found four flags at a time: most are zero.
     const size_t block = 64;
-    int meets[block];
+    int meets[block + 4];
     for (size_t end = n; end > 0;) {
         const size_t start = end > block ? end - block : 0;
         const size_t len = end - start;
@@ -234,10 +250,17 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
             meets[k] = (x0[i] < nx1) & (nx0 < x1[i]) & (y0[i] < ny1) & (ny0 < y1[i]);
             any |= meets[k];
         }
-        if (any)
-            for (size_t k = len; k-- > 0;)
-                if (meets[k])
-                    order(start + k);
+        if (any) {
+            for (size_t k = len; k < len + 4; k++)
+                meets[k] = 0;
+            for (size_t q = (len + 3) / 4; q-- > 0;) {
+                const int *m = meets + 4 * q;
+                if (m[0] | m[1] | m[2] | m[3])
+                    for (size_t k = 4 * q + 4; k-- > 4 * q;)
+                        if (meets[k])
+                            order(start + k);
+            }
+        }
         end = start;
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -161,12 +162,24 @@ private:
         int *x1() const { return cols.get() + cap; }
         int *y0() const { return cols.get() + 2 * cap; }
         int *y1() const { return cols.get() + 3 * cap; }
+        // Whether an area near the corner may meet any of them: the bounds
+        // grow with every area entered and shrink only when all are gone.
+        bool may_meet(int nx0, int ny0, int nx1, int ny1) const {
+            return bx0 < nx1 && nx0 < bx1 && by0 < ny1 && ny0 < by1;
+        }
+        void reset_bounds() {
+            bx0 = by0 = std::numeric_limits<int>::max();
+            bx1 = by1 = std::numeric_limits<int>::min();
+        }
         int far = 0; // areas too far from the corner to skip the wrap
 
     private:
         bool is_far(size_t i) const;
         std::unique_ptr<int[]> cols;
+        void grow_bounds(size_t i);
         size_t count = 0, cap = 0;
+        int bx0 = std::numeric_limits<int>::max(), by0 = std::numeric_limits<int>::max();
+        int bx1 = std::numeric_limits<int>::min(), by1 = std::numeric_limits<int>::min();
     };
     Screen_areas nonflat_areas;
     bool areas_stale = false;
