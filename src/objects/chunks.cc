@@ -169,8 +169,9 @@ void Map_chunk::Screen_areas::set(size_t i, const Rectangle &a, int ox, int oy) 
 
 void Map_chunk::Screen_areas::erase(size_t i) {
     far -= is_far(i);
-    for (int *col : {x0(), x1(), y0(), y1()})
-        std::copy(col + i + 1, col + count, col + i);
+    if (i + 1 < count)
+        for (int *col : {x0(), x1(), y0(), y1()})
+            std::copy(col + i + 1, col + count, col + i);
     if (--count == 0)
         reset_bounds();
 }
@@ -334,10 +335,12 @@ Game_object *Map_chunk::remove(Game_object *remove) {
             gmap->get_chunk(cx, cy - 1)->from_below--;
     }
     count_roof(remove, -1);
-    auto nf = std::find(nonflat_objects.begin(), nonflat_objects.end(), remove);
-    if (nf != nonflat_objects.end()) {
-        nonflat_areas.erase(static_cast<size_t>(nf - nonflat_objects.begin()));
-        nonflat_objects.erase(nf);
+    // From the newest end: a moving object is mostly the last one added.
+    auto nf = std::find(nonflat_objects.rbegin(), nonflat_objects.rend(), remove);
+    if (nf != nonflat_objects.rend()) {
+        const size_t i = static_cast<size_t>(nonflat_objects.rend() - nf) - 1;
+        nonflat_areas.erase(i);
+        nonflat_objects.erase(nonflat_objects.begin() + static_cast<std::ptrdiff_t>(i));
     }
     Game_object *follower = remove->next;
     if (remove == first_nonflat)

@@ -572,6 +572,29 @@ protected:
         check();
     }
 
+    // Objects added, then a few of them walking one tile at a time (across
+    // chunk borders too), up and down a little, checked after every step.
+    void walk_among(int objects) {
+        for (int i = 0; i < objects; i++)
+            make();
+        check();
+        for (int walker = 0; walker < 6; walker++) {
+            Game_object *obj = live[static_cast<size_t>(next(static_cast<int>(live.size())))];
+            for (int step = 0; step < 80; step++) {
+                Tile_position t = obj->get_tile();
+                int tx = std::clamp(t.tx + next(3) - 1, base, base + 35);
+                int ty = std::clamp(t.ty + next(3) - 1, base, base + 35);
+                int tz = std::clamp(t.tz + (next(4) == 0 ? next(3) - 1 : 0), 0, 8);
+                model_remove(obj);
+                obj->move(tx, ty, tz);
+                model_add(obj);
+                check();
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+        }
+    }
+
     World_fixture w;
     Game_map *map = nullptr;
     int base = 10;
@@ -592,6 +615,21 @@ TEST_F(Dense_chunks, DependenciesEqualThoseOfComparingEveryPairFarFromTheCorner)
     base = 40 * c_tiles_per_chunk;
     frameless_too = true;
     scramble();
+}
+
+TEST_F(Dense_chunks, DependenciesEqualThoseOfComparingEveryPairAfterSteps) {
+    walk_among(300);
+}
+
+TEST_F(Dense_chunks, DependenciesEqualThoseOfComparingEveryPairAfterStepsAmongFew) {
+    // Chunks with few areas, or none left, that the new area misses.
+    walk_among(25);
+}
+
+TEST_F(Dense_chunks, DependenciesEqualThoseOfComparingEveryPairAfterStepsFarFromTheCorner) {
+    base = 40 * c_tiles_per_chunk;
+    frameless_too = true;
+    walk_among(60);
 }
 
 } // namespace
