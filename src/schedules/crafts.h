@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "objects/objhandle.h"
+#include "rect.h"
 #include "schedules/schedule.h"
 #include "tiles.h"
 
@@ -142,5 +143,42 @@ public:
 private:
     Object_handle<> bale, spinwheel, chair, spindle, loom, cloth, work_table, wares_table;
     int sew_count = 0;
+    int state = 0;
+};
+
+class Lab_schedule : public Schedule {
+public:
+    explicit Lab_schedule(Actor *n);
+    void next_step() override;
+
+    // Finds the cauldron, the tables and a book and a chair beside them.
+    void init();
+    // The border tile of index (clockwise from the north-west corner) of a
+    // table's footprint enlarged by 1 tile, and the table tile inward of it.
+    static void table_side(const Rectangle &enlarged, int index, Tile_position &border,
+                           Tile_position &on_table);
+
+    int get_state() const { return state; }
+    void set_state(int s) { state = s; }
+    Game_object *get_cauldron() const { return cauldron.get(); }
+    Game_object *get_book() const { return book.get(); }
+    Game_object *get_chair() const { return chair.get(); }
+    size_t num_tables() const { return tables.size(); }
+    const Tile_position &get_spot_on_table() const { return spot_on_table; }
+
+    enum {
+        cauldron_shape = 995,
+        table_a = 1003,
+        table_b = 1018,
+        book_shape = 642,
+        chair_a = 873,
+        chair_b = 292,
+        ware_shape = 340
+    };
+
+private:
+    std::vector<Object_handle<>> tables;
+    Object_handle<> chair, book, cauldron;
+    Tile_position spot_on_table;
     int state = 0;
 };

@@ -96,6 +96,8 @@ std::unique_ptr<Schedule> make_schedule(Actor *npc, int type) {
             return std::make_unique<Bake_schedule>(npc);
         case 19:
             return std::make_unique<Sew_schedule>(npc);
+        case 21:
+            return std::make_unique<Lab_schedule>(npc);
         default:
             // Stand, thief and special have no object; walking to a schedule
             // and street maintenance are built by their callers.

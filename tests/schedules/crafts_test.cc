@@ -42,6 +42,8 @@ protected:
         }
         w.shape(1003).xtiles = 2;
         w.shape(1018).xtiles = 2;
+        w.shape(1003).tfa[0] = World_fixture::tfa0_solid;
+        w.shape(1018).ztiles = 0; // a table top at the floor's lift
         w.build();
         npc = add_npc(10, 10);
     }
@@ -424,6 +426,82 @@ TEST_F(Sew, TheSixthGarmentNearByMakesOneDisappear) {
     s->set_state(11);
     s->next_step(); // five left: all stay
     EXPECT_EQ(w.gwin()->get_removed().size(), 1u);
+}
+
+// --- Laboratory work. ---
+
+TEST(LabTables, SidesWalkTheBorderClockwise) {
+    // A 2 x 1 table at (10, 10): 10 border tiles.
+    Rectangle e(9, 9, 4, 3);
+    struct Case {
+        int index;
+        Tile_position border, table;
+    } cases[] = {
+        {0, {9, 9, 0}, {10, 10, 0}},   {1, {10, 9, 0}, {10, 10, 0}},  {2, {11, 9, 0}, {11, 10, 0}},
+        {3, {12, 9, 0}, {11, 10, 0}},  {4, {12, 10, 0}, {11, 10, 0}}, {5, {12, 11, 0}, {11, 10, 0}},
+        {6, {11, 11, 0}, {11, 10, 0}}, {8, {9, 11, 0}, {10, 10, 0}},  {9, {9, 10, 0}, {10, 10, 0}},
+        {10, {9, 9, 0}, {10, 10, 0}},
+    };
+    for (const Case &c : cases) {
+        Tile_position border, table;
+        Lab_schedule::table_side(e, c.index, border, table);
+        EXPECT_EQ(border, c.border) << c.index;
+        EXPECT_EQ(table, c.table) << c.index;
+    }
+}
+
+class Lab : public Crafts {
+protected:
+    Lab_schedule *start() {
+        auto s = std::make_unique<Lab_schedule>(npc);
+        Lab_schedule *raw = s.get();
+        npc->set_schedule_type(21, std::move(s));
+        npc->replace_action(nullptr);
+        return raw;
+    }
+};
+
+TEST_F(Lab, FindsItsObjectsAndABookOnlyOnATable) {
+    Lab_schedule *s = start();
+    EXPECT_EQ(s->get_cauldron(), nullptr);
+    s->next_step(); // nothing in reach: it idles
+    EXPECT_EQ(s->get_state(), 0);
+    place(995, 12, 12);
+    place(1003, 16, 10);
+    Game_object *beside = place(642, 18, 10);
+    place(873, 16, 12);
+    s->next_step();
+    EXPECT_NE(s->get_cauldron(), nullptr);
+    EXPECT_EQ(s->num_tables(), 1u);
+    EXPECT_EQ(s->get_book(), nullptr);
+    EXPECT_NE(s->get_chair(), nullptr);
+    beside->remove_this(true);
+    beside->move(16, 10, 1);
+    s->init();
+    EXPECT_EQ(s->get_book(), beside);
+}
+
+TEST_F(Lab, WorkingTwiceOnOneTableTilePutsThenClears) {
+    place(995, 12, 12);
+    Game_object *table = place(1018, 16, 10);
+    Lab_schedule *s = start();
+    int tries = 0;
+    do {
+        s->set_state(6);
+        step(s);
+    } while (s->get_state() != 7 && ++tries < 50);
+    ASSERT_EQ(s->get_state(), 7);
+    Tile_position spot = s->get_spot_on_table();
+    EXPECT_EQ(spot.tz, 0);
+    EXPECT_TRUE(table->get_footprint().has_point(spot.tx, spot.ty));
+    step(s);
+    Object_vector found;
+    Game_object::find_nearby_at(found, spot, Lab_schedule::ware_shape, 0, 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->get_tile(), spot);
+    s->set_state(7);
+    step(s);
+    EXPECT_TRUE(w.gwin()->get_removed().contains(found[0]));
 }
 
 } // namespace
