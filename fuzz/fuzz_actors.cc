@@ -21,6 +21,7 @@
 #include "game.h"
 #include "gamemap.h"
 #include "gamewin.h"
+#include "monsters.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "support/world/world_fixture.h"

@@ -411,6 +411,7 @@ public:
     int get_script_facing() const { return script_facing; }
     void set_script_facing(int d) { script_facing = static_cast<uint8_t>(d); }
     int get_walk_frame_index() const { return walk_frame_index; }
+    void set_walk_frame_index(int i) { walk_frame_index = i; }
 
     // Frame sequences per direction / 2; five frames for everyone, three
     // for the avatar.
@@ -576,12 +577,6 @@ private:
     bool nearby = false;
     uint8_t num_schedules = 0;
     std::unique_ptr<Schedule_entry[]> schedules;
-};
-
-class Monster_actor : public Npc_actor {
-public:
-    using Npc_actor::Npc_actor;
-    bool is_monster() override { return true; }
 };
 
 // Whether the shape is one of the running game part's dead-body shapes.

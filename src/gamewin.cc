@@ -3,6 +3,7 @@
 #include <string>
 
 #include "actors.h"
+#include "actors_near.h"
 #include "audio/bgnoise.h"
 #include "config/configuration.h"
 #include "dragging.h"
@@ -11,8 +12,10 @@
 #include "gamemap.h"
 #include "gumps/gump_manager.h"
 #include "keys.h"
+#include "monsters.h"
 #include "objects/barge.h"
 #include "objects/gameobj.h"
+#include "party.h"
 #include "shapes/shapeid.h"
 #include "shapes/shapeman.h"
 #include "ticks.h"
@@ -89,9 +92,9 @@ void Game_window::flush_removed_objects() {
 Game_window::Game_window(int width, int height, int scale, int scaler)
     : map(new Game_map()), render_state(new Render_state()), gumps(new Gump_manager()),
       time_queue(new Time_sensitive_queue()), removed(new Removed_objects()) {
-    // The party roster and proximity handler belong to subsystems that
-    // bring them in; their pointers stay null until then.
     game_window = this;
+    party = std::make_unique<Party_roster>();
+    proximity = std::make_unique<Npc_proximity_handler>(this);
     effects = std::make_unique<Effects_manager>(this);
     clock.reset(new Game_clock(time_queue.get()));
     background_noise = std::make_unique<Background_noise>(this);
@@ -121,6 +124,8 @@ Game_window::Game_window(int width, int height)
       headless_buffer(new Image_buffer8(width, height, true)) {
     headless_buffer->fill_all(0);
     game_window = this;
+    party = std::make_unique<Party_roster>();
+    proximity = std::make_unique<Npc_proximity_handler>(this);
     clock.reset(new Game_clock(time_queue.get()));
     effects = std::make_unique<Effects_manager>(this);
     // Made here too, but queued only from the first re-read of a game.
@@ -178,8 +183,9 @@ void Game_window::clear_world() {
     flush_removed_objects();
     Usecode_script::clear();
     // Clearing the map deletes every object but the actors; the monsters
-    // go with their list, once actors keep one.
+    // go with their list.
     map->clear();
+    Monster_actor::delete_all();
     main_actor = camera_actor = nullptr;
     num_story_npcs = 0;
     theft_cx = theft_cy = -1;
@@ -209,6 +215,10 @@ Game_window::~Game_window() {
     if (Game_singletons::eman == effects.get())
         Game_singletons::eman = nullptr;
     effects.reset(); // takes its texts out of the time queue
+    if (Game_singletons::partyman == party.get())
+        Game_singletons::partyman = nullptr;
+    party.reset();
+    proximity.reset();
     time_queue.reset();
     if (shape_paint_buffer == get_win_ib8())
         shape_paint_buffer = nullptr;

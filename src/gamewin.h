@@ -106,6 +106,15 @@ public:
     // back; the monsters' file and the schedules come with them.
     void load_npcs();
     void save_npcs();
+    // The live monsters from "<GAMEDAT>/monsnpcs.dat"; a missing file is
+    // no monsters.
+    void load_monsters();
+    // The NPCs' daily lists: "<GAMEDAT>/schedule.dat", else the game's
+    // static one.
+    void load_schedules();
+    void save_schedules();
+    // One NPC's list as the game's static schedule file has it.
+    void revert_npc_schedule(Actor *npc);
     // Re-reads the game from the work directory.
     void reload_game();
     // Writes the live game into the work directory, each file through the
@@ -118,7 +127,8 @@ public:
     Effects_manager *get_effects() const { return effects.get(); }
     Game_clock *get_clock() const { return clock.get(); }
     Gump_manager *get_gump_man() const { return gumps.get(); }
-    Party_roster *get_party_man() const { return party; }
+    Party_roster *get_party_man() const { return party.get(); }
+    Npc_proximity_handler *get_proximity() const { return proximity.get(); }
     Game_palette *get_pal() const { return palette.get(); }
     Shape_manager *get_shape_man() const { return shapes; }
     Usecode_machine *get_usecode() const { return usecode; }
@@ -266,14 +276,15 @@ public:
     int count_leading_npcs() const;
     // The avatar (when asked) and the party members; answers the count.
     int get_party(Actor **list, bool avatar_too) const;
+    // The proximity checks: an NPC painted in view is queued at once (when
+    // not already), one taken off the map leaves them.
+    void add_nearby_npc(Npc_actor *npc);
+    void remove_nearby_npc(Npc_actor *npc);
+    void get_nearby_npcs(std::vector<Actor *> &list) const;
     // Every NPC but the avatar not on the Wait schedule takes up the
     // schedule of the period.
     void update_npc_schedules(int period, int backwards, bool repaint);
     void regenerate_npcs();
-    // An NPC painted in view joins the proximity checks, once; taken off
-    // the map it leaves them.
-    void add_nearby_npc(Npc_actor *npc);
-    void remove_nearby_npc(Npc_actor *npc);
     // Whether the avatar's input is frozen.
     bool main_actor_frozen() const;
 
@@ -431,13 +442,13 @@ private:
     std::unique_ptr<Render_state> render_state;
     std::unique_ptr<Gump_manager> gumps;
     std::unique_ptr<Keybinder> keys; // remade with each game's files
-    Party_roster *party = nullptr;
+    std::unique_ptr<Party_roster> party;
     // The video window, closed through the video layer.
     struct Video_closer {
         void operator()(Image_window8 *win) const;
     };
     std::unique_ptr<Image_window8, Video_closer> window;
-    Npc_proximity_handler *proximity = nullptr;
+    std::unique_ptr<Npc_proximity_handler> proximity;
     std::unique_ptr<Game_palette> palette;
     // The shape manager in use: the window's own with a display, else
     // borrowed.

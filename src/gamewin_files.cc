@@ -328,10 +328,9 @@ void Game_window::init_files(bool show_loading) {
 void Game_window::setup_game() {
     map->init();
     current_ticks = Ticks::now();
-    load_npcs();
-    // The monsters' and schedule files, the script machine's saved state,
-    // the intro flag and the readied objects' scripts come with the actors
-    // and the scripts.
+    load_npcs(); // with the monsters and the schedules
+    // The script machine's saved state, the intro flag and the readied
+    // objects' scripts come with the scripts.
     animate_loading_screen();
     animate_loading_screen();
     if (palette)
@@ -377,9 +376,9 @@ void Game_window::write_game() {
         window->show();
     painted = false;
     map->write_ireg();
-    save_npcs();
-    // The monsters' file, the script machine's state and the save information
-    // come with their subsystems.
+    save_npcs(); // with the schedules and the monsters
+    // The script machine's state and the save information come with their
+    // subsystems.
     write();
     // Every file went through the atomic-replace helper, which flushes it to
     // storage: no sync of the whole machine is needed.

@@ -4,12 +4,14 @@
 #include <iostream>
 
 #include "actors.h"
+#include "actors_near.h"
 #include "audio/audio.h"
 #include "config/configuration.h"
 #include "files/exceptions.h"
 #include "game.h"
 #include "gameclk.h"
 #include "gamewin.h"
+#include "party.h"
 #include "ticks.h"
 #include "tqueue.h"
 
@@ -36,20 +38,24 @@ int Game_window::get_party(Actor **list, bool avatar_too) const {
     int n = 0;
     if (avatar_too && main_actor)
         list[n++] = main_actor;
-    // The members follow in roster order once the party roster keeps them.
+    for (int i = 0; party && i < party->get_count(); i++)
+        if (Actor *npc = get_npc(party->get_member(i)))
+            list[n++] = npc;
     return n;
 }
 
 void Game_window::add_nearby_npc(Npc_actor *npc) {
-    if (npc->is_nearby())
-        return;
-    // The proximity handler queues its check when it exists.
-    npc->set_nearby();
+    if (!npc->is_nearby())
+        proximity->add(Ticks::now(), npc);
 }
 
 void Game_window::remove_nearby_npc(Npc_actor *npc) {
-    if (npc->is_nearby())
-        npc->clear_nearby();
+    if (npc->is_nearby() && proximity)
+        proximity->remove(npc);
+}
+
+void Game_window::get_nearby_npcs(std::vector<Actor *> &list) const {
+    proximity->get_all(list);
 }
 
 void Game_window::update_npc_schedules(int period, int backwards, bool repaint) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "files/flex.h"
 #include "files/utils.h"
 #include "game.h"
+#include "monsters.h"
 #include "savegame.h"
 #include "shapes/ammoinf.h"
 #include "shapes/armorinf.h"
@@ -376,6 +378,34 @@ void actor_seeds() {
     seed(t, "new_game", 0x41, record(&npc, contents));
 }
 
+// The characters' files as the engine writes them: two characters, one
+// monster, a schedule of one entry.
+void npcfile_seeds() {
+    const std::string t = "fuzz_npcfiles";
+    auto record = [](Actor *a, int tx) {
+        std::ostringstream out;
+        {
+            StreamDataSource sink(&out);
+            Tile_position at(tx, 1000, 0);
+            Actor::save_record(a, &sink, &at);
+        }
+        const std::string s = out.str();
+        return Bytes(s.begin(), s.end());
+    };
+    Main_actor avatar("Avatar", 721, 0, 1024);
+    Npc_actor npc("One", 500, 1, 1025);
+    Bytes npcs{1, 0, 1, 0};
+    W::append(npcs, record(&avatar, 1000));
+    W::append(npcs, record(&npc, 1002));
+    seed(t, "npc", 0, npcs);
+    Monster_actor monster("", 530, -1, -1);
+    Bytes mons{2, 0};
+    W::append(mons, record(&monster, 1004));
+    W::append(mons, record(&monster, 1006));
+    seed(t, "monsters", 1, mons);
+    seed(t, "schedule", 2, {2, 0, 0, 0, 0, 0, 2, 0, 0x5b, 232, 232, 39, 0x70, 1, 2, 3});
+}
+
 // Saved games of every form packed by the engine's own writer from a small
 // work directory, hostile zips and level-2 records, and save information.
 void savegame_seeds() {
@@ -421,6 +451,7 @@ int main(int argc, char **argv) {
     shapeman_seeds();
     fontfile_seeds();
     actor_seeds();
+    npcfile_seeds();
     savegame_seeds();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "game.h"
 #include "gamemap.h"
 #include "gamewin.h"
+#include "monsters.h"
 #include "objects/iregobj.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
@@ -295,6 +296,7 @@ TEST_F(Records, CharactersFileLoadsAndSavesTheSameBytes) {
     Actor::save_record(&two, &out, &places[2]);
     const std::vector<unsigned char> file = out.bytes();
     write_bytes_file(dir.file("npc.dat"), file);
+    write_bytes_file(dir.file("schedule.dat"), {3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     Game_window *gwin = w.gwin();
     // The fixture has no map files: the view reads no superchunks.
     mark_superchunks_read(gwin->get_map());

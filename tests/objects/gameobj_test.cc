@@ -8,6 +8,7 @@
 #include "files/databuf.h"
 #include "gamemap.h"
 #include "gamewin.h"
+#include "monsters.h"
 #include "objects/chunks.h"
 #include "objects/contain.h"
 #include "objects/ifixobj.h"

@@ -1,0 +1,126 @@
+// The characters' files over arbitrary bytes. The first byte picks the file
+// (low two bits: 0 "npc.dat", 1 "monsnpcs.dat", 2 "schedule.dat") and the
+// game part (bit 7); the rest is that file, the other two are small sound
+// files written by the engine. The game window reads the three, writes
+// them back, and must read what it wrote.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "actors.h"
+#include "files/databuf.h"
+#include "files/exceptions.h"
+#include "files/utils.h"
+#include "game.h"
+#include "gamemap.h"
+#include "gamewin.h"
+#include "monsters.h"
+#include "scratch.h"
+#include "support/archive_builder.h"
+#include "support/world/world_fixture.h"
+#include "ticks.h"
+#include "tqueue.h"
+#include "usecode/ucsched.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+std::string dir;
+Bytes good_npcs, good_monsters, good_schedule;
+
+Bytes record_of(Actor *a, const Tile_position &at) {
+    std::ostringstream out;
+    {
+        StreamDataSource sink(&out);
+        Actor::save_record(a, &sink, &at);
+    }
+    const std::string s = out.str();
+    return Bytes(s.begin(), s.end());
+}
+
+void append(Bytes &b, const Bytes &more) {
+    b.insert(b.end(), more.begin(), more.end());
+}
+
+World_fixture *make_world() {
+    auto *w = new World_fixture(1100);
+    for (int f = 0; f < 16; f++)
+        w->shape(530).rle.push_back(World_fixture::box(8, 8));
+    w->shape(529).rle = w->shape(530).rle; // slimes
+    w->shape(501).rle = w->shape(530).rle; // quaking
+    std::cout.setstate(std::ios::failbit);
+    std::cerr.setstate(std::ios::failbit);
+    Ticks::use_virtual(1000);
+    w->build();
+    dir = fuzz_scratch_dir("npcfiles");
+    add_path_key("<GAMEDAT>", dir);
+    add_path_key("<STATIC>", dir + "/none");
+    Main_actor av("Avatar", 721, 0, 1024);
+    Npc_actor one("One", 500, 1, 1025);
+    good_npcs = {2, 0, 0, 0};
+    append(good_npcs, record_of(&av, Tile_position(1000, 1000, 0)));
+    append(good_npcs, record_of(&one, Tile_position(1002, 1000, 0)));
+    Monster_actor m("", 530, -1, -1);
+    good_monsters = {1, 0};
+    append(good_monsters, record_of(&m, Tile_position(1004, 1000, 0)));
+    good_schedule = {2, 0, 0, 0, 0, 0, 1, 0, 0x5b, 232, 232, 39};
+    return w;
+}
+
+void clear(Game_window *gwin) {
+    gwin->clear_world();
+    Usecode_script::clear();
+    mark_superchunks_read(gwin->get_map());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static World_fixture *w = make_world();
+    Game_window *gwin = w->gwin();
+    if (!gwin || size < 1)
+        return 0;
+    Quarn_Game = (data[0] & 0x80) ? SECOND_GAME_PART : FIRST_GAME_PART;
+    const int which = data[0] & 3;
+    const Bytes input(data + 1, data + size);
+    write_bytes_file(dir + "/npc.dat", which == 0 ? input : good_npcs);
+    write_bytes_file(dir + "/monsnpcs.dat", which == 1 ? input : good_monsters);
+    write_bytes_file(dir + "/schedule.dat", which == 2 ? input : good_schedule);
+    clear(gwin);
+    try {
+        gwin->load_npcs();
+    } catch (const quarn_exception &) {
+        clear(gwin); // damaged data: the documented answer
+        return 0;
+    }
+    // What the engine wrote it must read again. A record may settle once
+    // on its first reading (see the actor-record target), so the files
+    // written after two readings must come back the same size, the
+    // schedules byte for byte.
+    Bytes npcs, mons, sched;
+    for (int pass = 0; pass < 3; pass++) {
+        gwin->save_npcs();
+        const Bytes n = read_bytes_file(dir + "/npc.dat");
+        const Bytes m = read_bytes_file(dir + "/monsnpcs.dat");
+        const Bytes s = read_bytes_file(dir + "/schedule.dat");
+        if (pass == 2 && (s != sched || m.size() != mons.size() || n.size() != npcs.size()))
+            std::abort();
+        npcs = n;
+        mons = m;
+        sched = s;
+        if (pass == 2)
+            break;
+        clear(gwin);
+        try {
+            gwin->load_npcs();
+        } catch (const quarn_exception &) {
+            std::abort();
+        }
+    }
+    clear(gwin);
+    return 0;
+}
