@@ -411,7 +411,6 @@ public:
     int get_script_facing() const { return script_facing; }
     void set_script_facing(int d) { script_facing = static_cast<uint8_t>(d); }
     int get_walk_frame_index() const { return walk_frame_index; }
-    void set_walk_frame_index(int i) { walk_frame_index = i; }
 
     // Frame sequences per direction / 2; five frames for everyone, three
     // for the avatar.

@@ -11,6 +11,7 @@
 #include "modal_loops.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
+#include "party.h"
 #include "pathfinder/astar.h"
 #include "pathfinder/zombie.h"
 #include "schedules/schedule.h"
@@ -87,8 +88,9 @@ void Actor::back_walk_frame() {
         walk_frame_index = walk_frames->count - 1;
 }
 
-void Actor::party_follow_step(int) {
-    // The followers' formation step comes with the party roster.
+void Actor::party_follow_step(int dir) {
+    if (partyman)
+        partyman->follow_leader_step(dir);
 }
 
 // --- Moving and stepping ---

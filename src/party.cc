@@ -247,21 +247,7 @@ int Party_roster::step_followers(Actor *f, Actor *leader, int dir, const Tile_po
     if (f->in_queue() || f->get_frame_time() != 0)
         std::cout << f->get_name() << " shouldn't be stepping!" << std::endl;
     // The next walking frame, as a path walk takes it.
-    const Actor::Walk_frames *wf = f->get_walk_frames();
-    const unsigned char *list = wf->frames[((dir & 7) / 2) & 3];
-    int pos = f->get_walk_frame_index();
-    if (pos <= 0) {
-        pos = 0;
-        for (int i = wf->count - 1; i >= 1; i--)
-            if ((list[i] & 0xf) == (f->get_framenum() & 0xf)) {
-                pos = i;
-                break;
-            }
-    }
-    if (++pos >= wf->count)
-        pos = 1;
-    f->set_walk_frame_index(pos);
-    const int frame = list[pos];
+    const int frame = f->next_walk_frame(dir & 7);
 
     if (!f->is_blocked(s) && is_connected(f, leader, s, true) && f->step(s, frame))
         return direction_between(from, f->get_tile());
@@ -314,7 +300,6 @@ int Party_roster::step_followers(Actor *f, Actor *leader, int dir, const Tile_po
         }
     }
     std::cout << f->get_name() << " failed to take a step" << std::endl;
-    pos = f->get_walk_frame_index() - 1;
-    f->set_walk_frame_index(pos <= 0 ? wf->count - 1 : pos);
+    f->back_walk_frame();
     return dir;
 }
