@@ -28,6 +28,7 @@ class Gump_manager;
 class Image_buffer8;
 class Image_window8;
 class Keybinder;
+class Monster_actor;
 class Npc_actor;
 class Npc_proximity_handler;
 class Party_roster;
@@ -276,6 +277,21 @@ public:
     int count_leading_npcs() const;
     // The avatar (when asked) and the party members; answers the count.
     int get_party(Actor **list, bool avatar_too) const;
+    // --- Walking the avatar and moving the party. ---
+    // While the button is held: toward a screen point, ms per step.
+    void start_actor(int x, int y, int speed);
+    void walk_toward_point(int x, int y, int speed);
+    void stop_avatar();
+    // A searched path to the tile under a screen point.
+    void path_avatar_to(int x, int y, int speed);
+    void teleport_party(const Tile_position &t, bool skip_eggs = false);
+    void toggle_combat();
+    // Guards come from far away for the avatar.
+    void attack_avatar(int guards);
+    void call_guards(Actor *witness = nullptr);
+    // The party members take up following the avatar.
+    void make_party_follow();
+
     // The proximity checks: an NPC painted in view is queued at once (when
     // not already), one taken off the map leaves them.
     void add_nearby_npc(Npc_actor *npc);
@@ -430,6 +446,8 @@ private:
     // Paints the world into a screen area at once.
     void paint_area(const Rectangle &r) { paint(r); }
     bool showing_gumps() const;
+    // A guard made far from the avatar and counted as near.
+    Monster_actor *spawn_guard();
 
     static Game_window *game_window;
 

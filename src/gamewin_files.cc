@@ -21,6 +21,7 @@
 #include "keys.h"
 #include "mainloop.h"
 #include "objects/chunks.h"
+#include "party.h"
 #include "shapes/font.h"
 #include "shapes/items.h"
 #include "shapes/shapeman.h"
@@ -329,8 +330,19 @@ void Game_window::setup_game() {
     map->init();
     current_ticks = Ticks::now();
     load_npcs(); // with the monsters and the schedules
-    // The script machine's saved state, the intro flag and the readied
-    // objects' scripts come with the scripts.
+    // Until the script machine reads its saved state, the party's part of
+    // it is read here; the rest of the state, the intro flag and the
+    // readied objects' scripts come with the scripts.
+    {
+        size_t len = 0;
+        std::unique_ptr<unsigned char[]> state;
+        try {
+            state = read_game_file("<GAMEDAT>/usecode.dat", len, 1u << 20);
+        } catch (const quarn_exception &) {
+            len = 0; // no saved state: no party
+        }
+        party->restore_from_state(state.get(), len);
+    }
     animate_loading_screen();
     animate_loading_screen();
     if (palette)

@@ -22,8 +22,8 @@ extern uint32_t last_right_release;
 extern bool right_press_on_gump;
 
 // What the loop asks of the game when input arrives. The default asks the
-// game window; the parts not built yet (walking, the gumps' yes/no box,
-// the button help) answer that nothing happened.
+// game window; the parts not built yet (the gumps' yes/no box, the button
+// help) answer that nothing happened.
 class Loop_actions {
 public:
     virtual ~Loop_actions() = default;
@@ -33,9 +33,10 @@ public:
     virtual bool end_drag(int x, int y, bool moved);
     virtual void double_clicked_at(int x, int y);
     virtual void identify_at(int x, int y, bool ctrl);
-    virtual void start_actor(int x, int y) {}
-    virtual void stop_avatar() {}
-    virtual void path_avatar_to(int x, int y) {}
+    // Walking: the game window's avatar moves (gamewin_walk.cc).
+    virtual void start_actor(int x, int y);
+    virtual void stop_avatar();
+    virtual void path_avatar_to(int x, int y);
     virtual void select_combat_target_at(int x, int y);
     virtual void show_button_help() {}
     virtual void target_and_use() {}

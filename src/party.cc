@@ -165,6 +165,18 @@ void Party_roster::relink_after_restore() {
     num_members = count;
 }
 
+void Party_roster::restore_from_state(const unsigned char *data, size_t len) {
+    int nums[max_members] = {};
+    int count = 0;
+    if (data && len >= 2 + 2 * max_members) {
+        count = data[0] | (data[1] << 8);
+        for (int i = 0; i < max_members; i++)
+            nums[i] = data[2 + 2 * i] | (data[3 + 2 * i] << 8);
+    }
+    set_saved_members(nums, count);
+    relink_after_restore();
+}
+
 Actor *Party_roster::member_at(const Tile_position &tile, int first) const {
     for (int i = std::max(first, 0); i < num_members; i++) {
         Actor *npc = npc_of(members[i]);

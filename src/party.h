@@ -2,6 +2,8 @@
 // them, and the formation in which they follow its steps.
 #pragma once
 
+#include <cstddef>
+
 #include "singles.h"
 #include "tiles.h"
 
@@ -35,6 +37,10 @@ public:
     void set_saved_members(const int *nums, int count);
     // Rebuilds the party from the restored numbers.
     void relink_after_restore();
+    // The party part of the script machine's saved state: a u16 count and
+    // eight u16 slots at the start of "<GAMEDAT>/usecode.dat". Too few
+    // bytes give an empty party. Relinks.
+    void restore_from_state(const unsigned char *data, size_t len);
 
     // The avatar took a step in the direction: the followers close up.
     void follow_leader_step(int dir);

@@ -131,6 +131,14 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
         ASSERT_NE(gw->get_main_actor(), nullptr);
         EXPECT_EQ(gw->get_main_actor()->get_tile(), Tile_position(D::avatar_tx, D::avatar_ty, 0));
         EXPECT_EQ(gw->get_num_npcs(), 5);
+        // Alda and Brom travel with the avatar; Cael has his day's list.
+        Actor *party[9];
+        ASSERT_EQ(gw->get_party(party, false), 2);
+        EXPECT_EQ(party[0]->get_npc_name(), "Alda");
+        EXPECT_TRUE(party[1]->get_flag(Actor::in_party));
+        int entries = 0;
+        gw->get_npc(3)->as_npc()->schedule_list(entries);
+        EXPECT_EQ(entries, 2);
         Image_buffer8 *ib = gw->get_win_ib8();
         const int sx = gw->get_scrolltx(), sy = gw->get_scrollty();
         // A floor tile of the house with nothing on it, pixel for pixel.

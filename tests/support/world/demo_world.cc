@@ -16,6 +16,7 @@
 #include "files/utils.h"
 #include "gamemap.h"
 #include "objects/objrecords.h"
+#include "schedules/schedule.h"
 #include "support/archive_builder.h"
 #include "support/shape_builder.h"
 #include "support/shapeinfo_builder.h"
@@ -525,6 +526,40 @@ Bytes npc_file() {
     return file;
 }
 
+// The daily lists: Cael (NPC 3) loiters outside in the morning and walks
+// into the house, through its door, at noon. Written by the engine's own
+// entry codec.
+Bytes schedule_file() {
+    const int npcs = 5; // the watchman last, with none
+    struct Change {
+        int period, type, tx, ty;
+    };
+    const Change cael[] = {{3, Actor::loiter_schedule, 420, 2496},
+                           {4, Actor::loiter_schedule, 405, 2488}};
+    Bytes b(4 + 2 * npcs, 0);
+    put32(b, 0, npcs);
+    put16(b, 4 + 2 * 3, 2); // NPCs 1 and 2 have none, NPC 3 two
+    put16(b, 4 + 2 * 4, 2);
+    for (const Change &c : cael) {
+        Schedule_entry e;
+        e.set(c.tx, c.ty, c.type, c.period);
+        unsigned char out[Schedule_entry::file_size];
+        e.write(out);
+        b.insert(b.end(), out, out + sizeof(out));
+    }
+    return b;
+}
+
+// The script machine's saved state as far as the engine reads it yet: the
+// party (Alda and Brom follow the avatar), then the timers, all 0.
+Bytes script_state() {
+    Bytes b(2 + 2 * 8 + 4 * 20, 0);
+    put16(b, 0, 2);
+    put16(b, 2, 1);
+    put16(b, 4, 2);
+    return b;
+}
+
 Bytes gamewin_bytes() {
     Bytes g(23, 0);
     put16(g, 0, Demo_world::view_tx);
@@ -868,11 +903,13 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     // The initial game: identity, actor and schedule files, the window's
     // state, the movable objects.
     const Bytes npc = npc_file();
-    const Bytes schedule = {1, 0, 0, 0, 0, 0};
+    const Bytes schedule = schedule_file();
     write_file(stat + "/schedule.dat", schedule);
     std::vector<Bytes> game = {gamedat_entry("identity", text_bytes(identity)),
-                               gamedat_entry("npc.dat", npc), gamedat_entry("monsnpcs.dat", {0, 0}),
+                               gamedat_entry("npc.dat", npc),
+                               gamedat_entry("monsnpcs.dat", {0, 0}),
                                gamedat_entry("schedule.dat", schedule),
+                               gamedat_entry("usecode.dat", script_state()),
                                gamedat_entry("gamewin.dat", gamewin_bytes())};
     for (const auto &e : ireg) {
         char name[16];
