@@ -11,6 +11,7 @@
 #include "gamewin.h"
 #include "gumps/gump_manager.h"
 #include "objects/chunks.h"
+#include "random.h"
 #include "schedules/combat.h"
 #include "schedules/schedule.h"
 #include "shapes/monsters.h"
@@ -24,10 +25,6 @@
 #include "usecode/ucmachine.h"
 
 namespace {
-int random_below(int k) {
-    return k > 0 ? std::rand() % k : 0;
-}
-
 // Every actor alive, so that a deleted one leaves no target behind.
 std::unordered_set<Actor *> &live_actors() {
     static std::unordered_set<Actor *> all;

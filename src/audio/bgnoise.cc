@@ -7,6 +7,7 @@
 #include "game.h"
 #include "gameclk.h"
 #include "gamewin.h"
+#include "random.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ void Background_noise::handle_event(uint32_t now, intptr_t udata) {
         if (audio && gwin->get_main_actor() && gwin->get_skip_above_actor() > 30 &&
             Quarn_Game == FIRST_GAME_PART) {
             if (repeats < 1) {
-                int sound = (is_day(gwin) ? day_sounds : night_sounds)[std::rand() % 3];
+                const int *sounds = is_day(gwin) ? day_sounds : night_sounds;
+                int sound = sounds[random_below(3)];
                 const int *table = audio->get_sfx_translation();
                 if (table && sound >= 0 && sound < audio->get_sfx_translation_size())
                     sound = table[sound];

@@ -8,6 +8,7 @@
 #include "effects/projectile.h"
 #include "gamewin.h"
 #include "objects/egg.h"
+#include "random.h"
 #include "schedules/paths.h"
 
 namespace {
@@ -48,7 +49,7 @@ void Missile_launcher::handle_event(uint32_t curtime, intptr_t udata) {
         // At the first party member, from a random one on, in line of fire.
         Actor *party[9]; // the avatar and at most eight others
         const int n = gwin->get_party(party, true);
-        const int first = n > 0 ? std::rand() % n : 0;
+        const int first = random_below(n);
         for (int i = 0; i < n && !shot; i++) {
             Actor *member = party[(first + i) % n];
             if (Fast_pathfinder_client::is_line_clear(src, member->get_tile()))

@@ -1,5 +1,6 @@
 // Loitering, wandering, tools, children's games and dancing.
 #include "schedules/loiter.h"
+#include "random.h"
 
 #include <cstdlib>
 #include <memory>
@@ -16,10 +17,6 @@
 #include "schedules/screen.h"
 
 namespace {
-int random_below(int n) {
-    return n > 0 ? std::rand() % n : 0;
-}
-
 // The signed distance from a to b along one axis, the short way round.
 int axis_delta(int a, int b) {
     int d = wrap_tile(b - a);

@@ -6,6 +6,7 @@
 #include "actors.h"
 #include "gamewin.h"
 #include "objects/chunks.h"
+#include "random.h"
 #include "schedules/basic.h"
 #include "schedules/paths.h"
 #include "schedules/screen.h"
@@ -14,10 +15,6 @@
 #include "shapes/shapeinf.h"
 
 namespace {
-int random_below(int n) {
-    return n > 0 ? std::rand() % n : 0;
-}
-
 Tile_position wrapped(int tx, int ty, int tz) {
     return Tile_position(wrap_tile(tx), wrap_tile(ty), tz);
 }

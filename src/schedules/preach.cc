@@ -1,5 +1,6 @@
 // Preaching.
 #include "schedules/preach.h"
+#include "random.h"
 
 #include <cstdlib>
 
@@ -11,10 +12,6 @@
 #include "schedules/screen.h"
 
 namespace {
-int random_below(int n) {
-    return n > 0 ? std::rand() % n : 0;
-}
-
 // A path searched to the tile within the goal distance; null when none.
 Path_walking_actor_action *route_to(Actor *npc, const Tile_position &goal, int dist) {
     Actor_pathfinder_client client(npc, dist);

@@ -6,6 +6,7 @@
 #include "gamemap.h"
 #include "objects/chunks.h"
 #include "objects/iregobj.h"
+#include "random.h"
 #include "schedules/crafts.h"
 #include "schedules/sit.h"
 #include "shapes/shapeinf.h"
@@ -23,7 +24,7 @@ bool second_part() {
 int random_frame(int shapenum) {
     int n =
         Game_singletons::sman ? Game_singletons::sman->get_shapes().get_num_frames(shapenum) : 0;
-    return n > 1 ? std::rand() % n : 0;
+    return n > 1 ? random_below(n) : 0;
 }
 
 Tile_position table_approach(Game_object *table) {

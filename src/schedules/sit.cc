@@ -1,5 +1,6 @@
 // Chairs: sitting down, eating, desk work and eating at the inn.
 #include "schedules/sit.h"
+#include "random.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,10 +13,6 @@
 #include "usecode/ucmachine.h"
 
 namespace {
-int random_below(int n) {
-    return n > 0 ? std::rand() % n : 0;
-}
-
 // The tile beside a chair, by its frame: north, east, south or west.
 const int sit_offsets[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
 

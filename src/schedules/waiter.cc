@@ -1,5 +1,6 @@
 // Waiting at table.
 #include "schedules/waiter.h"
+#include "random.h"
 
 #include <cstdlib>
 #include <memory>
@@ -13,10 +14,6 @@
 #include "shapes/shapeinf.h"
 
 namespace {
-int random_below(int n) {
-    return n > 0 ? std::rand() % n : 0;
-}
-
 // How far a coordinate lies outside the run [start, start + len) (0 inside)
 // and the nearest coordinate of the run, the short way round the world.
 int axis_gap(int c, int start, int len, int &nearest) {
