@@ -332,6 +332,15 @@ void act_move_selected(P p, R) {
 void act_delete_object(P, R) {
     cheat.delete_object_at_pointer();
 }
+void act_cursor_teleport(P, R) {
+    cheat.teleport_to_pointer();
+}
+void act_toggle_combat(P, R) {
+    if (Game_window *gw = gwin()) {
+        gw->toggle_combat();
+        gw->paint();
+    }
+}
 void act_delete_selected(P, R) {
     cheat.delete_selection();
 }
@@ -390,7 +399,7 @@ const Key_action key_actions[] = {
     {"TOGGLE_FULLSCREEN", act_fullscreen, nullptr, "Toggle fullscreen", true, false, 0, true},
     {"USEITEM", waits, nullptr, "Use item", false, false, 0, false},
     {"USEFOOD", waits, nullptr, "Use food", false, false, 0, false},
-    {"TOGGLE_COMBAT", waits, nullptr, "Toggle combat", true, false, 0, false},
+    {"TOGGLE_COMBAT", act_toggle_combat, nullptr, "Toggle combat", true, false, 0, false},
     {"PAUSE_COMBAT", waits, nullptr, "Pause combat", true, false, 0, false},
     {"TARGET_MODE", act_target, nullptr, "Target mode", true, false, 0, false},
     {"INVENTORY", waits, nullptr, "Show inventory", true, false, 0, false},
@@ -427,7 +436,7 @@ const Key_action key_actions[] = {
     {"TOGGLE_MAP_EDITOR", act_map_editor, nullptr, "Toggle map-editor mode", true, true, 0, true},
     {"TOGGLE_HACK_MOVER", act_hack_mover, nullptr, "Toggle hack-mover mode", true, true, 0, false},
     {"MAP_TELEPORT", waits, nullptr, "Map teleport", true, true, 0, false},
-    {"CURSOR_TELEPORT", waits, nullptr, "Teleport to cursor", true, true, 0, false},
+    {"CURSOR_TELEPORT", act_cursor_teleport, nullptr, "Teleport to cursor", true, true, 0, false},
     {"NEXT_TIME_PERIOD", act_next_period, nullptr, "Next time period", true, true, 0, false},
     {"TOGGLE_WIZARD_MODE", act_wizard_mode, nullptr, "Toggle archwizard mode", true, true, 0,
      false},

@@ -290,6 +290,20 @@ void Cheat_tools::delete_object_at_pointer() {
     gw()->paint();
 }
 
+void Cheat_tools::teleport_to_pointer() {
+    if (!cheats_enabled || !gw())
+        return;
+    int x, y;
+    input_source().get_mouse(x, y);
+    x /= pointer_scale();
+    y /= pointer_scale();
+    // The view may straddle the world's seam.
+    const int tx = (gw()->get_scrolltx() + x / c_tilesize) % c_num_tiles;
+    const int ty = (gw()->get_scrollty() + y / c_tilesize) % c_num_tiles;
+    gw()->teleport_party(Tile_position(tx, ty, 0));
+    center("Teleport!!!");
+}
+
 bool Cheat_tools::is_selected(Game_object *obj) const {
     return std::find(selected.begin(), selected.end(), obj) != selected.end();
 }

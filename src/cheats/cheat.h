@@ -69,6 +69,8 @@ public:
     void advance_time_period();
     void lower_skip_lift();
     void set_skip_lift(int lift);
+    // The party to the tile under the pointer, eggs tried as usual.
+    void teleport_to_pointer();
 
     // --- Objects. ---
     // Gives the avatar the shape last chosen in the shape browser.

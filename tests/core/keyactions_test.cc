@@ -16,6 +16,7 @@
 #include "gamemap.h"
 #include "gamewin.h"
 #include "keys.h"
+#include "mainloop.h"
 #include "objects/iregobj.h"
 #include "support/world/world_fixture.h"
 #include "ticks.h"
@@ -209,6 +210,28 @@ TEST_F(Key_actions, CopyPastesNewObjectsAndCutTakesTheSelectionAway) {
     EXPECT_FALSE(obj->in_world());
     EXPECT_TRUE(cheat.get_selected().empty());
     EXPECT_EQ(cheat.clipboard_size(), 1u);
+}
+
+TEST_F(Key_actions, CursorTeleportMovesTheAvatarToThePointersTile) {
+    Actor *av = make_avatar();
+    gw->set_scroll_corner(3060, 0); // the view straddles the world's seam
+    Scripted_input in;
+    Input_event motion;
+    motion.type = Input_event::motion;
+    motion.x = 200 * pointer_scale(); // tile 25 of the view: 3085, past the seam
+    motion.y = 96 * pointer_scale();
+    in.push(motion);
+    Input_event ev;
+    set_input_source(&in);
+    in.poll(ev);
+    cheat.set_enabled(false);
+    press("ALT-t CURSOR_TELEPORT", 't', mod_alt);
+    EXPECT_EQ(av->get_tile(), Tile_position(10, 10, 0));
+    cheat.set_enabled(true);
+    press("ALT-t CURSOR_TELEPORT", 't', mod_alt);
+    set_input_source(nullptr);
+    EXPECT_EQ(av->get_tile(), Tile_position(13, 12, 0));
+    EXPECT_EQ(shown(), "Teleport!!!");
 }
 
 class Quick_save : public Key_actions {
