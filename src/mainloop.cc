@@ -8,6 +8,7 @@
 #include "gamewin.h"
 #include "handheld/gp2x.h"
 #include "keys.h"
+#include "mouse.h"
 #include "startup.h"
 #include "ticks.h"
 #include "tqueue.h"
@@ -26,6 +27,8 @@ bool drag_started = false;
 bool drag_moved = false;
 uint32_t last_left_release = 0;
 uint32_t last_right_release = 0;
+bool left_release_seen = false;
+bool right_release_seen = false;
 bool right_press_on_gump = false;
 Keybinder *keybinder = nullptr;
 
@@ -61,6 +64,10 @@ void push_click(int button, bool down) {
 
 bool held(int b) {
     return input_source().joy_held(b);
+}
+
+Mouse_pointer *pointer() {
+    return Mouse_pointer::get_pointer();
 }
 
 bool frozen() {
@@ -158,13 +165,18 @@ void left_release(int x, int y, int mod) {
     Loop_actions &act = loop_actions();
     bool handled = drag_started ? act.end_drag(x, y, drag_moved) : false;
     uint32_t now = Ticks::now();
-    if (now - last_left_release < static_cast<uint32_t>(double_click_ms)) {
+    // A first click has nothing to pair with, however early it comes.
+    if (left_release_seen && now - last_left_release < static_cast<uint32_t>(double_click_ms)) {
         drag_started = drag_moved = false;
         act.double_clicked_at(x, y);
+        if (Mouse_pointer *mp = pointer())
+            mp->pick_direction_cursor();
         return;
     }
-    if (!(drag_started && drag_moved))
+    if (!(drag_started && drag_moved)) {
         last_left_release = now;
+        left_release_seen = true;
+    }
     if (!handled)
         act.identify_at(x, y, (mod & mod_ctrl) != 0);
     drag_started = drag_moved = false;
@@ -174,7 +186,7 @@ void right_release(int x, int y) {
     Loop_actions &act = loop_actions();
     Game_window *gwin = Game_window::get_instance();
     uint32_t now = Ticks::now();
-    if (gwin && gwin->get_allow_double_right_move() &&
+    if (gwin && gwin->get_allow_double_right_move() && right_release_seen &&
         now - last_right_release < static_cast<uint32_t>(double_click_ms)) {
         act.path_avatar_to(x, y);
     } else if (right_press_on_gump && act.gump_at(x, y)) {
@@ -186,6 +198,7 @@ void right_release(int x, int y) {
         // comes with combat; until then combat is never paused.
     }
     last_right_release = now;
+    right_release_seen = true;
 }
 
 bool dpad_direction_held() {
@@ -229,6 +242,14 @@ void handle_loop_event(const Input_event &ev, int *quit_code) {
                 gwin->resume();
             break;
         case Input_event::mouse_focus_gained:
+            if (Mouse_pointer *mp = pointer()) {
+                int mx, my;
+                input_source().get_mouse(mx, my);
+                mp->set_location(mx / scale, my / scale);
+            }
+            if (gwin)
+                gwin->set_painted();
+            break;
         case Input_event::mouse_focus_lost:
             if (gwin)
                 gwin->set_painted();
@@ -239,6 +260,10 @@ void handle_loop_event(const Input_event &ev, int *quit_code) {
                 keybinder->handle_event(ev);
             break;
         case Input_event::motion: {
+            if (Mouse_pointer *mp = pointer()) {
+                mp->move_to(x, y);
+                mp->pick_direction_cursor();
+            }
             right_press_on_gump = false;
             pointer_moved = true;
             Input_source &in = input_source();
@@ -365,6 +390,9 @@ void play_pass(int *quit_code, Loop_timing &t) {
     Game_window *gwin = Game_window::get_instance();
     Input_source &in = input_source();
     pace_pass(t);
+    Mouse_pointer *mp = pointer();
+    if (mp)
+        mp->hide();
     pointer_moved = false;
     current_ticks = Ticks::now();
 
@@ -441,6 +469,8 @@ void play_pass(int *quit_code, Loop_timing &t) {
         while (t.last_repaint + pass_ms < current_ticks)
             t.last_repaint += pass_ms;
     }
+    if (mp)
+        mp->draw();
 
     Image_window8 *win = gwin->get_win();
     bool paletted = !win || win->get_uses_palette();
@@ -463,7 +493,16 @@ void play_pass(int *quit_code, Loop_timing &t) {
         if (win)
             win->show();
         gwin->clear_painted();
+    } else if (pointer_moved && mp && win) {
+        show_pointer_area(win, mp);
     }
+}
+
+void show_pointer_area(Image_window8 *win, Mouse_pointer *mp) {
+    const Rectangle &d = mp->get_dirty();
+    if (d.w > 0 && d.h > 0)
+        win->show_rect(d.x - 1, d.y - 1, d.w + 2, d.h + 2);
+    mp->clear_dirty();
 }
 
 void play_loop(int *quit_code) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class Image_window8;
+class Mouse_pointer;
 struct Input_event;
 struct Touchscreen_sample;
 
@@ -19,6 +21,8 @@ extern bool drag_started;       // a left press picked something up
 extern bool drag_moved;         // the dragged thing has moved
 extern uint32_t last_left_release;
 extern uint32_t last_right_release;
+extern bool left_release_seen; // last_left_release holds a click
+extern bool right_release_seen;
 extern bool right_press_on_gump;
 
 // What the loop asks of the game when input arrives. The default asks the
@@ -69,5 +73,7 @@ void play_pass(int *quit_code, Loop_timing &t);
 void play_loop(int *quit_code);
 // Handles one event as the main loop does (exposed for tests).
 void handle_loop_event(const Input_event &ev, int *quit_code);
+// Shows what the pointer's moves uncovered and covered, grown by a pixel.
+void show_pointer_area(Image_window8 *win, Mouse_pointer *mp);
 // The d-pad: moves the pointer or the party once while dpad_delay is 0.
 void dpad_step();

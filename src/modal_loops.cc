@@ -8,6 +8,7 @@
 #include "gamewin.h"
 #include "handheld/gp2x.h"
 #include "mainloop.h"
+#include "mouse.h"
 #include "ticks.h"
 #include "tqueue.h"
 #include "video/imagewin.h"
@@ -19,16 +20,33 @@ const uint32_t pass_ms = 50;
 void begin_pass(Loop_timing &t) {
     pace_pass(t);
     current_ticks = Ticks::now();
+    if (Mouse_pointer *mp = Mouse_pointer::get_pointer())
+        mp->hide();
     pointer_moved = false;
 }
 
-// Shows the window: all of it after painting, else nothing more until the
-// pointer draws itself.
+// Draws the pointer and shows the window: all of it after painting, else
+// only where the pointer moved.
 void end_pass(Game_window *gwin) {
+    Mouse_pointer *mp = Mouse_pointer::get_pointer();
+    if (mp)
+        mp->draw();
+    Image_window8 *win = gwin->get_win();
     if (gwin->get_painted()) {
-        if (Image_window8 *win = gwin->get_win())
+        if (win)
             win->show();
         gwin->clear_painted();
+    } else if (pointer_moved && mp && win) {
+        show_pointer_area(win, mp);
+    }
+}
+
+// The pointer follows a motion event of a modal loop.
+void follow(const Input_event &ev) {
+    pointer_moved = true;
+    if (Mouse_pointer *mp = Mouse_pointer::get_pointer()) {
+        const int scale = pointer_scale();
+        mp->move_to(ev.x / scale, ev.y / scale);
     }
 }
 
@@ -55,10 +73,14 @@ bool wait_for_click(int &x, int &y, int pointer_frame, char *chr, bool drag_ok, 
     Loop_actions &act = loop_actions();
     if (chr)
         *chr = 0;
-    // The pointer's frame is chosen by the mouse pointer once it draws.
-    (void)pointer_frame;
+    Mouse_pointer *mp = Mouse_pointer::get_pointer();
+    const int old_frame = mp ? mp->get_framenum() : 0;
+    if (mp && pointer_frame != 1000 && pointer_frame != old_frame)
+        mp->select_frame(pointer_frame);
     if (paint)
         paint->paint();
+    if (mp)
+        mp->draw();
     if (Image_window8 *win = gwin->get_win())
         win->show();
     gwin->clear_painted();
@@ -69,6 +91,8 @@ bool wait_for_click(int &x, int &y, int pointer_frame, char *chr, bool drag_ok, 
     Loop_timing t;
     auto finish = [&](bool result) {
         tq->end_pause(current_ticks);
+        if (mp && mp->get_framenum() != old_frame)
+            mp->select_frame(old_frame);
         return result;
     };
     for (;;) {
@@ -132,7 +156,7 @@ bool wait_for_click(int &x, int &y, int pointer_frame, char *chr, bool drag_ok, 
                     return finish(true);
                 }
             } else if (ev.type == Input_event::motion) {
-                pointer_moved = true;
+                follow(ev);
                 if (drag_ok &&
                     (in.mouse_held(1) || in.joy_held(hb_b) || (touch_down && !shoulder_held)))
                     drag_moved = act.track_drag(ex, ey);
@@ -199,14 +223,22 @@ void run_view_scroll_mode(int duration_ms) {
     uint32_t last_repaint = 0;
     Loop_timing t;
     bool done = false;
+    Mouse_pointer *mp = Mouse_pointer::get_pointer();
+    const bool was_drawn = mp && mp->is_onscreen();
     while (!done) {
         begin_pass(t);
         Input_event ev;
         while (in.poll(ev)) {
             if (ev.type == Input_event::key_down && ev.key == key_escape)
                 done = true;
-            else if (ev.type == Input_event::motion)
-                pointer_moved = true;
+            else if (ev.type == Input_event::motion) {
+                follow(ev);
+                if (Mouse_pointer *mp = Mouse_pointer::get_pointer()) {
+                    const int scale = pointer_scale();
+                    mp->select_frame(Mouse_pointer::short_arrows +
+                                     direction_from_centre(gwin, ev.x / scale, ev.y / scale));
+                }
+            }
         }
         uint32_t now = Ticks::now();
         if (static_cast<int32_t>(now - end_time) > 0)
@@ -238,6 +270,8 @@ void run_view_scroll_mode(int duration_ms) {
         }
         end_pass(gwin);
     }
+    if (mp && !was_drawn)
+        mp->hide();
     if (Actor *av = gwin->get_main_actor())
         gwin->center_view(av->get_tile().get_packed());
 }
@@ -250,6 +284,8 @@ void wait_until_actor_arrives(Actor *actor, const Tile_position &dest, int limit
     uint32_t last_repaint = 0;
     Loop_timing t;
     bool timed_out = false;
+    Mouse_pointer *mp = Mouse_pointer::get_pointer();
+    const bool was_drawn = mp && mp->is_onscreen();
     while (actor->get_frame_time() != 0 && same_action.still_current() &&
            actor->get_tile() != dest && !timed_out) {
         begin_pass(t);
@@ -257,7 +293,7 @@ void wait_until_actor_arrives(Actor *actor, const Tile_position &dest, int limit
         // Other input meanwhile is dropped.
         while (in.poll(ev))
             if (ev.type == Input_event::motion)
-                pointer_moved = true;
+                follow(ev);
         uint32_t now = Ticks::now();
         if (limit_ms != 0 && static_cast<int32_t>(now - end_time) > 0)
             timed_out = true;
@@ -269,4 +305,6 @@ void wait_until_actor_arrives(Actor *actor, const Tile_position &dest, int limit
         }
         end_pass(gwin);
     }
+    if (mp && !was_drawn)
+        mp->hide();
 }

@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "actors.h"
+#include "files/utils.h"
 #include "gamemap.h"
 #include "gamewin.h"
 #include "keys.h"
+#include "mouse.h"
 #include "startup.h"
 #include "support/world/world_fixture.h"
 #include "ticks.h"
 #include "tqueue.h"
+#include "video/ibuf8.h"
 #include "video/input.h"
 
 namespace {
@@ -64,6 +67,7 @@ protected:
         dpad_moves_pointer = true;
         drag_started = drag_moved = false;
         last_left_release = last_right_release = 0;
+        left_release_seen = right_release_seen = false;
         shoulder_held = touch_down = touch_right_down = 0;
         volume_percent = 50;
     }
@@ -112,6 +116,28 @@ TEST_F(Main_loop, DoubleClickWithin500Ms) {
     }
 }
 
+// Right after start-up the clock is small, yet a first release pairs with
+// nothing: a click is a single click, a right release stops the avatar.
+TEST_F(Main_loop, AFirstReleaseIsNeverADoubleOne) {
+    gw->set_allow_double_right_move(true);
+    for (uint32_t start : {0u, 1u, 499u}) {
+        Ticks::set(start);
+        left_release_seen = right_release_seen = false;
+        last_left_release = last_right_release = 0;
+        timing = Loop_timing();
+        rec.log.clear();
+        event(Input_event::button_up, 1);
+        event(Input_event::button_up, 3);
+        pass();
+        Ticks::advance(100);
+        event(Input_event::button_up, 1);
+        event(Input_event::button_up, 3);
+        pass();
+        EXPECT_EQ(rec.log, (std::vector<std::string>{"identify", "stop", "double", "path"}))
+            << start;
+    }
+}
+
 TEST_F(Main_loop, SecondRightReleasePathsOnlyWhenAllowed) {
     for (bool allow : {true, false}) {
         gw->set_allow_double_right_move(allow);
@@ -126,6 +152,31 @@ TEST_F(Main_loop, SecondRightReleasePathsOnlyWhenAllowed) {
         EXPECT_EQ(rec.log[1], allow ? "path" : "stop");
         Ticks::advance(1000);
     }
+}
+
+// The pass takes the pointer off, moves it with the motion events and
+// draws it again over the freshly painted world.
+TEST_F(Main_loop, ThePointerFollowsMotionIntoTheWindowBuffer) {
+    add_path_key("<STATIC>", std::string(QUARN_DEMO_DIR) + "/static");
+    Mouse_pointer mp(gw);
+    Mouse_pointer::set_pointer(&mp);
+    mp.select_frame(Mouse_pointer::hand);
+    Image_buffer8 *ib = gw->get_win_ib8();
+    pass();
+    const int tip = 15; // the hand's tip is at the hot spot
+    for (auto [x, y] : {std::pair{100, 60}, std::pair{200, 120}}) {
+        event(Input_event::motion, 0, x, y);
+        pass();
+        EXPECT_TRUE(mp.is_onscreen());
+        EXPECT_EQ(mp.get_mousex(), x);
+        EXPECT_EQ(ib->get_pixel8(x, y), tip) << x;
+    }
+    // Off again, the old place shows the world.
+    EXPECT_NE(ib->get_pixel8(100, 60), tip);
+    mp.hide();
+    EXPECT_NE(ib->get_pixel8(200, 120), tip);
+    Mouse_pointer::set_pointer(nullptr);
+    clear_path_key("<STATIC>");
 }
 
 TEST_F(Main_loop, DpadSpeedsAndDiagonals) {
