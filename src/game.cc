@@ -1,8 +1,11 @@
 #include "game.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "audio/audio.h"
 #include "config/configuration.h"
@@ -85,6 +88,34 @@ Game_resource Game::get_resource(const char *name) const {
     return {it->second.has_file ? it->second.file.c_str() : nullptr, it->second.num};
 }
 
+void Game::read_container_gumps() {
+    const std::string name = patch_or_static("containers.txt");
+    if (!game_path_exists(name))
+        return;
+    std::ifstream in;
+    if (!open_game_istream(in, name, true))
+        throw quarn_exception("cannot read " + name);
+    std::string line;
+    for (int num = 1; std::getline(in, line); ++num) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string shape, gump, extra;
+        if (!(words >> shape))
+            continue;
+        const std::string where = name + " line " + std::to_string(num) + ": ";
+        if (!(words >> gump) || (words >> extra))
+            throw quarn_exception(where + "expected a shape number and a gump name");
+        char *end = nullptr;
+        const long shapenum = std::strtol(shape.c_str(), &end, 10);
+        if (*end || shapenum < 0 || shapenum > 0xffff)
+            throw quarn_exception(where + "no shape number: " + shape);
+        const int gumpshape = get_shape_by_name(gump.c_str());
+        if (gump.rfind("gumps/", 0) != 0 || gumpshape == 0)
+            throw quarn_exception(where + "no registered gump: " + gump);
+        add_container_gump(static_cast<int>(shapenum), gumpshape);
+    }
+}
+
 bool Game::type_for_identity(const char *identity, int &type, bool &addon) {
     static const struct {
         const char *identity;
@@ -149,6 +180,7 @@ std::unique_ptr<Game> Game::create_game(int type, const char *title) {
         case NAMED_GAME:
             std::cout << "Starting '" << game_title << "' game" << std::endl;
             game = std::make_unique<DEV_Game>();
+            game->read_container_gumps();
             break;
         default:
             break;

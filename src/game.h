@@ -75,6 +75,17 @@ public:
     void add_resource(const char *name, const char *file, int num);
     // {null, 0} for a name never registered.
     Game_resource get_resource(const char *name) const;
+    // Containers a named game's data gives a gump: "containers.txt" in the
+    // patch or static directory, a line "SHAPE GUMP-NAME" each ('#' starts
+    // a comment). Nothing when the file is missing; a line that names no
+    // shape or an unregistered gump throws.
+    void read_container_gumps();
+    void add_container_gump(int shapenum, int gumpshape) { container_gumps[shapenum] = gumpshape; }
+    // The gump shape of a listed container shape, -1 for any other.
+    int get_container_gump(int shapenum) const {
+        auto it = container_gumps.find(shapenum);
+        return it == container_gumps.end() ? -1 : it->second;
+    }
 
     // Starts a music track of the game parts (nothing for a named game).
     static void play_music(int track, bool repeat);
@@ -156,6 +167,7 @@ private:
         int num = 0;
     };
     std::unordered_map<std::string, int> shape_names;
+    std::unordered_map<int, int> container_gumps;
     std::unordered_map<std::string, Resource_entry> resources;
 
     static inline std::string game_title;

@@ -96,6 +96,13 @@ void Container_game_object::activate(int event) {
                 gumpman->open_gump(this, game->get_shape_by_name(row.name));
             return;
         }
+    } else if (game) {
+        const int gump = game->get_container_gump(shnum);
+        if (gump >= 0) {
+            if (gumpman)
+                gumpman->open_gump(this, gump);
+            return;
+        }
     }
     if (ucmachine)
         ucmachine->call_usecode(shnum, this, event);

@@ -179,6 +179,32 @@ TEST_F(Game_type_test, CreatingANamedGame) {
     EXPECT_EQ(Game::get_current(), nullptr);
 }
 
+// A named game's own list of container gumps, and lines that cannot be
+// taken for one.
+TEST_F(Game_type_test, ANamedGameReadsItsContainerGumps) {
+    QM_Game g;
+    g.read_container_gumps(); // no file: no list
+    EXPECT_EQ(g.get_container_gump(156), -1);
+    write_text_file(dir.file("static/containers.txt"),
+                    "# demo\n156 gumps/chest  # wooden\n\n  157\tgumps/barrel\n");
+    g.read_container_gumps();
+    EXPECT_EQ(g.get_container_gump(156), g.get_shape_by_name("gumps/chest"));
+    EXPECT_EQ(g.get_container_gump(157), g.get_shape_by_name("gumps/barrel"));
+    EXPECT_EQ(g.get_container_gump(158), -1);
+    for (const char *bad :
+         {"156\n", "156 gumps/chest extra\n", "x56 gumps/chest\n", "-1 gumps/chest\n",
+          "70000 gumps/chest\n", "156 gumps/nothing\n", "156 sprites/map\n"}) {
+        write_text_file(dir.file("static/containers.txt"), std::string("# ok\n") + bad);
+        try {
+            g.read_container_gumps();
+            ADD_FAILURE() << bad;
+        } catch (const quarn_exception &e) {
+            EXPECT_NE(std::string(e.what()).find("containers.txt line 2: "), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST_F(Game_type_test, InstallChecks) {
     add_path_key("<TARQUEL_STATIC>", dir.file("static"));
     add_path_key("<QUILLOMAR_STATIC>", dir.file("static"));

@@ -14,7 +14,9 @@
 #include "effects.h"
 #include "files/utils.h"
 #include "gamewin.h"
+#include "gumps/gump_manager.h"
 #include "mainloop.h"
+#include "objects/contain.h"
 #include "objects/gameobj.h"
 #include "startup.h"
 #include "support/archive_builder.h"
@@ -203,6 +205,59 @@ TEST_F(New_player, LooksMovesABottleSavesAndRestores) {
     EXPECT_EQ(checks, 5);
     if (HasFailure())
         std::cerr << out; // the checks' reports went there too
+}
+
+// The demo's chest opens at a double click and shows what it holds; the
+// very first click of the game is a single one however early it comes.
+TEST_F(New_player, OpensTheChestWithADoubleClick) {
+    using T = Input_event;
+    int cx = 0, cy = 0, checks = 0;
+    event([] { return ev(T::other); });
+    check([&] {
+        Game_object *chest = nearest(D::chest);
+        ASSERT_NE(chest, nullptr);
+        ASSERT_TRUE(point_on(chest, cx, cy));
+        checks++;
+    });
+    event([&] { return ev(T::motion, cx, cy); });
+    event([&] { return ev(T::button_down, cx, cy, 1); });
+    event([&] { return ev(T::button_up, cx, cy, 1); });
+    check([&] {
+        Game_window *gw = Game_window::get_instance();
+        EXPECT_FALSE(gw->get_gump_man()->showing_gumps()); // a look, no opening
+        checks++;
+    });
+    event([&] { return ev(T::button_down, cx, cy, 1); });
+    event([&] { return ev(T::button_up, cx, cy, 1); });
+    check([&] {
+        Game_window *gw = Game_window::get_instance();
+        Game_object *chest = nearest(D::chest);
+        const std::vector<Gump *> &open = gw->get_gump_man()->get_open_gumps();
+        ASSERT_EQ(open.size(), 1u);
+        Gump *g = open[0];
+        EXPECT_EQ(g->get_object(), chest);
+        Container_game_object *box = chest->as_container();
+        ASSERT_NE(box, nullptr);
+        int held = 0;
+        Object_iterator next(box->get_objects());
+        while (Game_object *obj = next.get_next()) {
+            // Painted in the gump, where the window finds it.
+            Rectangle r = g->get_object_rect(obj);
+            bool found = false;
+            for (int y = r.y; y < r.y + r.h && !found; y++)
+                for (int x = r.x; x < r.x + r.w && !found; x++)
+                    found = g->find_object(x, y) == obj;
+            EXPECT_TRUE(found) << obj->get_shapenum();
+            held++;
+        }
+        EXPECT_EQ(held, 2); // the coins and the key
+        checks++;
+    });
+    event([] { return ev(T::quit); });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(checks, 3);
+    if (HasFailure())
+        std::cerr << out;
 }
 
 // A new game restored before it was ever saved reads its actor file in the

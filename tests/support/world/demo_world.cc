@@ -716,6 +716,10 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     for (int n : {0, 1, 8, 9, 10, 11, 18, 22})
         gumps[n] = panel(96, 64, ramp(hue_wood, 8));
     write_flex_file(stat + "/gumps.vga", gumps, "Quarn demo gumps");
+    write_text_file(stat + "/containers.txt",
+                    "# The demo's containers open the gumps of their kind.\n" +
+                        std::to_string(chest) + " gumps/chest\n" + std::to_string(barrel) +
+                        " gumps/barrel\n");
     write_flex_file(stat + "/faces.vga", {entry_of({person_frame(16)})}, "Quarn demo faces");
     write_flex_file(stat + "/sprites.vga", {entry_of({egg_frame()})}, "Quarn demo sprites");
     write_flex_file(stat + "/paperdol.vga", {}, "Quarn demo paperdolls");
