@@ -55,6 +55,13 @@ void Wander_schedule::next_step() {
 }
 
 void Tool_schedule::next_step() {
+    // A tool of the kind already in hand (one given before a save) is used
+    // as it is, so each restart does not make another.
+    if (!tool) {
+        Game_object *hand = npc->get_readied(3);
+        if (hand && hand->get_shapenum() == toolshape)
+            tool = hand;
+    }
     if (!tool) {
         std::unique_ptr<Ireg_game_object> made = gmap->create_ireg_object(toolshape, 0);
         // What the hands held goes: a party member's things into its pack.

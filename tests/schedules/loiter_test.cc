@@ -114,6 +114,21 @@ TEST_F(Loitering, AFarmerTakesUpAHoeAndPutsItAwayAfterwards) {
     }
 }
 
+// A farmer read back from a save holds the hoe it was given: each restart of
+// the schedule uses it rather than stowing it and making another.
+TEST_F(Loitering, AFarmerAlreadyHoldingAHoeMakesNoOther) {
+    Npc_actor *npc = add_actor(walker, 40, 40, 2);
+    npc->set_flag(Actor::in_party);
+    Object_handle<> held(give(npc, hoe, 3));
+    npc->set_schedule_type(6);
+    EXPECT_EQ(npc->get_readied(3), held.get());
+    for (int restart = 0; restart < 3; restart++)
+        npc->restart_schedule();
+    Object_vector hoes;
+    EXPECT_EQ(npc->get_objects(hoes, hoe), 1);
+    remove_actor(npc);
+}
+
 TEST_F(Loitering, ADancerSpinsAQuarterTurnAtATime) {
     Npc_actor *npc = add_actor(dancer, 28, 12, 2);
     npc->set_schedule_type(4);
