@@ -20,6 +20,8 @@
 #include "gamewin.h"
 #include "objects/gameobj.h"
 #include "schedules/basic.h"
+#include "schedules/sit.h"
+#include "schedules/waiter.h"
 #include "shapes/shapeman.h"
 #include "startup.h"
 #include "support/archive_builder.h"
@@ -130,7 +132,7 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
         // The avatar stands at the start, read from the characters' file.
         ASSERT_NE(gw->get_main_actor(), nullptr);
         EXPECT_EQ(gw->get_main_actor()->get_tile(), Tile_position(D::avatar_tx, D::avatar_ty, 0));
-        EXPECT_EQ(gw->get_num_npcs(), 5);
+        EXPECT_EQ(gw->get_num_npcs(), 8);
         // Alda and Brom travel with the avatar; Cael has his day's list.
         Actor *party[9];
         ASSERT_EQ(gw->get_party(party, false), 2);
@@ -141,9 +143,27 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
         EXPECT_EQ(entries, 2);
         Image_buffer8 *ib = gw->get_win_ib8();
         const int sx = gw->get_scrolltx(), sy = gw->get_scrollty();
-        // A floor tile of the house with nothing on it, pixel for pixel.
-        const int ftx = D::house_cx * 16 + 8, fty = D::house_cy * 16 + 8;
-        const std::vector<unsigned char> floor = D::flat_pixels(D::floor, (8 + 8) % 2);
+        // A floor tile of the house with nothing on it, pixel for pixel: of a
+        // few bare tiles, one that none of the house's people stands over.
+        const int bare[][2] = {{8, 8}, {7, 4}, {9, 3}, {6, 10}, {10, 6}, {3, 3}};
+        int lx = -1, ly = -1;
+        for (const auto &b : bare) {
+            const int wx = D::house_cx * 16 + b[0], wy = D::house_cy * 16 + b[1];
+            bool covered = false;
+            for (int i = 0; i < gw->get_num_npcs(); ++i)
+                if (Actor *a = gw->get_npc(i)) {
+                    const Tile_position t = a->get_tile();
+                    covered |= t.tx >= wx && t.tx <= wx + 2 && t.ty >= wy && t.ty <= wy + 4;
+                }
+            if (!covered) {
+                lx = b[0];
+                ly = b[1];
+                break;
+            }
+        }
+        ASSERT_GE(lx, 0);
+        const int ftx = D::house_cx * 16 + lx, fty = D::house_cy * 16 + ly;
+        const std::vector<unsigned char> floor = D::flat_pixels(D::floor, (lx + ly) % 2);
         const int fx = (ftx - sx) * 8, fy = (fty - sy) * 8;
         ASSERT_TRUE(fx >= 0 && fy >= 0 && fx + 8 <= 320 && fy + 8 <= 200) << fx << "," << fy;
         for (int y = 0; y < 8; ++y)
@@ -228,6 +248,45 @@ TEST_F(End_to_end, TheWatchmanPatrolsAlongHisMarkers) {
         Object_vector markers;
         watch->find_nearby(markers, D::path_marker, 25, 0);
         EXPECT_EQ(markers.size(), 3u);
+        ++checked;
+    };
+    input.steps = {{event(Input_event::other), nullptr},
+                   {event(Input_event::other), nullptr},
+                   {Input_event(), look},
+                   {event(Input_event::quit), nullptr}};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(checked, 1) << out;
+}
+
+TEST_F(End_to_end, TheHousePeopleSleepEatAndWait) {
+    int checked = 0;
+    auto look = [&] {
+        Game_window *gw = Game_window::get_instance();
+        ASSERT_NE(gw, nullptr);
+        Actor *sleeper = gw->get_npc(5), *diner = gw->get_npc(6), *waiter = gw->get_npc(7);
+        ASSERT_TRUE(sleeper && diner && waiter);
+        EXPECT_EQ(sleeper->get_npc_name(), "Enna");
+        EXPECT_EQ(diner->get_npc_name(), "Fenn");
+        EXPECT_EQ(waiter->get_npc_name(), "Gilda");
+        auto *sleep = dynamic_cast<Sleep_schedule *>(sleeper->get_schedule());
+        ASSERT_NE(sleep, nullptr);
+        ASSERT_NE(dynamic_cast<Eat_at_inn_schedule *>(diner->get_schedule()), nullptr);
+        auto *serve = dynamic_cast<Waiter_schedule *>(waiter->get_schedule());
+        ASSERT_NE(serve, nullptr);
+        // The house's furniture answers to what the schedules look for.
+        static const int beds[2] = {696, 1011};
+        Game_object *bed = sleeper->find_closest(beds, 2, 24);
+        ASSERT_NE(bed, nullptr);
+        EXPECT_EQ(bed->get_shapenum(), D::bed);
+        EXPECT_EQ(bed->get_tile(), Tile_position(D::house_cx * 16 + 12, D::house_cy * 16 + 4, 0));
+        if (Game_object *taken = sleep->get_bed()) {
+            EXPECT_EQ(taken, bed);
+        }
+        Object_vector chairs;
+        diner->find_closest_list(chairs, Sit_actor_action::chair_shapes, 3, 24);
+        EXPECT_EQ(chairs.size(), 2u);
+        serve->find_tables(D::table);
+        EXPECT_GE(serve->eating_table_count(), 1u);
         ++checked;
     };
     input.steps = {{event(Input_event::other), nullptr},

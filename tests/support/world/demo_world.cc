@@ -495,7 +495,7 @@ Bytes npc_file() {
     const Person people[] = {
         {"Alda", 406, 2486, 0x30}, {"Brom", 411, 2484, 0x20}, {"Cael", 420, 2496, 0x10}};
     const int count = 1 + static_cast<int>(sizeof(people) / sizeof(people[0]));
-    Bytes file = {static_cast<unsigned char>(count + 1), 0, 0, 0};
+    Bytes file = {static_cast<unsigned char>(count + 4), 0, 0, 0};
     Main_actor av("Avatar", Demo_world::avatar, 0, 1024);
     av.set_type_flags(0x20);
     av.set_frame(16);
@@ -523,6 +523,23 @@ Bytes npc_file() {
     watch.set_next_schedule(255);
     watch.set_schedule_loc(Tile_position(Demo_world::patrol_tx0, Demo_world::patrol_ty, 0));
     World_builder::append(file, actor_record(watch, Demo_world::patrol_tx0, Demo_world::patrol_ty));
+    // The house's people: one goes to bed, one eats at the table, one waits
+    // on her.
+    const Person town[] = {{"Enna", Demo_world::sleeper_tx, Demo_world::sleeper_ty, 0x10},
+                           {"Fenn", Demo_world::diner_tx, Demo_world::diner_ty, 0x00},
+                           {"Gilda", Demo_world::waiter_tx, Demo_world::waiter_ty, 0x10}};
+    const int town_types[] = {Actor::sleep_schedule, 26, 23};
+    for (int i = 0; i < 3; ++i) {
+        const Person &p = town[i];
+        const int num = count + 1 + i;
+        Npc_actor npc(p.name, Demo_world::avatar, num, 1024 + num);
+        npc.set_frame(p.frame);
+        set_stats(npc, 15, 15, 12, 10);
+        npc.set_schedule_type(town_types[i]);
+        npc.set_next_schedule(255);
+        npc.set_schedule_loc(Tile_position(p.tx, p.ty, 0));
+        World_builder::append(file, actor_record(npc, p.tx, p.ty));
+    }
     return file;
 }
 

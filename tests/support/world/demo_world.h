@@ -22,9 +22,10 @@ public:
         wall = 150,
         tree = 151,
         door = 152,
-        table = 153,
-        chair = 154,
-        bed = 155,
+        // Furniture under the numbers people's schedules look for.
+        table = 971,
+        chair = 873,
+        bed = 1011,
         chest = 156,
         barrel = 157,
         apple = 158,
@@ -52,6 +53,11 @@ public:
     static constexpr int tree_tx = 426, tree_ty = 2484;
     // The watchman starts west of his first path marker.
     static constexpr int patrol_tx0 = 417, patrol_ty = 2493;
+    // The town day's people in the house: a sleeper (NPC 5), a diner at
+    // the table (NPC 6) and the waiter serving her (NPC 7).
+    static constexpr int sleeper_tx = 410, sleeper_ty = 2487;
+    static constexpr int diner_tx = 406, diner_ty = 2489;
+    static constexpr int waiter_tx = 409, waiter_ty = 2490;
     static constexpr const char *identity = "QUARNDEMO";
     static constexpr const char *item_name_file = "text.flx";
 
