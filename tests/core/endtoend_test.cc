@@ -145,7 +145,7 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
         const int sx = gw->get_scrolltx(), sy = gw->get_scrollty();
         // A floor tile of the house with nothing on it, pixel for pixel: of a
         // few bare tiles, one that none of the house's people stands over.
-        const int bare[][2] = {{8, 8}, {7, 4}, {9, 3}, {6, 10}, {10, 6}, {3, 3}};
+        const int bare[][2] = {{8, 8}, {9, 7}, {7, 9}, {8, 6}, {10, 6}};
         int lx = -1, ly = -1;
         for (const auto &b : bare) {
             const int wx = D::house_cx * 16 + b[0], wy = D::house_cy * 16 + b[1];
@@ -153,7 +153,7 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
             for (int i = 0; i < gw->get_num_npcs(); ++i)
                 if (Actor *a = gw->get_npc(i)) {
                     const Tile_position t = a->get_tile();
-                    covered |= t.tx >= wx && t.tx <= wx + 2 && t.ty >= wy && t.ty <= wy + 4;
+                    covered |= t.tx >= wx && t.tx <= wx + 3 && t.ty >= wy && t.ty <= wy + 5;
                 }
             if (!covered) {
                 lx = b[0];
