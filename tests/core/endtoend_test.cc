@@ -17,11 +17,15 @@
 #include "effects/showcase.h"
 #include "effects/weather.h"
 #include "files/utils.h"
+#include "gamemap.h"
 #include "gamewin.h"
+#include "objects/chunks.h"
 #include "objects/gameobj.h"
+#include "objects/objlist.h"
 #include "schedules/basic.h"
 #include "schedules/sit.h"
 #include "schedules/waiter.h"
+#include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "startup.h"
 #include "support/archive_builder.h"
@@ -143,24 +147,39 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
         EXPECT_EQ(entries, 2);
         Image_buffer8 *ib = gw->get_win_ib8();
         const int sx = gw->get_scrolltx(), sy = gw->get_scrollty();
-        // A floor tile of the house with nothing on it, pixel for pixel: of a
-        // few bare tiles, one that none of the house's people stands over.
-        const int bare[][2] = {{8, 8}, {9, 7}, {7, 9}, {8, 6}, {10, 6}};
-        int lx = -1, ly = -1;
-        for (const auto &b : bare) {
-            const int wx = D::house_cx * 16 + b[0], wy = D::house_cy * 16 + b[1];
-            bool covered = false;
-            for (int i = 0; i < gw->get_num_npcs(); ++i)
-                if (Actor *a = gw->get_npc(i)) {
-                    const Tile_position t = a->get_tile();
-                    covered |= t.tx >= wx && t.tx <= wx + 3 && t.ty >= wy && t.ty <= wy + 5;
-                }
-            if (!covered) {
-                lx = b[0];
-                ly = b[1];
-                break;
-            }
+        // A floor tile of the house with nothing on it, pixel for pixel: the
+        // first inside the walls that no standing object (furniture, people)
+        // paints over. Objects paint up and left of their tile.
+        Map_chunk *house = gw->get_map()->get_chunk(D::house_cx, D::house_cy);
+        struct Reach {
+            Tile_position t;
+            int w, h; // tiles up and left of t that its picture may cover
+        };
+        std::vector<Reach> standing;
+        for (int i = 0; i < gw->get_num_npcs(); ++i)
+            if (Actor *a = gw->get_npc(i))
+                standing.push_back({a->get_tile(), 4, 6});
+        Object_iterator next(house->get_objects());
+        while (Game_object *o = next.get_next()) {
+            const Shape_info &info = o->get_info();
+            const int up = (o->get_lift() + info.get_3d_height() + 1) / 2;
+            if (!o->as_terrain() && info.get_3d_height() > 0)
+                standing.push_back({o->get_tile(), info.get_3d_xtiles(o->get_framenum()) + up,
+                                    info.get_3d_ytiles(o->get_framenum()) + up});
         }
+        int lx = -1, ly = -1;
+        for (int ty = D::house_ty0; ty <= D::house_ty1 && lx < 0; ++ty)
+            for (int tx = D::house_tx0; tx <= D::house_tx1 && lx < 0; ++tx) {
+                const int wx = D::house_cx * 16 + tx, wy = D::house_cy * 16 + ty;
+                bool covered = false;
+                for (const Reach &r : standing)
+                    covered |=
+                        r.t.tx >= wx && r.t.tx < wx + r.w && r.t.ty >= wy && r.t.ty < wy + r.h;
+                if (!covered) {
+                    lx = tx;
+                    ly = ty;
+                }
+            }
         ASSERT_GE(lx, 0);
         const int ftx = D::house_cx * 16 + lx, fty = D::house_cy * 16 + ly;
         const std::vector<unsigned char> floor = D::flat_pixels(D::floor, (lx + ly) % 2);
