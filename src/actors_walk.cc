@@ -64,6 +64,17 @@ void hatch_eggs_at(Actor *actor, Map_chunk *nlist, const Tile_position &t, int f
         cache->activate_eggs(actor, nlist, t.tx, t.ty, t.tz, from_tx, from_ty, bits, false);
 }
 
+// The chunk a step to t lands in, the tile's place in it, and whether the tile poisons.
+Map_chunk *step_chunk(Actor *actor, const Tile_position &t, int &tx, int &ty, bool &poison) {
+    tx = t.tx % c_tiles_per_chunk;
+    ty = t.ty % c_tiles_per_chunk;
+    Map_chunk *nlist =
+        Game_singletons::gmap->get_chunk(t.tx / c_tiles_per_chunk, t.ty / c_tiles_per_chunk);
+    bool water;
+    Actor::get_tile_info(actor, nlist, tx, ty, water, poison);
+    return nlist;
+}
+
 } // namespace
 
 // --- Walking frames ---
@@ -117,10 +128,9 @@ bool Npc_actor::take_step(const Tile_position &t, int frame) {
         return false;
     }
     Tile_position tile = t;
-    const int tx = tile.tx % c_tiles_per_chunk, ty = tile.ty % c_tiles_per_chunk;
-    Map_chunk *nlist = gmap->get_chunk(tile.tx / c_tiles_per_chunk, tile.ty / c_tiles_per_chunk);
-    bool water, poison;
-    get_tile_info(this, nlist, tx, ty, water, poison);
+    int tx, ty;
+    bool poison;
+    Map_chunk *nlist = step_chunk(this, tile, tx, ty, poison);
     if (is_blocked(tile)) {
         if (Schedule *sched = get_schedule())
             sched->set_blocked(tile);
@@ -155,10 +165,9 @@ bool Main_actor::take_step(const Tile_position &t, int frame) {
         return false;
     }
     Tile_position tile = t;
-    const int tx = tile.tx % c_tiles_per_chunk, ty = tile.ty % c_tiles_per_chunk;
-    Map_chunk *nlist = gmap->get_chunk(tile.tx / c_tiles_per_chunk, tile.ty / c_tiles_per_chunk);
-    bool water, poison;
-    get_tile_info(this, nlist, tx, ty, water, poison);
+    int tx, ty;
+    bool poison;
+    Map_chunk *nlist = step_chunk(this, tile, tx, ty, poison);
     if (is_blocked(tile)) {
         Game_object *block = Game_object::find_blocking(t);
         bool free = false;

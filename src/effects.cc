@@ -5,6 +5,7 @@
 #include "gamewin.h"
 #include "objects/gameobj.h"
 #include "shapes/shapeman.h"
+#include "shapes/shapes.h"
 #include "ticks.h"
 #include "video/ibuf8.h"
 
@@ -76,6 +77,11 @@ void Special_effect::add_dirty_clipped(int x, int y, int w, int h) {
     Rectangle r = Rectangle(x, y, w, h).intersect(gwin->get_win_rect());
     if (r.w > 0 && r.h > 0)
         gwin->add_dirty(r);
+}
+
+void Special_effect::add_dirty_frame(Shape_frame *shape, int x, int y) {
+    add_dirty_clipped(x - shape->get_xleft() - 4, y - shape->get_yabove() - 4,
+                      shape->get_width() + 8, shape->get_height() + 8);
 }
 
 Effects_manager::~Effects_manager() {

@@ -12,6 +12,7 @@
 
 class Game_object;
 class Game_window;
+class Shape_frame;
 
 // A short-lived animation over the world. Its constructor queues it; the
 // manager owns it once added, and it removes itself when it ends.
@@ -30,6 +31,8 @@ public:
 protected:
     // Adds the rectangle, clipped to the window, to the dirty area.
     static void add_dirty_clipped(int x, int y, int w, int h);
+    // The frame drawn with its origin at (x, y), with a few pixels' margin.
+    static void add_dirty_frame(Shape_frame *shape, int x, int y);
 
 private:
     friend class Effects_manager;

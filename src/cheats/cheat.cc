@@ -56,6 +56,13 @@ void Cheat_tools::center(const char *msg) {
         gw()->get_effects()->center_text(msg);
 }
 
+void Cheat_tools::flip_and_tell(bool &flag, const char *on, const char *off) {
+    if (!cheats_enabled)
+        return;
+    flag = !flag;
+    center(flag ? on : off);
+}
+
 namespace {
 
 // The party, the avatar first.
@@ -81,10 +88,7 @@ void Cheat_tools::flip_god_mode() {
 }
 
 void Cheat_tools::flip_archwizard_mode() {
-    if (!cheats_enabled)
-        return;
-    wizard_mode = !wizard_mode;
-    center(wizard_mode ? "Archwizard Mode Enabled" : "Archwizard Mode Disabled");
+    flip_and_tell(wizard_mode, "Archwizard Mode Enabled", "Archwizard Mode Disabled");
 }
 
 void Cheat_tools::flip_infravision() {
@@ -99,17 +103,11 @@ void Cheat_tools::flip_infravision() {
 }
 
 void Cheat_tools::flip_pickpocket() {
-    if (!cheats_enabled)
-        return;
-    pickpocket = !pickpocket;
-    center(pickpocket ? "Pick Pocket Enabled" : "Pick Pocket Disabled");
+    flip_and_tell(pickpocket, "Pick Pocket Enabled", "Pick Pocket Disabled");
 }
 
 void Cheat_tools::flip_hack_mover() {
-    if (!cheats_enabled)
-        return;
-    hack_mover = !hack_mover;
-    center(hack_mover ? "Hack mover Enabled" : "Hack mover Disabled");
+    flip_and_tell(hack_mover, "Hack mover Enabled", "Hack mover Disabled");
 }
 
 void Cheat_tools::flip_map_editor() {
@@ -128,17 +126,12 @@ void Cheat_tools::flip_map_editor() {
 }
 
 void Cheat_tools::flip_npc_numbers() {
-    if (!cheats_enabled)
-        return;
-    npc_numbers = !npc_numbers;
-    center(npc_numbers ? "NPC Numbers Enabled" : "NPC Numbers Disabled");
+    flip_and_tell(npc_numbers, "NPC Numbers Enabled", "NPC Numbers Disabled");
 }
 
 void Cheat_tools::flip_grab_actor() {
-    if (!cheats_enabled)
-        return;
-    grab_actor = !grab_actor;
-    center(grab_actor ? "NPC Tool Actor Grabbing Enabled" : "NPC Tool Actor Grabbing Disabled");
+    flip_and_tell(grab_actor, "NPC Tool Actor Grabbing Enabled",
+                  "NPC Tool Actor Grabbing Disabled");
 }
 
 void Cheat_tools::flip_avatar_gender() {

@@ -103,6 +103,8 @@ public:
 
 private:
     void center(const char *msg);
+    // Flips a plain flag and says which way it went.
+    void flip_and_tell(bool &flag, const char *on, const char *off);
     void mark_dirty(Game_object *obj);
 
     // The window of the running game (tests make windows of their own).

@@ -105,8 +105,7 @@ void Projectile_effect::add_dirty() {
         return;
     int x, y;
     screen_pos(x, y);
-    add_dirty_clipped(x - shape->get_xleft() - 4, y - shape->get_yabove() - 4,
-                      shape->get_width() + 8, shape->get_height() + 8);
+    add_dirty_frame(shape, x, y);
 }
 
 void Projectile_effect::object_gone(Game_object *obj) {

@@ -149,8 +149,7 @@ void Death_vortex::add_dirty() {
         return;
     int x, y;
     screen_pos(x, y);
-    add_dirty_clipped(x - shape->get_xleft() - 4, y - shape->get_yabove() - 4,
-                      shape->get_width() + 8, shape->get_height() + 8);
+    add_dirty_frame(shape, x, y);
 }
 
 void Death_vortex::object_gone(Game_object *obj) {

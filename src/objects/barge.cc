@@ -299,7 +299,7 @@ void Barge_object::rotate(int quads, Tile_position newpos) {
     place_riders(placed);
 }
 
-bool Barge_object::turn_right() {
+bool Barge_object::ready_to_turn() {
     if (!in_world())
         return false;
     if (!gathered)
@@ -307,6 +307,12 @@ bool Barge_object::turn_right() {
     keep_riders_aboard();
     set_centre();
     add_dirty_area();
+    return true;
+}
+
+bool Barge_object::turn_right() {
+    if (!ready_to_turn())
+        return false;
     const Tile_position t = get_tile();
     Tile_position newpos(wrap(ytiles + centre.tx + centre.ty - t.ty),
                          wrap(centre.ty + t.tx - centre.tx), t.tz);
@@ -317,13 +323,8 @@ bool Barge_object::turn_right() {
 }
 
 bool Barge_object::turn_left() {
-    if (!in_world())
+    if (!ready_to_turn())
         return false;
-    if (!gathered)
-        collect_riders();
-    keep_riders_aboard();
-    set_centre();
-    add_dirty_area();
     const Tile_position t = get_tile();
     Tile_position newpos(wrap(centre.tx + t.ty - centre.ty),
                          wrap(xtiles + centre.tx + centre.ty - t.tx), t.tz);

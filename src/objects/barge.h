@@ -84,6 +84,8 @@ private:
     bool has_list_mark() const { return xtiles != 0 || ytiles != 0; }
     bool in_footprint(const Tile_position &t) const;
     void set_centre();
+    // Gathers the riders and the centre a turn goes about; false off the map.
+    bool ready_to_turn();
     // Drops riders that left the map or the footprint since they were
     // gathered: only those still aboard travel.
     void keep_riders_aboard();

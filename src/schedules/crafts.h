@@ -75,6 +75,9 @@ public:
 private:
     // A missing work object: wait and start over.
     void start_over();
+    // The nearest work object of the shape and the nearest fire pit, both remembered; null when
+    // either or the blank is missing.
+    Game_object *beside_pit(Object_handle<> &slot, int shape, Game_object *&pit);
 
     Object_handle<> tongs, hammer, blank, firepit, anvil, trough, bellows;
     int state = 0;

@@ -159,6 +159,14 @@ void Forge_schedule::start_over() {
     state = 0;
 }
 
+Game_object *Forge_schedule::beside_pit(Object_handle<> &slot, int shape, Game_object *&pit) {
+    Game_object *found = closest(npc, shape);
+    pit = closest(npc, firepit_shape);
+    slot = found;
+    firepit = pit;
+    return found && pit && blank.get() ? found : nullptr;
+}
+
 void Forge_schedule::next_step() {
     // A blank taken into some container is no longer this smith's.
     if (blank.get() && !usable(blank, npc)) {
@@ -194,10 +202,9 @@ void Forge_schedule::next_step() {
             break;
         }
         case 1: {
-            Game_object *bel = closest(npc, bellows_shape), *pit = closest(npc, firepit_shape);
-            bellows = bel;
-            firepit = pit;
-            if (!bel || !pit || !b) {
+            Game_object *pit = nullptr;
+            Game_object *bel = beside_pit(bellows, bellows_shape, pit);
+            if (!bel) {
                 start_over();
                 return;
             }
@@ -244,10 +251,9 @@ void Forge_schedule::next_step() {
             state = state == 2 ? 3 : 9;
             break;
         case 3: {
-            Game_object *anv = closest(npc, anvil_shape), *pit = closest(npc, firepit_shape);
-            anvil = anv;
-            firepit = pit;
-            if (!anv || !pit || !b) {
+            Game_object *pit = nullptr;
+            Game_object *anv = beside_pit(anvil, anvil_shape, pit);
+            if (!anv) {
                 start_over();
                 return;
             }
@@ -279,10 +285,9 @@ void Forge_schedule::next_step() {
             state = 5;
             break;
         case 5: {
-            Game_object *anv = closest(npc, anvil_shape), *pit = closest(npc, firepit_shape);
-            anvil = anv;
-            firepit = pit;
-            if (!anv || !pit || !b) {
+            Game_object *pit = nullptr;
+            Game_object *anv = beside_pit(anvil, anvil_shape, pit);
+            if (!anv) {
                 start_over();
                 return;
             }
