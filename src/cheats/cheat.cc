@@ -155,10 +155,16 @@ void Cheat_tools::flip_eggs_display() {
     center(gw()->get_paint_eggs() ? "Eggs display enabled" : "Eggs display disabled");
 }
 
+Actor *Cheat_tools::second_part_avatar() const {
+    if (!cheats_enabled || !gw() || Quarn_Game != SECOND_GAME_PART)
+        return nullptr;
+    return gw()->get_main_actor();
+}
+
 void Cheat_tools::flip_tovrin_mode() {
-    if (!cheats_enabled || !gw() || Quarn_Game != SECOND_GAME_PART || !gw()->get_main_actor())
+    Actor *av = second_part_avatar();
+    if (!av)
         return;
-    Actor *av = gw()->get_main_actor();
     if (av->get_flag(Actor::tovrin))
         av->clear_flag(Actor::tovrin);
     else
@@ -167,9 +173,9 @@ void Cheat_tools::flip_tovrin_mode() {
 }
 
 void Cheat_tools::flip_naked() {
-    if (!cheats_enabled || !gw() || Quarn_Game != SECOND_GAME_PART || !gw()->get_main_actor())
+    Actor *av = second_part_avatar();
+    if (!av)
         return;
-    Actor *av = gw()->get_main_actor();
     if (av->get_extra_flag(Actor::second_bodies_extra_flag))
         av->clear_extra_flag(Actor::second_bodies_extra_flag);
     else

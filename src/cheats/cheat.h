@@ -105,6 +105,8 @@ private:
     void center(const char *msg);
     // Flips a plain flag and says which way it went.
     void flip_and_tell(bool &flag, const char *on, const char *off);
+    // The avatar, when cheats are on and the second part is played.
+    Actor *second_part_avatar() const;
     void mark_dirty(Game_object *obj);
 
     // The window of the running game (tests make windows of their own).

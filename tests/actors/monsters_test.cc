@@ -46,15 +46,7 @@ protected:
         w.build();
         gwin = w.gwin();
         mark_superchunks_read(gwin->get_map());
-        unsigned char data[Chunk_terrain::record_size];
-        for (int i = 0; i < 256; i++) {
-            data[2 * i] = ground & 0xff;
-            data[2 * i + 1] = ground >> 8;
-        }
-        terrain.reset(new Chunk_terrain(data));
-        for (int cx = 0; cx < 4; cx++)
-            for (int cy = 0; cy < 4; cy++)
-                gwin->get_map()->get_chunk(cx, cy)->create_terrain_objects(terrain.get());
+        terrain = lay_flat_ground(gwin->get_map(), ground, 4);
         // The troll: strength 20, alignment 1, walking, equipment set 1.
         unsigned char rec[Monster_data::record_size] = {};
         rec[0] = troll & 0xff;

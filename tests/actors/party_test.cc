@@ -50,15 +50,7 @@ protected:
         w.build();
         gwin = w.gwin();
         roster = gwin->get_party_man();
-        unsigned char data[Chunk_terrain::record_size];
-        for (int i = 0; i < 256; i++) {
-            data[2 * i] = ground & 0xff;
-            data[2 * i + 1] = ground >> 8;
-        }
-        terrain.reset(new Chunk_terrain(data));
-        for (int cx = 0; cx < 3; cx++)
-            for (int cy = 0; cy < 3; cy++)
-                gwin->get_map()->get_chunk(cx, cy)->create_terrain_objects(terrain.get());
+        terrain = lay_flat_ground(gwin->get_map(), ground, 3);
         avatar = std::make_unique<Main_actor>("Avatar", person, 0);
         gwin->add_npc(avatar.get(), 0);
         gwin->set_main_actor(avatar.get());

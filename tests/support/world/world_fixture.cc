@@ -3,6 +3,8 @@
 #include "files/databuf.h"
 #include "gamemap.h"
 #include "gamewin.h"
+#include "objects/chunks.h"
+#include "objects/chunkter.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/weaponinf.h"
@@ -68,6 +70,19 @@ void World_fixture::build(int win_w, int win_h) {
 void mark_superchunks_read(Game_map *map) {
     for (int s = 0; s < c_num_superchunks; s++)
         map->set_superchunk_read(s, true);
+}
+
+std::unique_ptr<Chunk_terrain> lay_flat_ground(Game_map *map, int shape, int chunks) {
+    unsigned char data[Chunk_terrain::record_size];
+    for (int i = 0; i < 256; i++) {
+        data[2 * i] = static_cast<unsigned char>(shape & 0xff);
+        data[2 * i + 1] = static_cast<unsigned char>(shape >> 8);
+    }
+    auto terrain = std::make_unique<Chunk_terrain>(data);
+    for (int cx = 0; cx < chunks; cx++)
+        for (int cy = 0; cy < chunks; cy++)
+            map->get_chunk(cx, cy)->create_terrain_objects(terrain.get());
+    return terrain;
 }
 
 void set_weapon_damage(Shape_manager *sman, int shnum, int damage) {

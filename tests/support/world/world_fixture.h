@@ -9,6 +9,7 @@
 
 #include "support/shape_builder.h"
 
+class Chunk_terrain;
 class Game_map;
 class Game_window;
 class Shape_manager;
@@ -16,6 +17,9 @@ class Shape_manager;
 // Marks every superchunk of the map read, so that nothing looks for the map
 // files the fixture does not write.
 void mark_superchunks_read(Game_map *map);
+// Lays one flat shape over the chunks from (0, 0) to (chunks - 1, chunks - 1); the terrain
+// returned must outlive the map's use of it.
+std::unique_ptr<Chunk_terrain> lay_flat_ground(Game_map *map, int shape, int chunks);
 // Gives a shape weapon information whose only value is its damage.
 void set_weapon_damage(Shape_manager *sman, int shnum, int damage);
 
