@@ -29,6 +29,7 @@
 #include "shapes/shapeman.h"
 #include "startup.h"
 #include "support/archive_builder.h"
+#include "support/world/demo_run.h"
 #include "support/world/demo_world.h"
 #include "ticks.h"
 #include "video/ibuf8.h"
@@ -96,14 +97,7 @@ protected:
     }
     // The demo's configuration, with cheats on and the settings given.
     void write_config(const std::string &extra) {
-        write_text_file(dir.file("quarn.cfg"),
-                        "<config><disk><data_path>" + std::string(QUARN_BUILD_DATA_DIR) +
-                            "</data_path><game><demo><path>" + QUARN_DEMO_DIR +
-                            "</path><gamedat_path>" + dir.file("gamedat") +
-                            "</gamedat_path><savegame_path>" + dir.path() +
-                            "</savegame_path></demo></game></disk>"
-                            "<gameplay><cheat>yes</cheat></gameplay>" +
-                            extra + "</config>\n");
+        write_demo_config(dir, "<gameplay><cheat>yes</cheat></gameplay>" + extra);
     }
     void TearDown() override {
         set_input_source(nullptr);
@@ -111,16 +105,7 @@ protected:
         setenv("HOME", old_home.c_str(), 1);
         EXPECT_EQ(chdir(cwd), 0);
     }
-    int run() {
-        reset_command_line_state();
-        game_name = "demo";
-        skip_game_menu = true;
-        config_file_name = dir.file("quarn.cfg");
-        testing::internal::CaptureStdout();
-        const int status = run_engine("quarn");
-        out = testing::internal::GetCapturedStdout();
-        return status;
-    }
+    int run() { return run_demo_engine(dir, out); }
 
     char cwd[4096];
     std::string old_home, out;

@@ -20,6 +20,7 @@
 #include "objects/gameobj.h"
 #include "startup.h"
 #include "support/archive_builder.h"
+#include "support/world/demo_run.h"
 #include "support/world/demo_world.h"
 #include "video/input.h"
 
@@ -70,12 +71,7 @@ protected:
         const char *h = std::getenv("HOME");
         old_home = h ? h : "";
         setenv("HOME", dir.path().c_str(), 1);
-        write_text_file(dir.file("quarn.cfg"),
-                        "<config><disk><data_path>" + std::string(QUARN_BUILD_DATA_DIR) +
-                            "</data_path><game><demo><path>" + QUARN_DEMO_DIR +
-                            "</path><gamedat_path>" + dir.file("gamedat") +
-                            "</gamedat_path><savegame_path>" + dir.path() +
-                            "</savegame_path></demo></game></disk></config>\n");
+        write_demo_config(dir);
         set_input_source(&input);
     }
     void TearDown() override {
@@ -84,16 +80,7 @@ protected:
         setenv("HOME", old_home.c_str(), 1);
         EXPECT_EQ(chdir(cwd), 0);
     }
-    int run() {
-        reset_command_line_state();
-        game_name = "demo";
-        skip_game_menu = true;
-        config_file_name = dir.file("quarn.cfg");
-        testing::internal::CaptureStdout();
-        const int status = run_engine("quarn");
-        out = testing::internal::GetCapturedStdout();
-        return status;
-    }
+    int run() { return run_demo_engine(dir, out); }
     // An event at a point of the game's picture, in window pixels.
     static Input_event ev(Input_event::Type type, int x = 0, int y = 0, int button = 0) {
         Input_event e;
