@@ -59,8 +59,10 @@ void Tool_schedule::next_step() {
     // as it is, so each restart does not make another.
     if (!tool) {
         Game_object *hand = npc->get_readied(3);
-        if (hand && hand->get_shapenum() == toolshape)
+        if (hand && hand->get_shapenum() == toolshape) {
             tool = hand;
+            adopted = true;
+        }
     }
     if (!tool) {
         std::unique_ptr<Ireg_game_object> made = gmap->create_ireg_object(toolshape, 0);
@@ -101,9 +103,10 @@ void Tool_schedule::next_step() {
 }
 
 void Tool_schedule::on_end(int) {
-    // Only while the NPC still has it: a tool that someone took is theirs.
+    // Only while the NPC still has it: a tool that someone took is theirs,
+    // and one a party member held before is its own.
     Game_object *t = tool.get();
-    if (t && t->get_owner() == npc)
+    if (t && t->get_owner() == npc && !(adopted && npc->get_flag(Actor::in_party)))
         t->remove_this();
     tool.reset();
 }

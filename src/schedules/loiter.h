@@ -41,6 +41,7 @@ public:
 private:
     int toolshape;
     Object_handle<> tool;
+    bool adopted = false; // the tool was in hand before the schedule began
 };
 
 // Runs after the other children.

@@ -126,6 +126,9 @@ TEST_F(Loitering, AFarmerAlreadyHoldingAHoeMakesNoOther) {
         npc->restart_schedule();
     Object_vector hoes;
     EXPECT_EQ(npc->get_objects(hoes, hoe), 1);
+    // A party member's own hoe outlives the schedule.
+    npc->set_schedule_type(Actor::stand_schedule);
+    EXPECT_EQ(npc->get_readied(3), held.get());
     remove_actor(npc);
 }
 
