@@ -289,7 +289,6 @@ bool Actor::reduce_health(int damage, Actor *attacker) {
 }
 
 void Actor::perish(Actor *attacker) {
-    (void)attacker;
     Tile_position pos = get_tile();
     replace_action(nullptr);
     schedule.reset();
@@ -358,7 +357,11 @@ void Actor::perish(Actor *attacker) {
         if (old_area.w > 0)
             gwin->add_dirty(old_area);
     }
-    // Telling combat and the party of the death comes with them.
+    // A foe of the party's killed by it may end the battle's music.
+    if (attacker && attacker->get_flag(in_party) && !get_flag(in_party) && alignment != 0 &&
+        alignment != 1)
+        Combat_schedule::on_actor_died();
+    // Telling the party of the death comes with it.
 }
 
 void Main_actor::perish(Actor *) {

@@ -1,6 +1,7 @@
 #include "audio/audio.h"
 
 #include "audio/midi.h"
+#include "game.h"
 
 #include <SDL_mixer.h>
 
@@ -94,6 +95,24 @@ void Audio::set_midi(std::unique_ptr<Midi_player> m) {
 void Audio::start_music(int track, bool repeat, int) {
     if (music_enabled && midi)
         midi->start_music(track, repeat);
+}
+
+int Audio::track_for_type(int type) {
+    // Kinds 0-6 by column: the first game part (and a named game), the second.
+    static const int tracks[7][2] = {{9, 0}, {11, 2}, {12, 3}, {15, 6}, {16, 7}, {10, 1}, {18, 9}};
+    if (type < 0 || type > 6)
+        return -1;
+    return tracks[type][Quarn_Game == SECOND_GAME_PART ? 1 : 0];
+}
+
+void Audio::start_music_by_type(int type, bool repeat, int archive) {
+    if (!music_enabled || !midi)
+        return;
+    int track = track_for_type(type);
+    if (track < 0)
+        midi->stop_music();
+    else
+        start_music(track, repeat, archive);
 }
 
 void Audio::stop_music() {

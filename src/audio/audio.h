@@ -57,6 +57,11 @@ public:
         return c;
     }
     void start_music(int track, bool repeat, int archive = 0);
+    // Music of a kind (battle, closing, warning...), mapped to the running
+    // game part's track; a kind without a track stops the music.
+    void start_music_by_type(int type, bool repeat, int archive = 0);
+    // The track of a music kind in the running game part, -1 for none.
+    static int track_for_type(int type);
     void stop_music();
     void stop_sound_effects();
     // Pauses and resumes every sound and the music.

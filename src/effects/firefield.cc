@@ -1,19 +1,18 @@
 #include "effects/firefield.h"
 
-#include <cstdlib>
-
 #include "gamemap.h"
 #include "gamewin.h"
 #include "objects/egg.h"
 #include "objects/gameobj.h"
 #include "objects/iregobj.h"
+#include "random.h"
 #include "ticks.h"
 
 Fire_field_effect::Fire_field_effect(const Tile_position &t) {
     field = gmap->create_ireg_object(fire_field_shape, 0).release(); // the map takes it
     field->set_flag(is_temporary_flag);
     field->move(t.tx, t.ty, t.tz);
-    gwin->get_tqueue()->add(Ticks::now() + 3000 + std::rand() % 2000, this, 0);
+    gwin->get_tqueue()->add(Ticks::now() + 3000 + random_below(2000), this, 0);
 }
 
 void Fire_field_effect::object_gone(Game_object *obj) {

@@ -1,23 +1,164 @@
 // The duel, the teleporting monsters and the music around a battle.
-#include "actors.h"
-#include "schedules/combat.h"
+#include <memory>
+#include <vector>
 
-void Combat_schedule::on_end(int) {
-    // The warning theme comes with the battle music.
+#include "actors.h"
+#include "audio/audio.h"
+#include "effects.h"
+#include "effects/firefield.h"
+#include "effects/sprites.h"
+#include "gamemap.h"
+#include "gamewin.h"
+#include "mainloop.h"
+#include "objects/chunkcache.h"
+#include "objects/chunks.h"
+#include "objects/iregobj.h"
+#include "random.h"
+#include "schedules/combat.h"
+#include "schedules/paths.h"
+#include "schedules/screen.h"
+#include "ticks.h"
+#include "usecode/ucmachine.h"
+
+namespace {
+
+enum {
+    weapon_hand = 3,
+    ammo_spot = 11,
+    teleport_sprite = 7,
+    near_enough = 6,   // tiles a teleport may jump without the one-in-five draw
+    warning_range = 18 // an opponent this far or farther gives no warning
+};
+
+void start_music(int type) {
+    if (Audio *audio = Audio::get_ptr())
+        audio->start_music_by_type(type, false, 0);
 }
 
-void Combat_schedule::ready_duel_weapon(Actor *, int, int) {
-    // placeholder until the duel lands
+// Into the NPC's belongings; what it cannot take lies at its feet rather
+// than being lost.
+void give_or_drop(Actor *npc, Game_object *obj) {
+    if (npc->put_in(obj))
+        return;
+    if (npc->in_world()) {
+        Tile_position pos = npc->get_tile();
+        Tile_position t = Map_chunk::find_spot(pos, 3, obj->get_shapenum(), obj->get_framenum(), 1);
+        if (t.tx == -1)
+            t = pos;
+        obj->move(t.tx, t.ty, t.tz);
+    } else {
+        npc->put_in(obj, true);
+    }
+}
+
+} // namespace
+
+void Combat_schedule::on_end(int) {
+    Actor *avatar = gwin->get_main_actor();
+    if (npc != avatar || !avatar->in_world())
+        return;
+    if (ucmachine && ucmachine->in_usecode())
+        return;
+    // The plain collection, never a duel's, which would hand out weapons.
+    Combat_schedule::collect_opponents();
+    Tile_position apos = avatar->get_tile();
+    for (const Object_handle<Actor> &h : opponents) {
+        Actor *opp = h.get();
+        if (!opp || !opp->in_world())
+            continue;
+        Tile_position t = opp->get_tile();
+        if (t.distance(apos) < warning_range && Fast_pathfinder_client::is_reachable(apos, t)) {
+            start_music(warning_music);
+            return;
+        }
+    }
+}
+
+void Combat_schedule::ready_duel_weapon(Actor *npc, int weapon_shape, int ammo_shape) {
+    Game_object *hand = npc->object_in_spot(weapon_hand);
+    if (!hand || hand->get_shapenum() != weapon_shape) {
+        Game_object *weapon = npc->find_item(weapon_shape, c_any, c_any);
+        if (weapon)
+            weapon->remove_this(true);
+        else
+            weapon = gmap->create_ireg_object(weapon_shape, 0).release();
+        if (hand)
+            hand->remove_this(true);
+        give_or_drop(npc, weapon);
+        if (hand)
+            give_or_drop(npc, hand);
+    }
+    if (ammo_shape == -1)
+        return;
+    if (Game_object *old = npc->object_in_spot(ammo_spot))
+        old->remove_this(false);
+    Game_object *ammo = gmap->create_ireg_object(ammo_shape, 0).release();
+    int q = random_below(3);
+    if (q)
+        ammo->modify_quantity(q);
+    give_or_drop(npc, ammo);
 }
 
 bool Combat_schedule::teleport() {
-    return false; // placeholder until the teleport lands
+    Game_object *trg = npc->get_target();
+    if (!trg || !trg->in_world() || !npc->in_world())
+        return false;
+    uint32_t now = Ticks::now();
+    // 0 is the value before any teleport.
+    if (next_teleport && tick_before(now, next_teleport))
+        return false;
+    next_teleport = now + 2000 + random_below(2000);
+    Tile_position dest = trg->get_tile();
+    dest.tx = static_cast<short>(wrap_tile(dest.tx + 4 - random_below(8)));
+    dest.ty = static_cast<short>(wrap_tile(dest.ty + 4 - random_below(8)));
+    Tile_position spot = Map_chunk::find_spot_near_object(dest, 3, npc, 1, 0);
+    if (spot.tx == -1)
+        return false;
+    Tile_position from = npc->get_tile();
+    if (spot.distance(from) > near_enough && random_below(5) != 0)
+        return false;
+    // Down onto whatever is below the spot: one lift above the highest
+    // blocked one, the ground when nothing is.
+    Map_chunk *chunk = gmap->get_chunk(spot.tx / c_tiles_per_chunk, spot.ty / c_tiles_per_chunk);
+    int below = chunk->need_cache()->get_highest_blocked(spot.tz, spot.tx % c_tiles_per_chunk,
+                                                         spot.ty % c_tiles_per_chunk);
+    spot.tz = static_cast<short>(below < 0 ? 0 : below + 1);
+    eman->add_effect(new Fire_field_effect(from));
+    npc->move(spot.tx, spot.ty, spot.tz);
+    eman->add_effect(new Sprites_effect(teleport_sprite, npc));
+    return true;
 }
 
 void Combat_schedule::start_battle() {
-    // placeholder until the battle music lands
+    if (music_done)
+        return;
+    // Only while the player watches the avatar; a later step tries again.
+    if (gwin->get_camera_actor() != gwin->get_main_actor())
+        return;
+    uint32_t now = current_ticks;
+    if (now - last_battle_music > 29999) {
+        start_music(random_below(2) ? battle_music_1 : battle_music_2);
+        battle_start = now - 1;
+        last_battle_music = now;
+    }
+    music_done = true;
 }
 
 void Combat_schedule::on_actor_died() {
-    // placeholder until the closing music lands
+    // Only when a battle theme is the newest choice; the starting values
+    // count as one.
+    bool fresh = battle_start == 0 && last_battle_music == static_cast<uint32_t>(-30000);
+    if (!fresh && !tick_before(battle_start, last_battle_music))
+        return;
+    std::vector<Actor *> nearby;
+    gwin->get_nearby_npcs(nearby);
+    for (Actor *a : nearby)
+        if (!a->get_flag(Actor::dead) && a->get_attack_mode() != 7 && a->get_alignment() > 1)
+            return; // the battle goes on
+    uint32_t now = current_ticks;
+    uint32_t secs = (now - last_battle_music) / 1000;
+    battle_start = now;
+    // The longer the battle, the likelier the long closing theme.
+    bool long_theme = secs > 15 && static_cast<uint32_t>(random_below(60)) < secs;
+    start_music(long_theme ? closing_music_long : closing_music);
 }

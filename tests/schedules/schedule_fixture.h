@@ -44,6 +44,7 @@ protected:
         w.shape(walker).rle.assign(64, World_fixture::box(8, 8));
         solid(person, 4);
         w.shape(person).rle = w.shape(walker).rle;
+        define_shapes();
         w.build();
         gwin = w.gwin();
         mark_superchunks_read(gwin->get_map());
@@ -60,6 +61,8 @@ protected:
         gwin->get_tqueue()->clear();
         Ticks::use_real();
     }
+    // The suite's own shapes, defined before the world is built.
+    virtual void define_shapes() {}
     void solid(int shnum, int z) {
         auto &s = w.shape(shnum);
         s.ztiles = z;

@@ -1,0 +1,468 @@
+// Teleporting fighters, the music around a battle and the duel.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "audio/audio.h"
+#include "audio/midi.h"
+#include "effects/firefield.h"
+#include "effects/sprites.h"
+#include "gumps/paperdoll.h"
+#include "mainloop.h"
+#include "objects/objlist.h"
+#include "schedule_fixture.h"
+#include "schedules/combat.h"
+#include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
+
+namespace {
+
+enum {
+    duel_bow = 597,
+    duel_sword = 602,
+    duel_arrows = 722,
+    archery_target = 735,
+    straw_dummy = 860,
+    shield = 578,
+    platform = 990,
+    first_theme_start = 100000
+};
+
+// The music player's side of the audio object: what was asked of it.
+struct Recording_player : Midi_player {
+    std::vector<int> started;
+    int stops = 0;
+    int get_current_track() const override { return started.empty() ? -1 : started.back(); }
+    bool is_track_playing() const override { return !started.empty(); }
+    int get_driver_type() const override { return 0; }
+    void start_music(int t, bool) override { started.push_back(t); }
+    void stop_music() override { stops++; }
+};
+
+// Tracks of the first game part for the music kinds combat asks for.
+const int battle_tracks[] = {11, 12};
+const int closing_track = 15, long_closing_track = 9, warning_track = 16;
+
+class Combat_world : public Schedule_world {
+protected:
+    void define_shapes() override {
+        for (int s : {int(duel_bow), int(duel_sword), int(duel_arrows), int(archery_target),
+                      int(straw_dummy), int(shield), int(Fire_field_effect::fire_field_shape)})
+            w.shape(s).rle.assign(8, World_fixture::box(8, 8));
+        w.shape(duel_arrows).shape_class = Shape_info::quantity_class;
+        w.sprite(7).assign(3, World_fixture::box(8, 8));
+        auto &p = w.shape(platform);
+        p.xtiles = p.ytiles = 8;
+        p.ztiles = 2;
+        p.tfa[0] = World_fixture::tfa0_solid;
+        p.rle.assign(1, World_fixture::box(64, 64));
+    }
+    void SetUp() override {
+        saved_game = Quarn_Game;
+        Quarn_Game = FIRST_GAME_PART;
+        Schedule_world::SetUp();
+        Shape_manager *sm = w.sman();
+        for (int s : {duel_bow, duel_sword, shield})
+            sm->get_info(s).set_ready_type(0);        // either hand
+        sm->get_info(duel_arrows).set_ready_type(64); // the ammunition spot
+        Paperdoll_gump::add_item_record(duel_arrows, -1, 11);
+        gwin->set_camera_actor(avatar);
+        Audio::create_instance();
+        auto p = std::make_unique<Recording_player>();
+        player = p.get();
+        Audio::get_ptr()->set_midi(std::move(p));
+        Audio::get_ptr()->set_music_enabled(true);
+        Combat_schedule::battle_start = 0;
+        Combat_schedule::last_battle_music = static_cast<uint32_t>(-30000);
+        current_ticks = first_theme_start;
+    }
+    void TearDown() override {
+        Audio::get_ptr()->set_midi(nullptr);
+        Audio::get_ptr()->set_music_enabled(false);
+        for (Special_effect *e = gwin->get_effects()->get_effects(); e;
+             e = gwin->get_effects()->get_effects())
+            gwin->get_effects()->remove_effect(e);
+        Schedule_world::TearDown();
+        Paperdoll_gump::clear_item_records();
+        Quarn_Game = saved_game;
+    }
+    // A non-player character with the alignment, near enough to count.
+    Npc_actor *add_npc(int x, int y, int alignment, int num = 2) {
+        Npc_actor *a = add_actor(walker, x, y, num);
+        a->set_alignment(alignment);
+        gwin->add_nearby_npc(a);
+        return a;
+    }
+    // The last battle theme started at `at`.
+    static void theme_started(uint32_t at) {
+        Combat_schedule::last_battle_music = at;
+        Combat_schedule::battle_start = at - 1;
+    }
+    template <class T>
+    T *find_effect() const {
+        for (Special_effect *e = gwin->get_effects()->get_effects(); e; e = e->next_effect())
+            if (auto *t = dynamic_cast<T *>(e))
+                return t;
+        return nullptr;
+    }
+
+    Recording_player *player = nullptr;
+    int saved_game = FIRST_GAME_PART;
+};
+
+// --- The audio object's music kinds. ---
+
+TEST(Music_types, map_to_each_game_parts_tracks) {
+    struct Case {
+        int type, first, second;
+    } cases[] = {{0, 9, 0},  {1, 11, 2}, {2, 12, 3},  {3, 15, 6},  {4, 16, 7},
+                 {5, 10, 1}, {6, 18, 9}, {7, -1, -1}, {-1, -1, -1}};
+    int saved = Quarn_Game;
+    for (const Case &c : cases) {
+        Quarn_Game = FIRST_GAME_PART;
+        EXPECT_EQ(Audio::track_for_type(c.type), c.first) << c.type;
+        Quarn_Game = NAMED_GAME;
+        EXPECT_EQ(Audio::track_for_type(c.type), c.first) << c.type;
+        Quarn_Game = SECOND_GAME_PART;
+        EXPECT_EQ(Audio::track_for_type(c.type), c.second) << c.type;
+    }
+    Quarn_Game = saved;
+}
+
+using Music_by_type = Combat_world;
+
+TEST_F(Music_by_type, plays_the_track_and_a_kind_without_one_stops_the_music) {
+    Audio *audio = Audio::get_ptr();
+    audio->start_music_by_type(4, false, 0);
+    audio->start_music_by_type(9, false, 0);
+    EXPECT_EQ(player->started, std::vector<int>{warning_track});
+    EXPECT_EQ(player->stops, 1);
+    audio->set_music_enabled(false);
+    audio->start_music_by_type(1, false, 0);
+    EXPECT_EQ(player->started.size(), 1u);
+}
+
+// --- Teleporting. ---
+
+class Teleport : public Combat_world {
+protected:
+    void SetUp() override {
+        Combat_world::SetUp();
+        monster = add_npc(22, 20, 2);
+        monster->set_target(avatar);
+        sched = std::make_unique<Combat_schedule>(monster, Actor::stand_schedule);
+    }
+    void TearDown() override {
+        sched.reset();
+        Combat_world::TearDown();
+    }
+    Npc_actor *monster = nullptr;
+    std::unique_ptr<Combat_schedule> sched;
+};
+
+TEST_F(Teleport, needs_a_target) {
+    monster->set_target(nullptr);
+    EXPECT_FALSE(sched->teleport());
+    EXPECT_EQ(monster->get_tile(), Tile_position(22, 20, 0));
+}
+
+TEST_F(Teleport, jumps_next_to_the_target_and_leaves_a_fire_field) {
+    Tile_position from = monster->get_tile();
+    ASSERT_TRUE(sched->teleport());
+    Tile_position to = monster->get_tile();
+    EXPECT_NE(to, from);
+    EXPECT_LE(to.distance(avatar->get_tile()), 4 + 3);
+    EXPECT_EQ(to.tz, 0);
+    auto *fire = find_effect<Fire_field_effect>();
+    ASSERT_NE(fire, nullptr);
+    ASSERT_NE(fire->get_field(), nullptr);
+    EXPECT_EQ(fire->get_field()->get_tile(), from);
+    EXPECT_EQ(fire->get_field()->get_shapenum(), Fire_field_effect::fire_field_shape);
+    auto *sparkle = find_effect<Sprites_effect>();
+    ASSERT_NE(sparkle, nullptr);
+    EXPECT_EQ(sparkle->get_pos(), to);
+}
+
+TEST_F(Teleport, waits_two_to_four_seconds_between_jumps) {
+    std::set<uint32_t> gaps;
+    for (int round = 0; round < 12; round++) {
+        ASSERT_TRUE(sched->teleport()) << round;
+        uint32_t jumped = Ticks::now();
+        uint32_t gap = 0;
+        do {
+            monster->move(22, 20, 0); // every spot near
+            Ticks::advance(10);
+            gap = Ticks::now() - jumped;
+            ASSERT_LT(gap, 4000u) << round;
+        } while (!sched->teleport());
+        EXPECT_GE(gap, 2000u) << round;
+        gaps.insert(gap);
+        Ticks::advance(4000);
+    }
+    EXPECT_GT(gaps.size(), 3u); // the wait is drawn each time
+}
+
+TEST_F(Teleport, the_wait_holds_across_the_clocks_wrap) {
+    Ticks::set(static_cast<uint32_t>(-3999));
+    ASSERT_TRUE(sched->teleport()); // the first jump is never held back
+    Ticks::advance(1999);
+    EXPECT_FALSE(sched->teleport());
+    Ticks::advance(2000); // 3999 ms on, past the wrap
+    EXPECT_TRUE(sched->teleport());
+}
+
+TEST_F(Teleport, a_far_spot_is_taken_one_time_in_five) {
+    avatar->move(60, 20, 0); // every spot is farther than 6 tiles
+    int jumps = 0;
+    const int tries = 300;
+    for (int i = 0; i < tries; i++) {
+        Ticks::advance(4000);
+        Tile_position from = monster->get_tile();
+        if (sched->teleport()) {
+            jumps++;
+            EXPECT_GT(from.distance(monster->get_tile()), 6);
+            monster->move(from.tx, from.ty, from.tz);
+        } else {
+            EXPECT_EQ(monster->get_tile(), from);
+        }
+    }
+    EXPECT_GT(jumps, tries / 5 - 25);
+    EXPECT_LT(jumps, tries / 5 + 25);
+}
+
+TEST_F(Teleport, a_near_spot_is_always_taken) {
+    for (int i = 0; i < 30; i++) {
+        Ticks::advance(4000);
+        monster->move(22, 20, 0);
+        EXPECT_TRUE(sched->teleport()) << i;
+    }
+}
+
+TEST_F(Teleport, lands_on_top_of_what_is_below_the_spot) {
+    // A platform two lifts high under the fighters and every spot near.
+    for (int x : {47, 55, 63})
+        for (int y : {47, 55, 63})
+            place(platform, x, y);
+    avatar->move(52, 52, 2);
+    monster->move(54, 52, 2);
+    ASSERT_TRUE(sched->teleport());
+    EXPECT_EQ(monster->get_lift(), 2);
+}
+
+// --- The battle music. ---
+
+using Battle_music = Combat_world;
+
+TEST_F(Battle_music, the_first_theme_is_never_refused) {
+    Combat_schedule sched(avatar, Actor::stand_schedule);
+    sched.start_battle();
+    ASSERT_EQ(player->started.size(), 1u);
+    EXPECT_TRUE(player->started[0] == 11 || player->started[0] == 12);
+    EXPECT_TRUE(sched.get_music_done());
+    EXPECT_EQ(Combat_schedule::last_battle_music, uint32_t(first_theme_start));
+    EXPECT_EQ(Combat_schedule::battle_start, uint32_t(first_theme_start - 1));
+}
+
+TEST_F(Battle_music, two_themes_start_at_least_thirty_seconds_apart) {
+    struct Case {
+        uint32_t last, now;
+        bool plays;
+    } cases[] = {
+        {100000, 100000 + 29999, false},
+        {100000, 100000 + 30000, true},
+        // The difference is taken on the unsigned counter, across its wrap.
+        {uint32_t(-10000), 19999, false},
+        {uint32_t(-10000), 20000, true},
+    };
+    for (const Case &c : cases) {
+        player->started.clear();
+        theme_started(c.last);
+        current_ticks = c.now;
+        Combat_schedule sched(avatar, Actor::stand_schedule);
+        sched.start_battle();
+        EXPECT_EQ(player->started.size(), c.plays ? 1u : 0u) << c.now;
+        EXPECT_TRUE(sched.get_music_done()) << c.now; // refused counts as done
+        EXPECT_EQ(Combat_schedule::last_battle_music, c.plays ? c.now : c.last) << c.now;
+    }
+}
+
+TEST_F(Battle_music, either_battle_theme_may_play) {
+    std::set<int> heard;
+    for (int i = 0; i < 20; i++) {
+        current_ticks += 30000;
+        Combat_schedule sched(avatar, Actor::stand_schedule);
+        sched.start_battle();
+        ASSERT_FALSE(player->started.empty());
+        heard.insert(player->started.back());
+    }
+    EXPECT_EQ(heard, std::set<int>(std::begin(battle_tracks), std::end(battle_tracks)));
+}
+
+TEST_F(Battle_music, waits_while_the_camera_follows_another) {
+    Npc_actor *other = add_npc(30, 30, 0);
+    gwin->set_camera_actor(other);
+    Combat_schedule sched(avatar, Actor::stand_schedule);
+    sched.start_battle();
+    EXPECT_TRUE(player->started.empty());
+    EXPECT_FALSE(sched.get_music_done()); // a later step tries again
+    gwin->set_camera_actor(avatar);
+    sched.start_battle();
+    EXPECT_EQ(player->started.size(), 1u);
+    current_ticks += 60000;
+    sched.start_battle(); // done for this schedule
+    EXPECT_EQ(player->started.size(), 1u);
+}
+
+// --- The closing theme. ---
+
+using Closing_music = Combat_world;
+
+TEST_F(Closing_music, a_longer_battle_makes_the_long_theme_likelier) {
+    struct Case {
+        uint32_t lasted;
+        int track;
+    } cases[] = {{10000, closing_track}, {15999, closing_track}, {90000, long_closing_track}};
+    for (const Case &c : cases)
+        for (int seed = 1; seed <= 10; seed++) {
+            std::srand(seed);
+            player->started.clear();
+            theme_started(first_theme_start);
+            current_ticks = first_theme_start + c.lasted;
+            Combat_schedule::on_actor_died();
+            ASSERT_EQ(player->started, std::vector<int>{c.track}) << c.lasted;
+            EXPECT_EQ(Combat_schedule::battle_start, current_ticks);
+        }
+}
+
+TEST_F(Closing_music, waits_for_the_last_hostile_nearby) {
+    struct Case {
+        int alignment, attack_mode;
+        bool dead;
+        bool battle_goes_on;
+    } cases[] = {
+        {2, 0, false, true}, {3, 2, false, true},  {2, 7, false, false}, // fleeing
+        {2, 0, true, false}, {1, 0, false, false}, {0, 0, false, false},
+    };
+    int num = 2;
+    for (const Case &c : cases) {
+        Npc_actor *npc = add_npc(25, 25, c.alignment, num++);
+        npc->set_attack_mode(c.attack_mode);
+        if (c.dead)
+            npc->set_flag(Actor::dead);
+        player->started.clear();
+        theme_started(first_theme_start);
+        current_ticks = first_theme_start + 5000;
+        Combat_schedule::on_actor_died();
+        EXPECT_EQ(player->started.empty(), c.battle_goes_on) << c.alignment << c.attack_mode;
+        gwin->remove_nearby_npc(npc);
+    }
+}
+
+TEST_F(Closing_music, is_chosen_once_per_battle_theme) {
+    Combat_schedule::on_actor_died(); // the starting values count as a theme
+    EXPECT_EQ(player->started.size(), 1u);
+    current_ticks += 1000;
+    Combat_schedule::on_actor_died();
+    EXPECT_EQ(player->started.size(), 1u);
+    theme_started(current_ticks + 1000);
+    current_ticks += 5000;
+    Combat_schedule::on_actor_died();
+    EXPECT_EQ(player->started.size(), 2u);
+}
+
+TEST_F(Closing_music, holds_across_the_clocks_wrap) {
+    theme_started(uint32_t(-5000));
+    current_ticks = 5000; // ten seconds on
+    Combat_schedule::on_actor_died();
+    EXPECT_EQ(player->started, std::vector<int>{closing_track});
+    current_ticks = 6000;
+    Combat_schedule::on_actor_died();
+    EXPECT_EQ(player->started.size(), 1u);
+}
+
+TEST_F(Closing_music, follows_a_foe_killed_by_the_party) {
+    struct Case {
+        bool by_party;
+        int alignment;
+        bool plays;
+    } cases[] = {{true, 2, true}, {false, 2, false}, {true, 0, false}, {true, 1, false}};
+    int num = 2;
+    for (const Case &c : cases) {
+        Npc_actor *killer = add_npc(30, 30, 0, num++);
+        if (c.by_party)
+            killer->set_flag(Actor::in_party);
+        Npc_actor *foe = add_npc(31, 30, c.alignment, num++);
+        player->started.clear();
+        theme_started(first_theme_start);
+        current_ticks = first_theme_start + 5000;
+        gwin->remove_nearby_npc(foe);
+        foe->perish(killer);
+        EXPECT_EQ(player->started.size(), c.plays ? 1u : 0u) << c.by_party << c.alignment;
+        gwin->remove_nearby_npc(killer);
+    }
+}
+
+// --- Weapons for a duel. ---
+
+class Duel_weapon : public Combat_world {
+protected:
+    void SetUp() override {
+        Combat_world::SetUp();
+        npc = add_npc(30, 30, 0);
+    }
+    Game_object *carried(int shape, int spot) {
+        auto *obj = new Ireg_game_object(shape, 0, 0, 0);
+        EXPECT_TRUE(npc->ready_in_spot(obj, spot));
+        return obj;
+    }
+    Npc_actor *npc = nullptr;
+};
+
+TEST_F(Duel_weapon, makes_the_weapon_and_one_to_three_pieces_of_ammunition) {
+    std::set<int> counts;
+    for (int i = 0; i < 20; i++) {
+        Combat_schedule::ready_duel_weapon(npc, duel_bow, duel_arrows);
+        Game_object *hand = npc->object_in_spot(3);
+        ASSERT_NE(hand, nullptr);
+        EXPECT_EQ(hand->get_shapenum(), duel_bow);
+        Game_object *ammo = npc->object_in_spot(11);
+        ASSERT_NE(ammo, nullptr);
+        EXPECT_EQ(ammo->get_shapenum(), duel_arrows);
+        counts.insert(ammo->get_quantity());
+    }
+    EXPECT_EQ(counts, (std::set<int>{1, 2, 3}));
+    int bows = 0, arrows = 0;
+    Object_iterator next(npc->get_objects());
+    while (Game_object *obj = next.get_next()) {
+        bows += obj->get_shapenum() == duel_bow;
+        arrows += obj->get_shapenum() == duel_arrows;
+    }
+    EXPECT_EQ(bows, 1);   // the bow in hand is kept, not made again
+    EXPECT_EQ(arrows, 1); // the old ammunition goes
+}
+
+TEST_F(Duel_weapon, takes_the_weapon_from_the_pack_and_keeps_the_old_one) {
+    Game_object *sword = carried(duel_sword, 3);
+    Game_object *bow = carried(duel_bow, 8);
+    Game_object *old_arrows = carried(duel_arrows, 11);
+    Combat_schedule::ready_duel_weapon(npc, duel_bow, -1);
+    EXPECT_EQ(npc->object_in_spot(3), bow);
+    EXPECT_EQ(sword->get_owner(), npc);
+    EXPECT_EQ(npc->object_in_spot(11), old_arrows); // no ammunition asked for
+}
+
+TEST_F(Duel_weapon, what_the_hands_cannot_hold_lies_at_its_feet) {
+    Game_object *sword = carried(duel_sword, 3);
+    carried(shield, 8);
+    Combat_schedule::ready_duel_weapon(npc, duel_bow, -1);
+    ASSERT_NE(npc->object_in_spot(3), nullptr);
+    EXPECT_EQ(npc->object_in_spot(3)->get_shapenum(), duel_bow);
+    ASSERT_EQ(sword->get_owner(), nullptr);
+    ASSERT_TRUE(sword->in_world());
+    EXPECT_LE(sword->get_tile().distance(npc->get_tile()), 3);
+}
+
+} // namespace
