@@ -162,3 +162,96 @@ void Combat_schedule::on_actor_died() {
     bool long_theme = secs > 15 && static_cast<uint32_t>(random_below(60)) < secs;
     start_music(long_theme ? closing_music_long : closing_music);
 }
+
+// --- The duel. ---
+
+namespace {
+
+enum {
+    practice_bow = 597,
+    practice_sword = 602,
+    practice_arrows = 722,
+    archery_target = 735,
+    training_dummy = 860,
+    duel_range = 24, // tiles to a practice target or another duellist
+    bouts_between_rests = 8
+};
+
+} // namespace
+
+Duel_schedule::Duel_schedule(Actor *n)
+    : Combat_schedule(n, Actor::duel_schedule), duel_start(n->get_tile()) {
+    music_done = true; // duels never start battle music
+}
+
+Duel_schedule::~Duel_schedule() = default;
+
+void Duel_schedule::collect_opponents() {
+    opponents.clear();
+    practice_target = nullptr;
+    attacks = 0;
+    int r = random_below(3);
+    if (r == 0) {
+        static const int targets[] = {archery_target};
+        practice_target = npc->find_closest(targets, 1, duel_range);
+        if (practice_target)
+            ready_duel_weapon(npc, practice_bow, practice_arrows);
+    }
+    if (!practice_target) {
+        ready_duel_weapon(npc, practice_sword, -1);
+        if (r == 1) {
+            static const int dummies[] = {training_dummy};
+            practice_target = npc->find_closest(dummies, 1, duel_range);
+        }
+    }
+    set_weapon();
+    if (Game_object *trg = practice_target.get()) {
+        npc->set_target(trg, false);
+        return;
+    }
+    Actor_vector nearby;
+    npc->find_nearby_actors(nearby, c_any, duel_range);
+    for (Actor *a : nearby) {
+        if (a == npc || a->get_schedule_type() != Actor::duel_schedule)
+            continue;
+        Game_object *their = a->get_target();
+        if (their && their != npc)
+            continue;
+        if (random_below(2))
+            opponents.push_back(a);
+        else
+            opponents.push_front(a);
+    }
+}
+
+void Duel_schedule::next_step() {
+    if (state == strike || state == fire) {
+        attacks++;
+        Game_object *trg = practice_target.get();
+        if (trg && trg->get_shapenum() == archery_target) {
+            int frame = trg->get_framenum();
+            // A hit shows on the target: the round starts over.
+            if (frame > 0 && frame % 3 == 0) {
+                attacks = 0;
+                trg->change_frame(0);
+            }
+        }
+        if (attacks % bouts_between_rests == 0) {
+            // Back to somewhere near the duel's spot between bouts.
+            npc->set_target(nullptr, false);
+            Tile_position near = duel_start;
+            near.tx = static_cast<short>(wrap_tile(near.tx + random_below(24) - 12));
+            near.ty = static_cast<short>(wrap_tile(near.ty + random_below(24) - 12));
+            Tile_position spot = Map_chunk::find_spot_near_object(near, 3, npc, 1, 0);
+            if (spot.tx != -1) {
+                int delay = random_below(2000);
+                if (npc->walk_path_to_tile(npc->get_tile(), spot, gwin->get_frame_delay(), delay, 0,
+                                           3))
+                    return;
+            }
+            npc->start(250, random_below(3000));
+            return;
+        }
+    }
+    Combat_schedule::next_step();
+}

@@ -5,6 +5,7 @@
 #include "actions.h"
 #include "actors.h"
 #include "schedules/basic.h"
+#include "schedules/combat.h"
 #include "schedules/crafts.h"
 #include "schedules/loiter.h"
 #include "schedules/preach.h"
@@ -89,6 +90,9 @@ std::unique_ptr<Schedule> make_schedule(Actor *npc, int type) {
             return std::make_unique<Eat_at_inn_schedule>(npc);
         case 30:
             return std::make_unique<Desk_schedule>(npc);
+        // Fighting.
+        case 27:
+            return std::make_unique<Duel_schedule>(npc);
         // The craftsmen.
         case 13:
             return std::make_unique<Forge_schedule>(npc);

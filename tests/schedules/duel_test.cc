@@ -53,6 +53,7 @@ protected:
                       int(straw_dummy), int(shield), int(Fire_field_effect::fire_field_shape)})
             w.shape(s).rle.assign(8, World_fixture::box(8, 8));
         w.shape(duel_arrows).shape_class = Shape_info::quantity_class;
+        w.shape(walker).shape_class = Shape_info::human_class; // found as actors
         w.sprite(7).assign(3, World_fixture::box(8, 8));
         auto &p = w.shape(platform);
         p.xtiles = p.ytiles = 8;
@@ -463,6 +464,167 @@ TEST_F(Duel_weapon, what_the_hands_cannot_hold_lies_at_its_feet) {
     ASSERT_EQ(sword->get_owner(), nullptr);
     ASSERT_TRUE(sword->in_world());
     EXPECT_LE(sword->get_tile().distance(npc->get_tile()), 3);
+}
+
+// --- The duel. ---
+
+// A seed whose first draw modulo n is r.
+unsigned seed_drawing(int n, int r) {
+    for (unsigned seed = 1;; seed++) {
+        std::srand(seed);
+        if (std::rand() % n == r)
+            return seed;
+    }
+}
+
+// The duel with its state at hand, as the fight would leave it.
+class Test_duel : public Duel_schedule {
+public:
+    using Duel_schedule::Duel_schedule;
+    void set_state(int s) { state = s; }
+};
+
+class Duel : public Combat_world {
+protected:
+    void SetUp() override {
+        Combat_world::SetUp();
+        npc = add_npc(40, 40, 0);
+    }
+    // The NPC in a duel; its first step taken.
+    Test_duel *start_duel(Actor *who) {
+        auto d = std::make_unique<Test_duel>(who);
+        Test_duel *duel = d.get();
+        who->set_schedule_type(Actor::duel_schedule, std::move(d));
+        return duel;
+    }
+    // Opponents are chosen with the first draw giving r.
+    void collect_with(Duel_schedule *duel, int r) {
+        std::srand(seed_drawing(3, r));
+        duel->collect_opponents();
+    }
+    Npc_actor *npc = nullptr;
+};
+
+TEST_F(Duel, starts_at_the_npcs_tile_without_battle_music) {
+    Duel_schedule duel(npc);
+    EXPECT_EQ(duel.get_duel_start(), npc->get_tile());
+    EXPECT_EQ(duel.get_attacks(), 0);
+    EXPECT_EQ(duel.get_prev_schedule(), Actor::duel_schedule);
+    EXPECT_TRUE(duel.get_music_done());
+    duel.start_battle();
+    EXPECT_TRUE(player->started.empty());
+}
+
+TEST_F(Duel, is_what_the_duel_type_builds) {
+    std::unique_ptr<Schedule> s = make_schedule(npc, Actor::duel_schedule);
+    EXPECT_NE(dynamic_cast<Duel_schedule *>(s.get()), nullptr);
+}
+
+TEST_F(Duel, chooses_a_practice_target_and_its_weapon) {
+    struct Case {
+        int r;
+        bool target_near, dummy_near;
+        int weapon;
+        int practice; // shape of the practice target, 0 for none
+    } cases[] = {
+        {0, true, true, duel_bow, archery_target},
+        {0, false, true, duel_sword, 0},
+        {1, true, true, duel_sword, straw_dummy},
+        {1, true, false, duel_sword, 0},
+        {2, true, true, duel_sword, 0},
+    };
+    int num = 10;
+    for (const Case &c : cases) {
+        npc = add_npc(40, 40, 0, num++); // with empty hands
+        Game_object *target = c.target_near ? place(archery_target, 45, 40) : nullptr;
+        Game_object *dummy = c.dummy_near ? place(straw_dummy, 35, 40) : nullptr;
+        Duel_schedule duel(npc);
+        collect_with(&duel, c.r);
+        Game_object *hand = npc->object_in_spot(3);
+        ASSERT_NE(hand, nullptr) << c.r;
+        EXPECT_EQ(hand->get_shapenum(), c.weapon) << c.r;
+        Game_object *practice = duel.get_practice_target();
+        EXPECT_EQ(practice ? practice->get_shapenum() : 0, c.practice) << c.r;
+        EXPECT_EQ(npc->get_target(), practice) << c.r;
+        Game_object *ammo = npc->object_in_spot(11);
+        if (c.weapon == duel_bow) {
+            ASSERT_NE(ammo, nullptr);
+            EXPECT_EQ(ammo->get_shapenum(), duel_arrows);
+            EXPECT_GE(ammo->get_quantity(), 1);
+            EXPECT_LE(ammo->get_quantity(), 3);
+        } else {
+            EXPECT_EQ(ammo, nullptr) << c.r;
+        }
+        for (Game_object *obj : {target, dummy})
+            if (obj)
+                obj->remove_this();
+        npc->remove_this(true);
+    }
+}
+
+TEST_F(Duel, two_duellists_take_each_other) {
+    Npc_actor *other = add_npc(44, 40, 0, 3);
+    Npc_actor *busy = add_npc(42, 42, 0, 4); // duels someone else
+    Npc_actor *bystander = add_npc(38, 40, 0, 5);
+    Npc_actor *far = add_npc(40, 65, 0, 6);
+    Duel_schedule duel(npc);
+    for (Npc_actor *a : {other, busy, far})
+        a->set_schedule_type(Actor::duel_schedule, std::make_unique<Duel_schedule>(a));
+    bystander->set_schedule_type(Actor::stand_schedule);
+    busy->set_target(bystander);
+    other->set_target(npc); // its own opponent still counts
+    collect_with(&duel, 2);
+    std::vector<Actor *> found;
+    for (const Object_handle<Actor> &h : duel.get_opponents())
+        found.push_back(h.get());
+    EXPECT_EQ(found, std::vector<Actor *>{other});
+    EXPECT_EQ(duel.get_practice_target(), nullptr);
+}
+
+TEST_F(Duel, every_eighth_attack_walks_back_near_the_duel_spot) {
+    Game_object *dummy = place(straw_dummy, 41, 40);
+    Test_duel *duel = start_duel(npc);
+    collect_with(duel, 1);
+    ASSERT_EQ(duel->get_practice_target(), dummy);
+    Tile_position start = duel->get_duel_start();
+    for (int round = 1; round <= 3; round++) {
+        npc->move(start.tx + 30, start.ty, 0); // the fight has taken it away
+        npc->set_target(dummy);
+        for (int i = 1; i <= 8; i++) {
+            duel->set_state(i % 2 ? Combat_schedule::strike : Combat_schedule::fire);
+            npc->run_schedule_step();
+        }
+        EXPECT_EQ(duel->get_attacks(), 8 * round);
+        EXPECT_EQ(npc->get_target(), nullptr) << round;
+        Tile_position to = npc->destination();
+        EXPECT_NE(to, npc->get_tile()) << round;
+        EXPECT_LE(to.distance(start), 12 + 3) << round;
+    }
+}
+
+TEST_F(Duel, a_target_showing_a_hit_starts_the_round_over) {
+    struct Case {
+        int frame;
+        bool reset;
+    } cases[] = {{0, false}, {2, false}, {3, true}, {4, false}, {6, true}};
+    for (const Case &c : cases) {
+        Game_object *target = place(archery_target, 44, 40);
+        Test_duel *duel = start_duel(npc);
+        collect_with(duel, 0);
+        ASSERT_EQ(duel->get_practice_target(), target);
+        npc->move(50, 40, 0);
+        target->change_frame(c.frame);
+        duel->set_state(Combat_schedule::strike);
+        npc->run_schedule_step();
+        EXPECT_EQ(duel->get_attacks(), c.reset ? 0 : 1) << c.frame;
+        EXPECT_EQ(target->get_framenum(), c.reset ? 0 : c.frame) << c.frame;
+        if (c.reset) {
+            EXPECT_EQ(npc->get_target(), nullptr);
+            EXPECT_LE(npc->destination().distance(duel->get_duel_start()), 12 + 3);
+        }
+        npc->set_schedule_type(Actor::stand_schedule);
+        target->remove_this();
+    }
 }
 
 } // namespace
