@@ -627,4 +627,13 @@ TEST_F(Duel, a_target_showing_a_hit_starts_the_round_over) {
     }
 }
 
+TEST_F(Duel, its_end_hands_out_no_weapons) {
+    // Ending the avatar's duel looks for foes the plain way, not the duel's.
+    avatar->set_schedule_type(Actor::duel_schedule);
+    ASSERT_NE(dynamic_cast<Duel_schedule *>(avatar->get_schedule()), nullptr);
+    avatar->set_schedule_type(Actor::stand_schedule);
+    EXPECT_EQ(avatar->object_in_spot(3), nullptr);
+    EXPECT_TRUE(avatar->get_objects().is_empty());
+}
+
 } // namespace
