@@ -17,6 +17,7 @@
 #include "effects/showcase.h"
 #include "effects/weather.h"
 #include "files/utils.h"
+#include "gameclk.h"
 #include "gamemap.h"
 #include "gamewin.h"
 #include "objects/chunks.h"
@@ -31,6 +32,7 @@
 #include "support/archive_builder.h"
 #include "support/world/demo_run.h"
 #include "support/world/demo_world.h"
+#include "support/world/usecode_recorder.h"
 #include "ticks.h"
 #include "video/ibuf8.h"
 #include "video/input.h"
@@ -121,7 +123,7 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
         // The avatar stands at the start, read from the characters' file.
         ASSERT_NE(gw->get_main_actor(), nullptr);
         EXPECT_EQ(gw->get_main_actor()->get_tile(), Tile_position(D::avatar_tx, D::avatar_ty, 0));
-        EXPECT_EQ(gw->get_num_npcs(), 8);
+        EXPECT_EQ(gw->get_num_npcs(), 9);
         // Alda and Brom travel with the avatar; Cael has his day's list.
         Actor *party[9];
         ASSERT_EQ(gw->get_party(party, false), 2);
@@ -299,6 +301,79 @@ TEST_F(End_to_end, TheHousePeopleSleepEatAndWait) {
                    {event(Input_event::quit), nullptr}};
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(checked, 1) << out;
+}
+
+TEST_F(End_to_end, AtDuskTheLampLighterWalksToHisLampAndReachesUpToIt) {
+    Ticks::use_virtual(1000);
+    std::unique_ptr<Usecode_recorder> scripts;
+    Game_window *gw = nullptr;
+    Actor *hob = nullptr, *watchman = nullptr;
+    Game_object *lamp = nullptr;
+    int sent_at = -1, lit_at = -1, reach_pose = -1, reach_distance = -1;
+    bool watchman_drawn = false;
+    std::string said;
+    auto dusk = [&] {
+        gw = Game_window::get_instance();
+        ASSERT_NE(gw, nullptr);
+        hob = gw->get_npc(8);
+        watchman = gw->get_npc(4);
+        ASSERT_TRUE(hob && watchman);
+        EXPECT_EQ(hob->get_npc_name(), "Hob");
+        Object_vector lamps;
+        hob->find_nearby(lamps, D::lamp, 20, 0);
+        ASSERT_EQ(lamps.size(), 1u);
+        lamp = lamps[0];
+        EXPECT_EQ(lamp->get_tile(), Tile_position(D::lamp_tx, D::lamp_ty, 0));
+        EXPECT_EQ(hob->get_tile().distance(lamp->get_tile()), 2); // his round passes it by
+        gw->get_clock()->set_time(0, 17, 59);
+        // The lamp's own script would light it; here the call is only seen.
+        scripts = std::make_unique<Usecode_recorder>();
+        scripts->on_call = [&](int id, Game_object *item, int event) {
+            if (item != lamp || lit_at >= 0)
+                return;
+            EXPECT_EQ(id, D::lamp);
+            EXPECT_EQ(event, 1);
+            lit_at = gw->get_clock()->get_total_minutes();
+            reach_pose = hob->get_framenum() & 15;
+            reach_distance = hob->get_tile().distance(lamp->get_tile());
+            if (Text_effect *t = gw->get_effects()->find_item_text(hob))
+                said = t->get_msg();
+        };
+    };
+    size_t quit_step = 0;
+    auto watch = [&] {
+        auto *work = dynamic_cast<Street_maintenance_schedule *>(hob->get_schedule());
+        if (work && sent_at < 0) {
+            EXPECT_EQ(work->get_target(), lamp);
+            sent_at = gw->get_clock()->get_total_minutes();
+        }
+        watchman_drawn |= watchman->get_schedule_type() == Schedule::street_maintenance_type;
+        if (lit_at >= 0)
+            input.next = quit_step;
+    };
+    input.steps.push_back({Input_event(), dusk});
+    for (int i = 0; i < 3600; ++i) { // three minutes at most
+        input.steps.push_back({event(Input_event::other), nullptr});
+        input.steps.push_back({Input_event(), watch});
+    }
+    quit_step = input.steps.size();
+    input.steps.push_back({Input_event(), [&] { scripts.reset(); }});
+    input.steps.push_back({event(Input_event::quit), nullptr});
+    EXPECT_EQ(run(), 0);
+    Ticks::use_real();
+    // Sent at dusk, not before; he walked over and reached up to it.
+    EXPECT_GE(sent_at, 18 * 60) << out;
+    ASSERT_GE(lit_at, sent_at) << out;
+    // People the avatar has not met go by their shape's name.
+    const size_t walking = out.find("avatar walking for street maintenance");
+    EXPECT_NE(walking, std::string::npos);
+    EXPECT_NE(out.find("avatar about to perform street maintenance", walking), std::string::npos);
+    EXPECT_EQ(reach_distance, 1);
+    EXPECT_EQ(reach_pose, 3);
+    EXPECT_TRUE(said == "Light for the night." || said == "There, now folk can see." ||
+                said == "One more lit.")
+        << said;
+    EXPECT_FALSE(watchman_drawn);
 }
 
 // Counts the pixels of one colour in a rectangle of the window's buffer.

@@ -29,6 +29,8 @@ using Block = Shape_builder::Block;
 constexpr unsigned char clear = 255;
 // Bits of the shape information's tfa bytes.
 constexpr int tfa0_solid = 1 << 3, tfa0_water = 1 << 4, tfa1_door = 1 << 5;
+// The item texts a worker says at a lamp.
+constexpr int lamp_lines = 1137;
 
 // A small fixed generator, so the tree is the same on every build.
 struct Mix {
@@ -257,8 +259,22 @@ Block flowers_frame(int frame) {
     return b;
 }
 
-// A person: standing, two walking poses and the rest as standing; frames
-// 0-15 face north, 16-31 south.
+// A lamp on a post: dark glass in frame 0, a flame in frame 1.
+Block lamp_frame(int frame) {
+    const int w = 12, h = 34;
+    Block b = Block::solid(w, h, clear, w - 1, h - 1);
+    fill(b, 5, 10, 2, 23, grey(3));
+    fill(b, 3, h - 3, 6, 2, grey(5)); // the foot
+    fill(b, 2, 0, 8, 2, grey(2));     // the cap
+    fill(b, 3, 2, 6, 8, grey(6));
+    fill(b, 4, 3, 4, 6, frame ? ramp(Demo_world::hue_yellow, 14) : grey(1));
+    if (frame)
+        fill(b, 5, 5, 2, 3, 236); // the flame flickers with the fire colours
+    return b;
+}
+
+// A person: standing, two walking poses, an arm raised (pose 3) and the
+// rest as standing; frames 0-15 face north, 16-31 south.
 Block person_frame(int frame) {
     const int pose = frame & 15, south = (frame & 16) != 0;
     Block b = Block::solid(14, 26, clear, 13, 25);
@@ -267,7 +283,10 @@ Block person_frame(int frame) {
     fill(b, 7, 17, 2, 7 - legs, ramp(Demo_world::hue_earth, 4));
     fill(b, 3, 9, 7, 9, ramp(Demo_world::hue_cyan, 7));
     fill(b, 2, 10, 1, 6, ramp(Demo_world::hue_skin, 9));
-    fill(b, 10, 10, 1, 6, ramp(Demo_world::hue_skin, 9));
+    if (pose == 3)
+        fill(b, 10, 2, 1, 8, ramp(Demo_world::hue_skin, 9));
+    else
+        fill(b, 10, 10, 1, 6, ramp(Demo_world::hue_skin, 9));
     disc(b, 6, 5, 3, south ? ramp(Demo_world::hue_skin, 10) : ramp(Demo_world::hue_earth, 6));
     if (south) {
         dot(b, 5, 5, grey(0));
@@ -495,7 +514,7 @@ Bytes npc_file() {
     const Person people[] = {
         {"Alda", 406, 2486, 0x30}, {"Brom", 411, 2484, 0x20}, {"Cael", 420, 2496, 0x10}};
     const int count = 1 + static_cast<int>(sizeof(people) / sizeof(people[0]));
-    Bytes file = {static_cast<unsigned char>(count + 4), 0, 0, 0};
+    Bytes file = {0, 0, 0, 0}; // the count is put in at the end
     Main_actor av("Avatar", Demo_world::avatar, 0, 1024);
     av.set_type_flags(0x20);
     av.set_frame(16);
@@ -540,24 +559,39 @@ Bytes npc_file() {
         npc.set_schedule_loc(Tile_position(p.tx, p.ty, 0));
         World_builder::append(file, actor_record(npc, p.tx, p.ty));
     }
+    // The lamp-lighter paces beside his lamp.
+    const int lighter_num = count + 4;
+    Npc_actor hob("Hob", Demo_world::avatar, lighter_num, 1024 + lighter_num);
+    hob.set_frame(0x10);
+    set_stats(hob, 15, 15, 12, 10);
+    hob.set_schedule_type(2); // vertical pacing
+    hob.set_next_schedule(255);
+    hob.set_schedule_loc(Tile_position(Demo_world::lighter_tx, Demo_world::lighter_ty, 0));
+    World_builder::append(file, actor_record(hob, Demo_world::lighter_tx, Demo_world::lighter_ty));
+    put16(file, 0, lighter_num + 1);
     return file;
 }
 
 // The daily lists: Cael (NPC 3) loiters outside in the morning and walks
-// into the house, through its door, at noon. Written by the engine's own
-// entry codec.
+// into the house, through its door, at noon; at dusk Hob (NPC 8) takes up
+// his pacing by the lamp afresh. Written by the engine's own entry codec.
 Bytes schedule_file() {
-    const int npcs = 5; // the watchman last, with none
     struct Change {
-        int period, type, tx, ty;
+        int npc, period, type, tx, ty;
     };
-    const Change cael[] = {{3, Actor::loiter_schedule, 420, 2496},
-                           {4, Actor::loiter_schedule, 405, 2488}};
+    const Change changes[] = {{3, 3, Actor::loiter_schedule, 420, 2496},
+                              {3, 4, Actor::loiter_schedule, 405, 2488},
+                              {8, 6, 2, Demo_world::lighter_tx, Demo_world::lighter_ty}};
+    const int npcs = 9; // the avatar and NPCs 1 to 8
     Bytes b(4 + 2 * npcs, 0);
     put32(b, 0, npcs);
-    put16(b, 4 + 2 * 3, 2); // NPCs 1 and 2 have none, NPC 3 two
-    put16(b, 4 + 2 * 4, 2);
-    for (const Change &c : cael) {
+    for (int i = 1; i < npcs; ++i) {
+        int end = 0;
+        for (const Change &c : changes)
+            end += c.npc <= i;
+        put16(b, 4 + 2 * i, end);
+    }
+    for (const Change &c : changes) {
         Schedule_entry e;
         e.set(c.tx, c.ty, c.type, c.period);
         unsigned char out[Schedule_entry::file_size];
@@ -682,6 +716,7 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
         {egg, {egg_frame()}, 1, 1, 0, 7, 0, 0, 0, 0, false, "egg"},
         {rock, {rock_frame()}, 1, 1, 1, 0, tfa0_solid, 0, 90, 0, false, "rock"},
         {flowers, {flowers_frame(0), flowers_frame(1)}, 1, 1, 0, 0, 0, 0, 0, 0, false, "flowers"},
+        {lamp, {lamp_frame(0), lamp_frame(1)}, 1, 1, 4, 0, tfa0_solid, 0, 0, 0, false, "lamp post"},
         {path_marker,
          {egg_frame(), egg_frame(), egg_frame()},
          1,
@@ -715,6 +750,11 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     shapes[avatar] = entry_of(person);
     info.tfa(avatar, 4 << 5, 13, 0); // human, four lifts tall
     names[avatar] = text_bytes("avatar");
+    // After the names: what the lamp-lighter says at his work.
+    names.resize(lamp_lines + 3);
+    names[lamp_lines] = text_bytes("Light for the night.");
+    names[lamp_lines + 1] = text_bytes("There, now folk can see.");
+    names[lamp_lines + 2] = text_bytes("One more lit.");
     info.tfa(num_shapes - 1, 0, 0, 0); // every shape gets a record
     info.wgtvol(num_shapes - 1, 0, 0);
     Shape_builder::write_flex(stat + "/shapes.vga", shapes);
@@ -825,13 +865,16 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
                 (cx == tree_tx / 16 && cy == tree_ty / 16) || (cx == 23 && cy == 160) ||
                 (cx == 33 && cy == 153))
                 continue;
+            // The lamp's chunk stays clear; its draws are made all the
+            // same, so the woods elsewhere keep their places.
+            const bool clearing = cx == lamp_tx / 16 && cy == lamp_ty / 16;
             const int n = 2 + m.next(3);
             for (int i = 0; i < n; ++i) {
                 const int tx = 2 + m.next(13), ty = 2 + m.next(13);
-                if (m.next(4) == 0)
-                    world.add_fixed(cx, cy, tx, ty, 0, rock, 0);
-                else
-                    world.add_fixed(cx, cy, tx, ty, 0, tree, m.next(2));
+                const bool is_rock = m.next(4) == 0;
+                const int frame = is_rock ? 0 : m.next(2);
+                if (!clearing)
+                    world.add_fixed(cx, cy, tx, ty, 0, is_rock ? rock : tree, frame);
             }
         }
     // The lone tree of the tests, in the chunk east of the house.
@@ -889,6 +932,7 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     plain(ox + door_tx, oy + house_ty1 + 1, door, 0, 0, 0);
     for (int i = 0; i < 6; ++i)
         plain(ox + 2 + i * 2, oy + 14, flowers, i % 2, 0, 0);
+    plain(lamp_tx, lamp_ty, lamp, 0, 0, 0);
     // The watchman's path: markers 0 to 2, the last turning him back.
     for (int i = 0; i < 3; ++i)
         plain(patrol_tx0 + 1 + 6 * i, patrol_ty, path_marker, i, 0, i == 2 ? 7 : 0);

@@ -36,6 +36,9 @@ public:
         rock = 163,
         flowers = 164,
         path_marker = 607, // frame: the path number; quality: what the marker asks
+        // A street lamp (frame 0 dark, 1 lit) under a number the night's
+        // street maintenance works.
+        lamp = 322,
         avatar = 721,
         num_shapes = 1100
     };
@@ -58,6 +61,11 @@ public:
     static constexpr int sleeper_tx = 410, sleeper_ty = 2487;
     static constexpr int diner_tx = 406, diner_ty = 2489;
     static constexpr int waiter_tx = 409, waiter_ty = 2490;
+    // The lamp west of the house and its lamp-lighter (NPC 8), who paces
+    // beside it; at dusk he walks over and reaches up to it. It stands more
+    // than 20 tiles from the watchman's round, so he is not drawn to it.
+    static constexpr int lamp_tx = 396, lamp_ty = 2484;
+    static constexpr int lighter_tx = 394, lighter_ty = 2485;
     static constexpr const char *identity = "QUARNDEMO";
     static constexpr const char *item_name_file = "text.flx";
 
