@@ -113,21 +113,83 @@ bool Object_distance_less::operator()(Game_object *a, Game_object *b) const {
     return a->get_tile().distance(pos) < b->get_tile().distance(pos);
 }
 
+namespace {
+
+// Tiles from t to the nearest tile of the span [lo, lo + 16) on one axis.
+int gap_to_chunk(int t, int lo) {
+    return t < lo ? lo - t : t >= lo + c_tiles_per_chunk ? t - (lo + c_tiles_per_chunk - 1) : 0;
+}
+
+} // namespace
+
+// One pass for all the shapes, the chunks nearest first, and none whose
+// nearest tile lies beyond the best found so far. The answer is the one a
+// search shape by shape would give: the nearest, and in a tie the earliest
+// shape of the list, then the first chunk in row order, then the first in
+// the chunk's list.
 Game_object *Game_object::find_closest(const int *shapenums, int num_shapes, int dist) {
-    Object_vector vec;
-    for (int i = 0; i < num_shapes; i++)
-        find_nearby(vec, shapenums[i], dist, 0xb0, c_any, c_any);
-    Tile_position pos = get_tile();
-    Game_object *closest = nullptr;
-    int best = 10000;
-    for (Game_object *obj : vec) {
-        int d = obj->get_tile().distance(pos);
-        if (d < best) {
-            best = d;
-            closest = obj;
+    if (num_shapes <= 0)
+        return nullptr;
+    if (dist < 0)
+        dist = 24;
+    const Tile_position pos = get_tile();
+    const int x0 = std::max(0, pos.tx - dist), x1 = std::min(c_num_tiles, pos.tx + dist + 1);
+    const int y0 = std::max(0, pos.ty - dist), y1 = std::min(c_num_tiles, pos.ty + dist + 1);
+    if (x0 >= x1 || y0 >= y1)
+        return nullptr;
+    const int cx0 = x0 / c_tiles_per_chunk, cx1 = (x1 - 1) / c_tiles_per_chunk;
+    const int cy0 = y0 / c_tiles_per_chunk, cy1 = (y1 - 1) / c_tiles_per_chunk;
+    const int pcx = pos.tx / c_tiles_per_chunk, pcy = pos.ty / c_tiles_per_chunk;
+    Game_object *best = nullptr;
+    int best_d = 0, best_shape = 0, best_chunk = 0;
+    auto search_chunk = [&](int cx, int cy) {
+        const int reach = std::max(gap_to_chunk(pos.tx, cx * c_tiles_per_chunk),
+                                   gap_to_chunk(pos.ty, cy * c_tiles_per_chunk));
+        if (best && reach > best_d)
+            return;
+        const int order = (cy - cy0) * (cx1 - cx0 + 1) + (cx - cx0);
+        Object_iterator next(gmap->get_chunk(cx, cy)->get_objects());
+        while (Game_object *obj = next.get_next()) {
+            const int shnum = obj->get_shapenum();
+            int which = 0;
+            while (which < num_shapes && shapenums[which] >= 0 && shapenums[which] != shnum)
+                which++;
+            if (which == num_shapes)
+                continue;
+            const Tile_position t = obj->get_tile();
+            if (t.tx < x0 || t.tx >= x1 || t.ty < y0 || t.ty >= y1)
+                continue;
+            const int d = t.distance(pos);
+            if (best &&
+                (d > best_d || (d == best_d && (which > best_shape ||
+                                                (which == best_shape && order >= best_chunk)))))
+                continue;
+            if (!check_search_mask(obj, 0xb0))
+                continue;
+            best = obj;
+            best_d = d;
+            best_shape = which;
+            best_chunk = order;
+        }
+    };
+    const int rings = std::max(std::max(pcx - cx0, cx1 - pcx), std::max(pcy - cy0, cy1 - pcy));
+    for (int r = 0; r <= rings; r++) {
+        // Every chunk of ring r lies at least this far off on one axis.
+        if (best && r > 0 && (r - 1) * c_tiles_per_chunk + 1 > best_d)
+            break;
+        for (int cy = std::max(cy0, pcy - r); cy <= std::min(cy1, pcy + r); cy++) {
+            if (cy == pcy - r || cy == pcy + r) {
+                for (int cx = std::max(cx0, pcx - r); cx <= std::min(cx1, pcx + r); cx++)
+                    search_chunk(cx, cy);
+                continue;
+            }
+            if (pcx - r >= cx0)
+                search_chunk(pcx - r, cy);
+            if (pcx + r <= cx1)
+                search_chunk(pcx + r, cy);
         }
     }
-    return closest;
+    return best;
 }
 
 Game_object *Game_object::find_closest_list(Object_vector &vec, const int *shapenums,

@@ -261,4 +261,82 @@ TEST_F(Searches, ClosestOfSeveralShapes) {
     EXPECT_EQ(held.size(), 2u);
 }
 
+// The closest object as a search shape by shape finds it: all the objects
+// of the first shape in chunk order, then those of the next, and the first
+// of the nearest among them.
+Game_object *closest_by_model(Game_object *me, const int *shapes, int count, int dist) {
+    Object_vector vec;
+    for (int i = 0; i < count; i++)
+        me->find_nearby(vec, shapes[i], dist, 0xb0, c_any, c_any);
+    Game_object *best = nullptr;
+    int best_d = 0;
+    for (Game_object *obj : vec) {
+        const int d = obj->get_tile().distance(me->get_tile());
+        if (!best || d < best_d) {
+            best = obj;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+TEST_F(Searches, ClosestTiesAcrossAChunkBorderGoToTheEarlierShapeThenTheEarlierChunk) {
+    // Two objects one tile off on each side of the border between chunks
+    // (0, 2) and (1, 2), the searcher beside the border.
+    struct Case {
+        int me_x, west_shape, east_shape;
+        int shapes[2];
+        bool west_wins;
+    };
+    const Case cases[] = {
+        {15, bones, item, {item, bones}, false}, // the shape first in the list
+        {15, item, bones, {item, bones}, true},
+        {16, item, item, {item, bones}, true}, // the same shape: the chunk first in row order
+        {15, item, item, {bones, item}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.me_x * 100 + c.west_shape);
+        Game_object *me = place(other, c.me_x, 40);
+        Game_object *west = place(c.west_shape, c.me_x - 1, 40);
+        Game_object *east = place(c.east_shape, c.me_x + 1, 40);
+        EXPECT_EQ(closest_by_model(me, c.shapes, 2, 24), c.west_wins ? west : east);
+        EXPECT_EQ(me->find_closest(c.shapes, 2), c.west_wins ? west : east);
+        for (Game_object *o : {me, west, east})
+            o->remove_this();
+    }
+}
+
+TEST_F(Searches, ClosestMatchesTheShapeByShapeSearchInACrowdedBlock) {
+    // A crowded block with many ties, at a corner of the world and in its
+    // middle; some objects hidden, invisible or eggs.
+    std::srand(11);
+    const int kinds[] = {item, egg_shape, hidden, other, bones};
+    std::vector<Game_object *> all;
+    for (const Tile_position corner : {Tile_position(0, 0, 0), Tile_position(1000, 1000, 0)})
+        for (int i = 0; i < 1500; i++) {
+            Game_object *obj = place(kinds[std::rand() % 5], corner.tx + std::rand() % 80,
+                                     corner.ty + std::rand() % 80, std::rand() % 3);
+            if (std::rand() % 10 == 0)
+                obj->set_flag(invisible_flag);
+            all.push_back(obj);
+        }
+    const int lists[][3] = {{item, -1, -1},     {bones, item, -1},   {item, bones, other},
+                            {hidden, item, -1}, {egg_shape, -1, -1}, {other, other, -1},
+                            {bones, c_any, -1}, {person, -1, -1}};
+    const int counts[] = {1, 2, 3, 2, 1, 2, 2, 1};
+    const int dists[] = {-1, 0, 1, 3, 8, 15, 16, 20, 24, 32};
+    int found = 0;
+    for (int round = 0; round < 400; round++) {
+        Game_object *me = all[std::rand() % all.size()];
+        const int dist = dists[std::rand() % 10];
+        const int which = std::rand() % 8;
+        Game_object *want = closest_by_model(me, lists[which], counts[which], dist);
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << " list " << which << " dist " << dist);
+        ASSERT_EQ(me->find_closest(lists[which], counts[which], dist), want);
+        found += want != nullptr;
+    }
+    EXPECT_GT(found, 200); // most rounds find one
+}
+
 } // namespace
