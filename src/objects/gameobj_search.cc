@@ -1,6 +1,7 @@
 // Searches for objects around a tile: by shape, quality, frame and a mask
 // of the kinds of object that may be found.
 #include <algorithm>
+#include <cstdint>
 
 #include "actors.h"
 #include "gamemap.h"
@@ -140,6 +141,19 @@ Game_object *Game_object::find_closest(const int *shapenums, int num_shapes, int
     const int cx0 = x0 / c_tiles_per_chunk, cx1 = (x1 - 1) / c_tiles_per_chunk;
     const int cy0 = y0 / c_tiles_per_chunk, cy1 = (y1 - 1) / c_tiles_per_chunk;
     const int pcx = pos.tx / c_tiles_per_chunk, pcy = pos.ty / c_tiles_per_chunk;
+    // The shapes asked for as bits, so that most objects are passed over at
+    // one test; a shape meaning any, or one past the bits, is looked up in
+    // the list for every object.
+    constexpr int bit_shapes = 2048;
+    uint64_t wanted[bit_shapes / 64] = {};
+    bool use_bits = true;
+    for (int i = 0; i < num_shapes; i++) {
+        const int s = shapenums[i];
+        if (s < 0 || s >= bit_shapes)
+            use_bits = false;
+        else
+            wanted[s >> 6] |= uint64_t(1) << (s & 63);
+    }
     Game_object *best = nullptr;
     int best_d = 0, best_shape = 0, best_chunk = 0;
     auto search_chunk = [&](int cx, int cy) {
@@ -151,6 +165,9 @@ Game_object *Game_object::find_closest(const int *shapenums, int num_shapes, int
         Object_iterator next(gmap->get_chunk(cx, cy)->get_objects());
         while (Game_object *obj = next.get_next()) {
             const int shnum = obj->get_shapenum();
+            if (use_bits && (static_cast<unsigned>(shnum) >= unsigned(bit_shapes) ||
+                             !((wanted[shnum >> 6] >> (shnum & 63)) & 1)))
+                continue;
             int which = 0;
             while (which < num_shapes && shapenums[which] >= 0 && shapenums[which] != shnum)
                 which++;
