@@ -14,6 +14,14 @@
 
 #include <cstdint>
 
+// The vector paths: x86-64's baseline SSE2, unless the build asks for the
+// portable code alone (which the handheld runs, and a test checks here).
+#if defined(__SSE2__) && !defined(QUARN_SCALE_PORTABLE)
+#define QUARN_SCALE_SSE2 1
+#else
+#define QUARN_SCALE_SSE2 0
+#endif
+
 // Widens (x, y, w, h) by the given margins, then cuts it to a source of
 // width x height pixels and to a destination of dest_w x dest_h pixels
 // enlarged by factor. Returns false when nothing is left.
