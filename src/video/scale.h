@@ -21,6 +21,12 @@
 #else
 #define QUARN_SCALE_SSE2 0
 #endif
+// AVX2 kernels, chosen at run time, where the build adds them.
+#if QUARN_SCALE_SSE2 && defined(QUARN_SCALE_WITH_AVX2)
+#define QUARN_SCALE_AVX2 1
+#else
+#define QUARN_SCALE_AVX2 0
+#endif
 
 // Widens (x, y, w, h) by the given margins, then cuts it to a source of
 // width x height pixels and to a destination of dest_w x dest_h pixels

@@ -12,6 +12,9 @@
 #if QUARN_SCALE_SSE2
 #include <emmintrin.h>
 #endif
+#if QUARN_SCALE_AVX2
+#include "video/scale_avx2.h"
+#endif
 
 namespace {
 
@@ -126,6 +129,15 @@ struct Sse_packer<Manip_xrgb> {
     }
 };
 
+#if QUARN_SCALE_AVX2
+template <class Manip>
+constexpr Scale_avx2_format avx2_format = Scale_avx2_format::xrgb;
+template <>
+constexpr Scale_avx2_format avx2_format<Manip_565> = Scale_avx2_format::rgb565;
+template <>
+constexpr Scale_avx2_format avx2_format<Manip_555> = Scale_avx2_format::rgb555;
+#endif
+
 template <class Manip, class = void>
 struct Has_sse_packer : std::false_type {};
 template <class Manip>
@@ -189,10 +201,17 @@ void bilinear_sse2(const uint8_t *src, int x, int y, int w, int h, int sline, in
     // w + 1 colours a row, whole vectors, and one lane more for the right
     // neighbours' unaligned loads. Kept from one call to the next; it only
     // ever grows.
-    const size_t stride = static_cast<size_t>(w + 8) / 8 * 8 + 8;
+    const size_t stride = static_cast<size_t>(w + 16) / 16 * 16 + 32;
     static std::vector<uint16_t> planes;
     if (planes.size() < 6 * stride)
         planes.assign(6 * stride, 0);
+#if QUARN_SCALE_AVX2
+    if (w >= 16 && scale_have_avx2()) {
+        scale_bilinear_avx2(avx2_format<Manip>, Plus, src, x, y, w, h, sline, sheight, dest, dline,
+                            table, planes.data(), stride);
+        return;
+    }
+#endif
     uint16_t *cur = planes.data(), *next = cur + 3 * stride;
     auto expand = [&](int row, uint16_t *to) {
         expand_planes(src + row * sline, x, w, sline, table, to, stride);
@@ -261,6 +280,13 @@ void bilinear_any(const uint8_t *src, int x, int y, int w, int h, int sline, int
 }
 
 } // namespace
+
+#if QUARN_SCALE_AVX2
+bool scale_have_avx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
 
 template <class Manip>
 void Scale_Bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
