@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if QUARN_SCALE_AVX2
+#include "video/scale_avx2.h"
+#endif
+
 namespace {
 
 // Writes each of w source pixels F times, on `rows` rows dline apart. The
@@ -80,8 +84,21 @@ bool scale_clip_rect(int &x, int &y, int &w, int &h, int margin_x, int margin_y,
     return w > 0 && h > 0;
 }
 
+#if QUARN_SCALE_AVX2
+bool scale_have_avx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
 void Scale_point(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                  uint8_t *dest, int dline, int factor) {
+#if QUARN_SCALE_AVX2
+    if (factor == 2 && w >= 32 && scale_have_avx2()) {
+        scale_point2_avx2(src, x, y, w, h, sline, dest, dline);
+        return;
+    }
+#endif
     for (int row = y; row < y + h; ++row)
         expand_row(src + row * sline + x, w, dest + row * factor * dline + x * factor, dline,
                    factor, factor);

@@ -15,6 +15,10 @@ enum class Scale_avx2_format {
 // Whether the processor (and the system) runs AVX2 code.
 bool scale_have_avx2();
 
+// Point at x2 for a rectangle at least 32 pixels wide.
+void scale_point2_avx2(const uint8_t *src, int x, int y, int w, int h, int sline, uint8_t *dest,
+                       int dline);
+
 // Bilinear, or BilinearPlus when plus, for a rectangle at least 16 pixels
 // wide (the arguments as the scalers'). table holds each palette colour as
 // red | blue << 16 in its low 32 bits and green in its high ones; planes

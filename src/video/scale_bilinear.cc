@@ -188,16 +188,30 @@ void expand_planes(const uint8_t *row, int x, int w, int sline, const uint64_t *
     expand_8(last, table, to + i, to + stride + i, to + 2 * stride + i);
 }
 
+// The palette as the expansion's table: each colour as red | blue << 16
+// and green << 32. Kept with the colours it was made from, and made again
+// only when they change (a fade), not for every rectangle.
+const uint64_t *colour_table(const SDL_Color *colors) {
+    static SDL_Color made_from[256];
+    static uint64_t table[256];
+    static bool made = false;
+    if (!made || std::memcmp(made_from, colors, sizeof made_from) != 0) {
+        std::memcpy(made_from, colors, sizeof made_from);
+        for (int i = 0; i < 256; ++i) {
+            const SDL_Color &c = colors[i];
+            table[i] = uint64_t(c.r) | uint64_t(c.b) << 16 | uint64_t(c.g) << 32;
+        }
+        made = true;
+    }
+    return table;
+}
+
 template <class Manip, bool Plus>
 void bilinear_sse2(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                    typename Manip::Pixel *dest, int dline, const Manip &manip) {
     using Packer = Sse_packer<Manip>;
     using Pixel = typename Packer::Pixel;
-    uint64_t table[256];
-    for (int i = 0; i < 256; ++i) {
-        const SDL_Color &c = manip.colors[i];
-        table[i] = uint64_t(c.r) | uint64_t(c.b) << 16 | uint64_t(c.g) << 32;
-    }
+    const uint64_t *table = colour_table(manip.colors);
     // w + 1 colours a row, whole vectors, and one lane more for the right
     // neighbours' unaligned loads. Kept from one call to the next; it only
     // ever grows.
@@ -280,13 +294,6 @@ void bilinear_any(const uint8_t *src, int x, int y, int w, int h, int sline, int
 }
 
 } // namespace
-
-#if QUARN_SCALE_AVX2
-bool scale_have_avx2() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
-#endif
 
 template <class Manip>
 void Scale_Bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,

@@ -380,3 +380,21 @@ TEST(ScaleTrueColour, EveryRoutineStaysInsideItsBuffers) {
         }
     }
 }
+
+TEST(ScaleBilinear, FollowsAPaletteChangedInPlace) {
+    // A fade changes the colours behind the same pointer: no colour may
+    // outlive its change, at any width.
+    for (int w : {4, 40}) {
+        std::vector<SDL_Color> pal = test_palette();
+        Picture pic(w, 3, 5);
+        std::vector<uint16_t> out(4 * w * 3);
+        const uint16_t expect[] = {0x0821, 0xf800};
+        for (uint16_t want : expect) {
+            Scale_Bilinear(pic.px.data(), 0, 0, w, 3, w, 3, out.data(), 2 * w,
+                           Manip_565(pal.data()));
+            for (uint16_t p : out)
+                ASSERT_EQ(p, want) << w;
+            pal[5] = {255, 0, 0, 0};
+        }
+    }
+}
