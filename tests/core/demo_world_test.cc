@@ -110,11 +110,11 @@ TEST_F(Demo_tree, HoldsEveryFileThatStartUpAndSetUpOpen) {
          {"identity", "npc.dat", "monsnpcs.dat", "schedule.dat", "gamewin.dat", "j4ireg6d"})
         EXPECT_TRUE(game.count(name)) << name;
     EXPECT_EQ(std::string(game["identity"].begin(), game["identity"].end()), D::identity);
-    // Nine story characters, the avatar first: each the fixed part of the
+    // Ten story characters, the avatar first: each the fixed part of the
     // initial game's form, with the avatar's tile in its first bytes.
     const Byte_vector &npcs = game["npc.dat"];
-    ASSERT_EQ(npcs.size(), 4u + 9 * 117u);
-    EXPECT_EQ(npcs[0], 9);
+    ASSERT_EQ(npcs.size(), 4u + 10 * 117u);
+    EXPECT_EQ(npcs[0], 10);
     EXPECT_EQ(npcs[4], (D::avatar_tx / 16 % 16) * 16 + D::avatar_tx % 16);
     EXPECT_EQ(npcs[5], (D::avatar_ty / 16 % 16) * 16 + D::avatar_ty % 16);
     const Byte_vector &win = game["gamewin.dat"];

@@ -24,6 +24,7 @@
 #include "objects/gameobj.h"
 #include "objects/objlist.h"
 #include "schedules/basic.h"
+#include "schedules/crafts.h"
 #include "schedules/sit.h"
 #include "schedules/waiter.h"
 #include "shapes/shapeinf.h"
@@ -123,7 +124,7 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
         // The avatar stands at the start, read from the characters' file.
         ASSERT_NE(gw->get_main_actor(), nullptr);
         EXPECT_EQ(gw->get_main_actor()->get_tile(), Tile_position(D::avatar_tx, D::avatar_ty, 0));
-        EXPECT_EQ(gw->get_num_npcs(), 9);
+        EXPECT_EQ(gw->get_num_npcs(), 10);
         // Alda and Brom travel with the avatar; Cael has his day's list.
         Actor *party[9];
         ASSERT_EQ(gw->get_party(party, false), 2);
@@ -374,6 +375,76 @@ TEST_F(End_to_end, AtDuskTheLampLighterWalksToHisLampAndReachesUpToIt) {
                 said == "One more lit.")
         << said;
     EXPECT_FALSE(watchman_drawn);
+}
+
+TEST_F(End_to_end, TheSmithWorksHisForgeRoundTheCycle) {
+    Ticks::use_virtual(1000);
+    Actor *smith = nullptr;
+    Game_object *pit = nullptr, *anvil = nullptr, *trough = nullptr;
+    std::vector<int> states;
+    int hottest_pit = 0, hottest_blank = 0, fullest_trough = 0;
+    bool blank_on_anvil = false, hammer_in_hand = false, tongs_in_hand = false;
+    size_t quit_step = 0;
+    auto find = [](Actor *near, int shape) {
+        Object_vector v;
+        near->find_nearby(v, shape, 12, 0);
+        return v.size() == 1 ? v[0] : nullptr;
+    };
+    auto meet = [&] {
+        Game_window *gw = Game_window::get_instance();
+        ASSERT_NE(gw, nullptr);
+        smith = gw->get_npc(9);
+        ASSERT_NE(smith, nullptr);
+        EXPECT_EQ(smith->get_npc_name(), "Ivor");
+        EXPECT_EQ(smith->get_schedule_type(), 13);
+        pit = find(smith, D::fire_pit);
+        anvil = find(smith, D::anvil);
+        trough = find(smith, D::trough);
+        ASSERT_TRUE(pit && anvil && trough && find(smith, D::bellows));
+        EXPECT_EQ(pit->get_tile(), Tile_position(D::fire_pit_tx, D::fire_pit_ty, 0));
+    };
+    auto watch = [&] {
+        auto *forge = dynamic_cast<Forge_schedule *>(smith->get_schedule());
+        ASSERT_NE(forge, nullptr);
+        if (states.empty() || states.back() != forge->get_state())
+            states.push_back(forge->get_state());
+        hottest_pit = std::max(hottest_pit, pit->get_framenum());
+        fullest_trough = std::max(fullest_trough, trough->get_framenum());
+        if (Game_object *b = forge->get_blank()) {
+            hottest_blank = std::max(hottest_blank, b->get_framenum());
+            const Rectangle top = anvil->get_footprint();
+            blank_on_anvil |= !b->get_owner() && b->get_tile().tx == top.x + 2 &&
+                              b->get_tile().ty == top.y && b->get_lift() == 1;
+        }
+        if (Game_object *held = smith->get_readied(8)) {
+            hammer_in_hand |= held->get_shapenum() == D::hammer;
+            tongs_in_hand |= held->get_shapenum() == D::tongs;
+        }
+        // Round the whole cycle and back at the fire.
+        if (std::find(states.begin(), states.end(), 10) != states.end() && states.back() == 1)
+            input.next = quit_step;
+    };
+    input.steps.push_back({Input_event(), meet});
+    for (int i = 0; i < 3600; ++i) { // three minutes at most
+        input.steps.push_back({event(Input_event::other), nullptr});
+        input.steps.push_back({Input_event(), watch});
+    }
+    quit_step = input.steps.size();
+    input.steps.push_back({event(Input_event::quit), nullptr});
+    EXPECT_EQ(run(), 0);
+    Ticks::use_real();
+    // Each state of the cycle in its order, from the walk with the blank
+    // to the fire on: bellows, tongs, anvil, hammer, hammering, trough,
+    // filling it (it starts dry), tongs, quenching, tongs away, the fire.
+    if (!states.empty() && states.front() == 0)
+        states.erase(states.begin());
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 1})) << out;
+    EXPECT_EQ(hottest_pit, 3);
+    EXPECT_EQ(hottest_blank, 4);
+    EXPECT_EQ(fullest_trough, 3);
+    EXPECT_TRUE(blank_on_anvil);
+    EXPECT_TRUE(hammer_in_hand);
+    EXPECT_TRUE(tongs_in_hand);
 }
 
 // Counts the pixels of one colour in a rectangle of the window's buffer.

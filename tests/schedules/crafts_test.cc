@@ -301,6 +301,40 @@ TEST_F(Bake, DoughIsKneadedBakedAndDisplayed) {
     EXPECT_EQ(s->get_state(), 6);
 }
 
+TEST_F(Bake, OnlyFiveLoavesAreShownTheSixthVanishesAtTheTable) {
+    place(1003, 14, 14);
+    place(831, 18, 10);
+    Game_object *display = place(633, 22, 14);
+    Bake_schedule *s = start();
+    std::vector<Game_object *> shown;
+    Object_handle<> sixth;
+    for (int i = 0; i < 200 && s->get_baked_count() < 6; i++) {
+        Game_object *item = s->get_state() == 5 ? s->get_dough_in_oven() : nullptr;
+        step(s);
+        if (!item)
+            continue;
+        if (s->get_baked_count() < 6)
+            shown.push_back(item);
+        else
+            sixth = item;
+    }
+    ASSERT_EQ(s->get_baked_count(), 6);
+    ASSERT_EQ(shown.size(), 5u);
+    for (Game_object *item : shown) {
+        EXPECT_EQ(item->get_shapenum(), Bake_schedule::baked_shape);
+        EXPECT_EQ(item->get_owner(), nullptr);
+        EXPECT_TRUE(item->in_world());
+        EXPECT_EQ(item->get_lift(), 1); // on the table's top
+        EXPECT_LE(item->get_tile().distance(display->get_tile()), 1);
+    }
+    // The sixth was baked like the rest, then taken away on the way.
+    ASSERT_TRUE(sixth.get());
+    EXPECT_EQ(sixth->get_shapenum(), Bake_schedule::baked_shape);
+    EXPECT_TRUE(w.gwin()->get_removed().contains(sixth.get()));
+    EXPECT_EQ(s->get_dough_in_oven(), nullptr);
+    EXPECT_EQ(s->get_state(), 6);
+}
+
 TEST_F(Bake, WithoutFlourOrOvenTheBakerGoesOn) {
     place(1018, 14, 14);
     Bake_schedule *s = start();

@@ -273,8 +273,77 @@ Block lamp_frame(int frame) {
     return b;
 }
 
-// A person: standing, two walking poses, an arm raised (pose 3) and the
-// rest as standing; frames 0-15 face north, 16-31 south.
+// ---- The smithy ------------------------------------------------------------
+
+// Glowing things go from cold grey (frame 0) through red and orange to the
+// cycling fire colours.
+unsigned char glow(int frame) {
+    switch (frame) {
+        case 0:
+            return grey(4);
+        case 1:
+            return ramp(Demo_world::hue_red, 8);
+        case 2:
+            return ramp(Demo_world::hue_orange, 11);
+        default:
+            return 234;
+    }
+}
+
+Block fire_pit_frame(int frame) {
+    Block b = box(3, 2, 1, ramp(Demo_world::hue_stone, 6), ramp(Demo_world::hue_stone, 4),
+                  ramp(Demo_world::hue_stone, 5));
+    fill(b, 3, 3, 18, 10, frame ? ramp(Demo_world::hue_red, 3) : grey(2));
+    Mix m(700);
+    for (int i = 0; i < 24; ++i)
+        dot(b, 3 + m.next(18), 3 + m.next(10), glow(frame));
+    return b;
+}
+
+Block bellows_frame(int frame) {
+    // Squeezed flatter as it blows.
+    Block b = box(2, 1, 1, ramp(Demo_world::hue_earth, 7 - frame), ramp(Demo_world::hue_wood, 4),
+                  ramp(Demo_world::hue_wood, 5));
+    fill(b, 2, 2 + frame, 12, 1, ramp(Demo_world::hue_earth, 3));
+    return b;
+}
+
+Block anvil_frame() {
+    Block b = box(3, 1, 1, grey(7), grey(3), grey(5));
+    fill(b, 0, 2, 3, 3, grey(9)); // the horn
+    return b;
+}
+
+Block trough_frame(int frame) {
+    Block b = box(2, 1, 1, ramp(Demo_world::hue_wood, 6), ramp(Demo_world::hue_wood, 4),
+                  ramp(Demo_world::hue_wood, 5));
+    fill(b, 2, 1, 12, 6, ramp(Demo_world::hue_wood, 2));
+    if (frame)
+        fill(b, 2, 7 - 2 * frame, 12, 2 * frame, static_cast<unsigned char>(226));
+    return b;
+}
+
+Block blank_frame(int frame) {
+    Block b = Block::solid(8, 4, clear, 7, 3);
+    fill(b, 0, 1, 7, 2, frame < 4 ? glow(frame) : ramp(Demo_world::hue_yellow, 14));
+    return b;
+}
+
+Block tool_frame(bool hammer) {
+    Block b = Block::solid(8, 8, clear, 7, 7);
+    for (int i = 0; i < 6; ++i)
+        dot(b, 1 + i, 6 - i, ramp(Demo_world::hue_wood, 5)); // the handle
+    if (hammer)
+        fill(b, 5, 0, 3, 3, grey(6));
+    else {
+        dot(b, 6, 0, grey(8));
+        dot(b, 7, 2, grey(8));
+    }
+    return b;
+}
+
+// A person: standing, two walking poses, an arm raised (pose 3), swings
+// (4-9) and the rest as standing; frames 0-15 face north, 16-31 south.
 Block person_frame(int frame) {
     const int pose = frame & 15, south = (frame & 16) != 0;
     Block b = Block::solid(14, 26, clear, 13, 25);
@@ -283,10 +352,18 @@ Block person_frame(int frame) {
     fill(b, 7, 17, 2, 7 - legs, ramp(Demo_world::hue_earth, 4));
     fill(b, 3, 9, 7, 9, ramp(Demo_world::hue_cyan, 7));
     fill(b, 2, 10, 1, 6, ramp(Demo_world::hue_skin, 9));
+    // The right arm: raised (3), then through a swing, high to low.
+    const unsigned char arm = ramp(Demo_world::hue_skin, 9);
     if (pose == 3)
-        fill(b, 10, 2, 1, 8, ramp(Demo_world::hue_skin, 9));
+        fill(b, 10, 2, 1, 8, arm);
+    else if (pose == 4 || pose == 7)
+        fill(b, 11, 4, 1, 6, arm);
+    else if (pose == 5 || pose == 8)
+        fill(b, 10, 10, 4, 1, arm);
+    else if (pose == 6 || pose == 9)
+        fill(b, 11, 11, 1, 7, arm);
     else
-        fill(b, 10, 10, 1, 6, ramp(Demo_world::hue_skin, 9));
+        fill(b, 10, 10, 1, 6, arm);
     disc(b, 6, 5, 3, south ? ramp(Demo_world::hue_skin, 10) : ramp(Demo_world::hue_earth, 6));
     if (south) {
         dot(b, 5, 5, grey(0));
@@ -568,7 +645,16 @@ Bytes npc_file() {
     hob.set_next_schedule(255);
     hob.set_schedule_loc(Tile_position(Demo_world::lighter_tx, Demo_world::lighter_ty, 0));
     World_builder::append(file, actor_record(hob, Demo_world::lighter_tx, Demo_world::lighter_ty));
-    put16(file, 0, lighter_num + 1);
+    // The smith works at the smithy all day.
+    const int smith_num = lighter_num + 1;
+    Npc_actor smith("Ivor", Demo_world::avatar, smith_num, 1024 + smith_num);
+    smith.set_frame(0x10);
+    set_stats(smith, 20, 14, 12, 12);
+    smith.set_schedule_type(13);
+    smith.set_next_schedule(255);
+    smith.set_schedule_loc(Tile_position(Demo_world::smith_tx, Demo_world::smith_ty, 0));
+    World_builder::append(file, actor_record(smith, Demo_world::smith_tx, Demo_world::smith_ty));
+    put16(file, 0, smith_num + 1);
     return file;
 }
 
@@ -582,7 +668,7 @@ Bytes schedule_file() {
     const Change changes[] = {{3, 3, Actor::loiter_schedule, 420, 2496},
                               {3, 4, Actor::loiter_schedule, 405, 2488},
                               {8, 6, 2, Demo_world::lighter_tx, Demo_world::lighter_ty}};
-    const int npcs = 9; // the avatar and NPCs 1 to 8
+    const int npcs = 10; // the avatar and NPCs 1 to 9
     Bytes b(4 + 2 * npcs, 0);
     put32(b, 0, npcs);
     for (int i = 1; i < npcs; ++i) {
@@ -717,6 +803,57 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
         {rock, {rock_frame()}, 1, 1, 1, 0, tfa0_solid, 0, 90, 0, false, "rock"},
         {flowers, {flowers_frame(0), flowers_frame(1)}, 1, 1, 0, 0, 0, 0, 0, 0, false, "flowers"},
         {lamp, {lamp_frame(0), lamp_frame(1)}, 1, 1, 4, 0, tfa0_solid, 0, 0, 0, false, "lamp post"},
+        {fire_pit,
+         {fire_pit_frame(0), fire_pit_frame(1), fire_pit_frame(2), fire_pit_frame(3)},
+         3,
+         2,
+         1,
+         0,
+         tfa0_solid,
+         0,
+         0,
+         0,
+         false,
+         "fire pit"},
+        {bellows,
+         {bellows_frame(0), bellows_frame(1), bellows_frame(2)},
+         2,
+         1,
+         1,
+         0,
+         tfa0_solid,
+         0,
+         30,
+         0,
+         false,
+         "bellows"},
+        {anvil, {anvil_frame()}, 3, 1, 1, 0, tfa0_solid, 0, 90, 0, false, "anvil"},
+        {trough,
+         {trough_frame(0), trough_frame(1), trough_frame(2), trough_frame(3)},
+         2,
+         1,
+         1,
+         0,
+         tfa0_solid,
+         0,
+         60,
+         0,
+         false,
+         "water trough"},
+        {blank,
+         {blank_frame(0), blank_frame(1), blank_frame(2), blank_frame(3), blank_frame(4)},
+         1,
+         1,
+         0,
+         0,
+         0,
+         0,
+         4,
+         1,
+         false,
+         "sword blank"},
+        {tongs, {tool_frame(false)}, 1, 1, 0, 0, 0, 0, 2, 1, false, "tongs"},
+        {hammer, {tool_frame(true)}, 1, 1, 0, 0, 0, 0, 3, 1, false, "hammer"},
         {path_marker,
          {egg_frame(), egg_frame(), egg_frame()},
          1,
@@ -865,9 +1002,10 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
                 (cx == tree_tx / 16 && cy == tree_ty / 16) || (cx == 23 && cy == 160) ||
                 (cx == 33 && cy == 153))
                 continue;
-            // The lamp's chunk stays clear; its draws are made all the
-            // same, so the woods elsewhere keep their places.
-            const bool clearing = cx == lamp_tx / 16 && cy == lamp_ty / 16;
+            // The lamp's and the smithy's chunks stay clear; their draws
+            // are made all the same, so the woods elsewhere keep their
+            // places.
+            const bool clearing = cx == lamp_tx / 16 && (cy == lamp_ty / 16 || cy == anvil_ty / 16);
             const int n = 2 + m.next(3);
             for (int i = 0; i < n; ++i) {
                 const int tx = 2 + m.next(13), ty = 2 + m.next(13);
@@ -933,6 +1071,11 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     for (int i = 0; i < 6; ++i)
         plain(ox + 2 + i * 2, oy + 14, flowers, i % 2, 0, 0);
     plain(lamp_tx, lamp_ty, lamp, 0, 0, 0);
+    world.add_fixed(fire_pit_tx / 16, fire_pit_ty / 16, fire_pit_tx % 16, fire_pit_ty % 16, 0,
+                    fire_pit, 0);
+    world.add_fixed(anvil_tx / 16, anvil_ty / 16, anvil_tx % 16, anvil_ty % 16, 0, anvil, 0);
+    plain(bellows_tx, bellows_ty, bellows, 0, 0, 0);
+    plain(trough_tx, trough_ty, trough, 0, 0, 0);
     // The watchman's path: markers 0 to 2, the last turning him back.
     for (int i = 0; i < 3; ++i)
         plain(patrol_tx0 + 1 + 6 * i, patrol_ty, path_marker, i, 0, i == 2 ? 7 : 0);

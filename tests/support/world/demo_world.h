@@ -39,6 +39,16 @@ public:
         // A street lamp (frame 0 dark, 1 lit) under a number the night's
         // street maintenance works.
         lamp = 322,
+        // The smithy's work objects and tools, under the numbers the smith
+        // looks for: frames of the fire pit and the blank glow hotter, the
+        // trough's frames hold more water.
+        fire_pit = 739,
+        bellows = 431,
+        anvil = 991,
+        trough = 719,
+        blank = 668,
+        tongs = 994,
+        hammer = 623,
         avatar = 721,
         num_shapes = 1100
     };
@@ -66,6 +76,14 @@ public:
     // than 20 tiles from the watchman's round, so he is not drawn to it.
     static constexpr int lamp_tx = 396, lamp_ty = 2484;
     static constexpr int lighter_tx = 394, lighter_ty = 2485;
+    // The smithy south-west of the house, on open ground: a fire pit with
+    // its bellows on the west, an anvil and a water trough; the smith
+    // (NPC 9) works there all day.
+    static constexpr int fire_pit_tx = 395, fire_pit_ty = 2498; // 3 x 2 tiles
+    static constexpr int bellows_tx = 392, bellows_ty = 2498;   // 2 x 1
+    static constexpr int anvil_tx = 399, anvil_ty = 2501;       // 3 x 1
+    static constexpr int trough_tx = 394, trough_ty = 2501;     // 2 x 1
+    static constexpr int smith_tx = 396, smith_ty = 2500;
     static constexpr const char *identity = "QUARNDEMO";
     static constexpr const char *item_name_file = "text.flx";
 
