@@ -20,6 +20,7 @@
 #include "gameclk.h"
 #include "gamemap.h"
 #include "gamewin.h"
+#include "monsters.h"
 #include "objects/chunks.h"
 #include "objects/gameobj.h"
 #include "objects/objlist.h"
@@ -27,6 +28,7 @@
 #include "schedules/crafts.h"
 #include "schedules/sit.h"
 #include "schedules/waiter.h"
+#include "shapes/monsters.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "startup.h"
@@ -445,6 +447,54 @@ TEST_F(End_to_end, TheSmithWorksHisForgeRoundTheCycle) {
     EXPECT_TRUE(blank_on_anvil);
     EXPECT_TRUE(hammer_in_hand);
     EXPECT_TRUE(tongs_in_hand);
+}
+
+TEST_F(End_to_end, WolvesLoiterEastOfTheTownAsTheirMonsterInformationMakesThem) {
+    int checked = 0;
+    auto look = [&] {
+        Game_window *gw = Game_window::get_instance();
+        ASSERT_NE(gw, nullptr);
+        std::vector<Monster_actor *> wolves;
+        for (Monster_actor *m = Monster_actor::first_monster(); m; m = m->next_monster())
+            if (m->get_shapenum() == D::wolf)
+                wolves.push_back(m);
+        ASSERT_EQ(wolves.size(), size_t(D::wolves));
+        const Tile_position den(D::wolf_tx[0], D::wolf_ty[0], 0);
+        for (Monster_actor *w : wolves) {
+            EXPECT_TRUE(w->in_world());
+            EXPECT_EQ(w->get_alignment(), D::wolf_alignment);
+            EXPECT_EQ(w->get_schedule_type(), Actor::loiter_schedule);
+            EXPECT_LE(w->get_tile().distance(den), 12);
+            // Out of the house's reach, off the first screen.
+            EXPECT_GT(w->get_tile().distance(gw->get_main_actor()->get_tile()), 24);
+            int points = 0, shape = 0;
+            EXPECT_EQ(w->best_hand_weapon(points, shape), nullptr);
+            EXPECT_EQ(points, D::wolf_bite);
+            EXPECT_EQ(w->total_armour(), D::wolf_armour);
+        }
+        const Monster_data *info = wolves[0]->get_info().get_monster_info();
+        ASSERT_NE(info, nullptr);
+        EXPECT_TRUE(info->get_cant_talk());
+        // A wolf made afresh from the information matches the pack.
+        Monster_actor *cub =
+            Monster_actor::spawn(D::wolf, Tile_position(den.tx, den.ty + 3, 0), -1, 0, true, false);
+        ASSERT_NE(cub, nullptr);
+        EXPECT_EQ(cub->get_alignment(), D::wolf_alignment);
+        EXPECT_EQ(cub->get_property(Actor::strength), D::wolf_strength);
+        EXPECT_EQ(cub->get_property(Actor::health), D::wolf_strength);
+        EXPECT_EQ(cub->get_property(Actor::dexterity), D::wolf_dexterity);
+        EXPECT_EQ(cub->get_property(Actor::combat), D::wolf_combat);
+        EXPECT_EQ(cub->get_type_flags(), wolves[0]->get_type_flags());
+        EXPECT_EQ(cub->get_schedule_type(), Actor::loiter_schedule);
+        cub->remove_this();
+        ++checked;
+    };
+    input.steps = {{event(Input_event::other), nullptr},
+                   {event(Input_event::other), nullptr},
+                   {Input_event(), look},
+                   {event(Input_event::quit), nullptr}};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(checked, 1) << out;
 }
 
 // Counts the pixels of one colour in a rectangle of the window's buffer.

@@ -15,8 +15,11 @@
 #include "files/flex.h"
 #include "files/utils.h"
 #include "gamemap.h"
+#include "monsters.h"
 #include "objects/objrecords.h"
 #include "schedules/schedule.h"
+#include "shapes/monsters.h"
+#include "shapes/shapeinf.h"
 #include "support/archive_builder.h"
 #include "support/shape_builder.h"
 #include "support/shapeinfo_builder.h"
@@ -372,6 +375,26 @@ Block person_frame(int frame) {
     return b;
 }
 
+// A wolf seen from above: frames 0-15 face north, 16-31 south; walking
+// poses move the legs, the attack poses (3-9) lunge with the head.
+Block wolf_frame(int frame) {
+    const int pose = frame & 15, south = (frame & 16) != 0;
+    Block b = Block::solid(12, 18, clear, 11, 17);
+    const unsigned char fur = ramp(Demo_world::hue_stone, 6), dark = ramp(Demo_world::hue_stone, 3);
+    const int legs = pose == 1 ? 1 : pose == 2 ? -1 : 0;
+    for (int side : {2, 8}) {
+        fill(b, side, 5 + legs, 2, 3, dark);
+        fill(b, side, 12 - legs, 2, 3, dark);
+    }
+    fill(b, 3, 4, 6, 11, fur);
+    const int lunge = pose >= 3 && pose <= 9 ? 2 : 0;
+    const int head_y = south ? 13 + lunge : 1 - lunge;
+    disc(b, 6, std::max(2, std::min(15, head_y)), 2, ramp(Demo_world::hue_stone, 8));
+    dot(b, 5, std::max(1, std::min(16, head_y)), ramp(Demo_world::hue_red, 10)); // an eye
+    fill(b, 5, south ? 1 : 15, 2, 2, dark);                                      // the tail
+    return b;
+}
+
 Bytes entry_of(const std::vector<Block> &frames) {
     Shape_builder s;
     for (const Block &f : frames)
@@ -658,6 +681,29 @@ Bytes npc_file() {
     return file;
 }
 
+// The monsters' file: the wolves, each made as the monster information
+// says, loitering near where it stands.
+Bytes monster_file() {
+    Bytes file = {static_cast<unsigned char>(Demo_world::wolves), 0};
+    for (int i = 0; i < Demo_world::wolves; ++i) {
+        Monster_actor w("", Demo_world::wolf, -1, Demo_world::wolf);
+        w.set_frame(0x10);
+        w.set_alignment(Demo_world::wolf_alignment);
+        w.set_type_flag(5); // walks
+        w.set_property(Actor::strength, Demo_world::wolf_strength);
+        w.set_property(Actor::health, Demo_world::wolf_strength);
+        w.set_property(Actor::dexterity, Demo_world::wolf_dexterity);
+        w.set_property(Actor::intelligence, Demo_world::wolf_intelligence);
+        w.set_property(Actor::combat, Demo_world::wolf_combat);
+        w.set_schedule_type(Actor::loiter_schedule);
+        w.set_next_schedule(255);
+        w.set_schedule_loc(Tile_position(Demo_world::wolf_tx[i], Demo_world::wolf_ty[i], 0));
+        World_builder::append(file,
+                              actor_record(w, Demo_world::wolf_tx[i], Demo_world::wolf_ty[i]));
+    }
+    return file;
+}
+
 // The daily lists: Cael (NPC 3) loiters outside in the morning and walks
 // into the house, through its door, at noon; at dusk Hob (NPC 8) takes up
 // his pacing by the lamp afresh. Written by the engine's own entry codec.
@@ -887,6 +933,24 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     shapes[avatar] = entry_of(person);
     info.tfa(avatar, 4 << 5, 13, 0); // human, four lifts tall
     names[avatar] = text_bytes("avatar");
+    std::vector<Block> beast;
+    for (int f = 0; f < 32; ++f)
+        beast.push_back(wolf_frame(f));
+    shapes[wolf] = entry_of(beast);
+    info.tfa(wolf, 2 << 5, Shape_info::monster_class, 0); // two lifts tall
+    names[wolf] = text_bytes("wolf");
+    {
+        Shapeinfo_builder::Bytes rec = Shapeinfo_builder::record(wolf, Monster_data::record_size);
+        rec[2] = static_cast<unsigned char>(wolf_strength << 2);
+        rec[3] = static_cast<unsigned char>(wolf_dexterity << 2);
+        rec[4] = static_cast<unsigned char>(wolf_intelligence << 2);
+        rec[5] = static_cast<unsigned char>((wolf_combat << 2) | wolf_alignment);
+        rec[6] = static_cast<unsigned char>(wolf_armour << 4);
+        rec[8] = static_cast<unsigned char>(wolf_bite << 4);
+        rec[9] = 4;       // walks
+        rec[12] = 1 << 5; // has no speech
+        info.monster(rec);
+    }
     // After the names: what the lamp-lighter says at his work.
     names.resize(lamp_lines + 3);
     names[lamp_lines] = text_bytes("Light for the night.");
@@ -1002,10 +1066,12 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
                 (cx == tree_tx / 16 && cy == tree_ty / 16) || (cx == 23 && cy == 160) ||
                 (cx == 33 && cy == 153))
                 continue;
-            // The lamp's and the smithy's chunks stay clear; their draws
+            // The lamp's, the smithy's and the wolves' chunks stay clear; their draws
             // are made all the same, so the woods elsewhere keep their
             // places.
-            const bool clearing = cx == lamp_tx / 16 && (cy == lamp_ty / 16 || cy == anvil_ty / 16);
+            const bool clearing =
+                (cx == lamp_tx / 16 && (cy == lamp_ty / 16 || cy == anvil_ty / 16)) ||
+                (cx == wolf_tx[0] / 16 && cy == wolf_ty[0] / 16);
             const int n = 2 + m.next(3);
             for (int i = 0; i < n; ++i) {
                 const int tx = 2 + m.next(13), ty = 2 + m.next(13);
@@ -1115,7 +1181,7 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     write_file(stat + "/schedule.dat", schedule);
     std::vector<Bytes> game = {gamedat_entry("identity", text_bytes(identity)),
                                gamedat_entry("npc.dat", npc),
-                               gamedat_entry("monsnpcs.dat", {0, 0}),
+                               gamedat_entry("monsnpcs.dat", monster_file()),
                                gamedat_entry("schedule.dat", schedule),
                                gamedat_entry("usecode.dat", script_state()),
                                gamedat_entry("gamewin.dat", gamewin_bytes())};

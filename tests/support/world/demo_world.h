@@ -49,6 +49,8 @@ public:
         blank = 668,
         tongs = 994,
         hammer = 623,
+        // A beast with monster information: hostile, it walks and bites.
+        wolf = 520,
         avatar = 721,
         num_shapes = 1100
     };
@@ -84,6 +86,12 @@ public:
     static constexpr int anvil_tx = 399, anvil_ty = 2501;       // 3 x 1
     static constexpr int trough_tx = 394, trough_ty = 2501;     // 2 x 1
     static constexpr int smith_tx = 396, smith_ty = 2500;
+    // A pack of wolves in a clearing east of the town, in the monster file.
+    static constexpr int wolves = 3;
+    static constexpr int wolf_tx[wolves] = {450, 454, 451}, wolf_ty[wolves] = {2485, 2488, 2491};
+    // The wolves' monster information.
+    static constexpr int wolf_strength = 12, wolf_dexterity = 14, wolf_intelligence = 4,
+                         wolf_combat = 10, wolf_armour = 1, wolf_bite = 4, wolf_alignment = 2;
     static constexpr const char *identity = "QUARNDEMO";
     static constexpr const char *item_name_file = "text.flx";
 
