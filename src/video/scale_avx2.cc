@@ -9,78 +9,115 @@
 
 namespace {
 
-inline __m256i at(const uint16_t *p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-}
-
 inline void put(void *p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
 }
 
-// Display pixels from channel sums of 2^K colours; store() writes 32, even
-// and odd columns interleaved.
-template <int R, int G, int B, int Rmask, int Gmask>
+// The vector widths: 16 lanes, and 8 for the last columns of a row. Both
+// hold 16-bit lanes; put_pair() stores x and y whose lanes come out of an
+// interleave, so that in a wide vector they hold columns in two halves.
+struct Wide {
+    using V = __m256i;
+    static constexpr int lanes = 16;
+    static V load(const uint16_t *p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    }
+    static V add(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V shl(V a, int s) { return _mm256_slli_epi16(a, s); }
+    static V shr(V a, int s) { return _mm256_srli_epi16(a, s); }
+    static V mask(V a, int m) { return _mm256_and_si256(a, _mm256_set1_epi16(int16_t(m))); }
+    static V either(V a, V b) { return _mm256_or_si256(a, b); }
+    static V lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    static V lo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
+    static V hi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
+    // The first halves of x and y at out, the second halves Gap vectors on.
+    template <int Gap>
+    static void put_pair(void *out, V x, V y) {
+        put(out, _mm256_permute2x128_si256(x, y, 0x20));
+        put(static_cast<char *>(out) + Gap * sizeof(V), _mm256_permute2x128_si256(x, y, 0x31));
+    }
+};
+
+struct Narrow {
+    using V = __m128i;
+    static constexpr int lanes = 8;
+    static V load(const uint16_t *p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    }
+    static V add(V a, V b) { return _mm_add_epi16(a, b); }
+    static V shl(V a, int s) { return _mm_slli_epi16(a, s); }
+    static V shr(V a, int s) { return _mm_srli_epi16(a, s); }
+    static V mask(V a, int m) { return _mm_and_si128(a, _mm_set1_epi16(int16_t(m))); }
+    static V either(V a, V b) { return _mm_or_si128(a, b); }
+    static V lo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+    static V hi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+    static V lo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
+    static V hi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+    template <int Gap>
+    static void put_pair(void *out, V x, V y) {
+        _mm_storeu_si128(static_cast<__m128i *>(out), x);
+        _mm_storeu_si128(static_cast<__m128i *>(out) + 1, y);
+    }
+};
+
+// Display pixels from channel sums of 2^K colours; store() writes twice
+// the lanes, even and odd columns interleaved.
+template <class W, int R, int G, int B, int Rmask, int Gmask>
 struct Packer_16 {
     using Pixel = uint16_t;
+    using V = typename W::V;
     struct Px {
-        __m256i v;
+        V v;
     };
     template <int K>
-    static Px pack(__m256i r, __m256i g, __m256i b) {
-        r = _mm256_and_si256(_mm256_slli_epi16(r, R - K),
-                             _mm256_set1_epi16(static_cast<int16_t>(Rmask)));
-        g = _mm256_and_si256(_mm256_slli_epi16(g, G - K),
-                             _mm256_set1_epi16(static_cast<int16_t>(Gmask)));
-        b = _mm256_srli_epi16(b, B + K);
-        return {_mm256_or_si256(_mm256_or_si256(r, g), b)};
+    static Px pack(V r, V g, V b) {
+        r = W::mask(W::shl(r, R - K), Rmask);
+        g = W::mask(W::shl(g, G - K), Gmask);
+        return {W::either(W::either(r, g), W::shr(b, B + K))};
     }
     static void store(Pixel *out, Px even, Px odd) {
-        // Interleaving works within each half: columns 0-3 and 8-11, then
-        // 4-7 and 12-15.
-        const __m256i lo = _mm256_unpacklo_epi16(even.v, odd.v);
-        const __m256i hi = _mm256_unpackhi_epi16(even.v, odd.v);
-        put(out, _mm256_permute2x128_si256(lo, hi, 0x20));
-        put(out + 16, _mm256_permute2x128_si256(lo, hi, 0x31));
+        W::template put_pair<1>(out, W::lo16(even.v, odd.v), W::hi16(even.v, odd.v));
     }
 };
 
-using Packer_565 = Packer_16<8, 3, 3, 0xf800, 0x7e0>;
-using Packer_555 = Packer_16<7, 2, 3, 0x7c00, 0x3e0>;
+template <class W>
+using Packer_565 = Packer_16<W, 8, 3, 3, 0xf800, 0x7e0>;
+template <class W>
+using Packer_555 = Packer_16<W, 7, 2, 3, 0x7c00, 0x3e0>;
 
+template <class W>
 struct Packer_xrgb {
     using Pixel = uint32_t;
+    using V = typename W::V;
     struct Px {
-        __m256i lo, hi; // columns 0-3 and 8-11, 4-7 and 12-15
+        V lo, hi;
     };
     template <int K>
-    static Px pack(__m256i r, __m256i g, __m256i b) {
-        const __m256i gb =
-            _mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(g, K), 8), _mm256_srli_epi16(b, K));
-        r = _mm256_srli_epi16(r, K);
-        return {_mm256_unpacklo_epi16(gb, r), _mm256_unpackhi_epi16(gb, r)};
+    static Px pack(V r, V g, V b) {
+        const V gb = W::either(W::shl(W::shr(g, K), 8), W::shr(b, K));
+        r = W::shr(r, K);
+        return {W::lo16(gb, r), W::hi16(gb, r)};
     }
     static void store(Pixel *out, Px even, Px odd) {
-        const __m256i a = _mm256_unpacklo_epi32(even.lo, odd.lo); // 0 1 | 8 9
-        const __m256i b = _mm256_unpackhi_epi32(even.lo, odd.lo); // 2 3 | 10 11
-        const __m256i c = _mm256_unpacklo_epi32(even.hi, odd.hi); // 4 5 | 12 13
-        const __m256i d = _mm256_unpackhi_epi32(even.hi, odd.hi); // 6 7 | 14 15
-        put(out, _mm256_permute2x128_si256(a, b, 0x20));
-        put(out + 8, _mm256_permute2x128_si256(c, d, 0x20));
-        put(out + 16, _mm256_permute2x128_si256(a, b, 0x31));
-        put(out + 24, _mm256_permute2x128_si256(c, d, 0x31));
+        W::template put_pair<2>(out, W::lo32(even.lo, odd.lo), W::hi32(even.lo, odd.lo));
+        W::template put_pair<2>(out + 8, W::lo32(even.hi, odd.hi), W::hi32(even.hi, odd.hi));
     }
 };
+
+// Two colours' table entries in one vector.
+inline __m128 two(const uint64_t *table, const uint8_t *idx) {
+    const __m128d one =
+        _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(table + idx[0])));
+    return _mm_castpd_ps(_mm_loadh_pd(one, reinterpret_cast<const double *>(table + idx[1])));
+}
 
 // Sixteen colours from their indices into three planes.
 inline void expand_16(const uint8_t *idx, const uint64_t *table, uint16_t *r, uint16_t *g,
                       uint16_t *b) {
-    auto two = [&](int k) {
-        const __m128d one =
-            _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(table + idx[k])));
-        return _mm_castpd_ps(
-            _mm_loadh_pd(one, reinterpret_cast<const double *>(table + idx[k + 1])));
+    auto four = [&](int k, int l) {
+        return _mm256_set_m128(two(table, idx + l), two(table, idx + k));
     };
-    auto four = [&](int k, int l) { return _mm256_set_m128(two(l), two(k)); };
     // Colours 0 1 | 4 5, 2 3 | 6 7, and the same from 8.
     const __m256 p0 = four(0, 4), p1 = four(2, 6), p2 = four(8, 12), p3 = four(10, 14);
     // Words of colours 0-3 | 4-7 and 8-11 | 12-15.
@@ -99,30 +136,85 @@ inline void expand_16(const uint8_t *idx, const uint64_t *table, uint16_t *r, ui
     put(b, plane(_mm256_srli_epi32(rb0, 16), _mm256_srli_epi32(rb1, 16)));
 }
 
+// The same for eight.
+inline void expand_8(const uint8_t *idx, const uint64_t *table, uint16_t *r, uint16_t *g,
+                     uint16_t *b) {
+    const __m128 p01 = two(table, idx), p23 = two(table, idx + 2);
+    const __m128 p45 = two(table, idx + 4), p67 = two(table, idx + 6);
+    const __m128i rb03 = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i rb47 = _mm_castps_si128(_mm_shuffle_ps(p45, p67, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i g03 = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i g47 = _mm_castps_si128(_mm_shuffle_ps(p45, p67, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i low = _mm_set1_epi32(0xffff);
+    auto store = [](uint16_t *to, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), v);
+    };
+    store(r, _mm_packs_epi32(_mm_and_si128(rb03, low), _mm_and_si128(rb47, low)));
+    store(g, _mm_packs_epi32(g03, g47));
+    store(b, _mm_packs_epi32(_mm_srli_epi32(rb03, 16), _mm_srli_epi32(rb47, 16)));
+}
+
 // The w + 1 colours of one source row from column x (past the end of the
-// row its last pixel repeats); w is at least 16.
+// row its last pixel repeats); w is at least 16. The last ones overlap
+// the ones before where they lie in the row.
 void expand_planes(const uint8_t *row, int x, int w, int sline, const uint64_t *table, uint16_t *to,
                    size_t stride) {
+    auto planes = [&](int i, auto expand) {
+        expand(row + x + i, table, to + i, to + stride + i, to + 2 * stride + i);
+    };
     int i = 0;
     for (; i + 16 <= w; i += 16)
-        expand_16(row + x + i, table, to + i, to + stride + i, to + 2 * stride + i);
+        planes(i, expand_16);
+    const int left = w + 1 - i;
     if (x + w < sline) {
-        // The last sixteen, overlapping the ones before, lie in the row.
-        i = w - 15;
-        expand_16(row + x + i, table, to + i, to + stride + i, to + 2 * stride + i);
+        if (left <= 8)
+            planes(w - 7, expand_8);
+        else
+            planes(w - 15, expand_16);
         return;
     }
     uint8_t last[16] = {};
     std::memcpy(last, row + x + i, static_cast<size_t>(w - i));
     last[w - i] = row[sline - 1];
-    expand_16(last, table, to + i, to + stride + i, to + 2 * stride + i);
+    uint16_t *at = to + i;
+    if (left <= 8)
+        expand_8(last, table, at, at + stride, at + 2 * stride);
+    else
+        expand_16(last, table, at, at + stride, at + 2 * stride);
 }
 
-template <class Packer, bool Plus>
+// The four display pixels of each of the lanes' source columns from i;
+// inlined, so that the constants stay in registers across the row.
+template <class W, template <class> class Packer, bool Plus>
+__attribute__((always_inline)) inline void
+columns(const uint16_t *cur, const uint16_t *next, size_t stride, int i,
+        typename Packer<W>::Pixel *out0, typename Packer<W>::Pixel *out1) {
+    using P = Packer<W>;
+    using V = typename W::V;
+    V tl[3], tr[3], bl[3], br[3];
+    for (int c = 0; c < 3; ++c) {
+        const uint16_t *up = cur + c * stride + i, *down = next + c * stride + i;
+        const V p = W::load(up), r = W::load(up + 1), b = W::load(down), q = W::load(down + 1);
+        const V pr = W::add(p, r);
+        tr[c] = pr;
+        bl[c] = W::add(p, b);
+        br[c] = W::add(pr, W::add(b, q));
+        // Plus: 2 P + (P + R + B) / 2, four times the colour, packs as a
+        // sum of four.
+        tl[c] = Plus ? W::add(W::add(p, p), W::shr(W::add(pr, b), 1)) : p;
+    }
+    constexpr int top_left = Plus ? 2 : 0;
+    P::store(out0 + 2 * i, P::template pack<top_left>(tl[0], tl[1], tl[2]),
+             P::template pack<1>(tr[0], tr[1], tr[2]));
+    P::store(out1 + 2 * i, P::template pack<1>(bl[0], bl[1], bl[2]),
+             P::template pack<2>(br[0], br[1], br[2]));
+}
+
+template <template <class> class Packer, bool Plus>
 void bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
-              typename Packer::Pixel *dest, int dline, const uint64_t *table, uint16_t *planes,
-              size_t stride) {
-    using Pixel = typename Packer::Pixel;
+              typename Packer<Wide>::Pixel *dest, int dline, const uint64_t *table,
+              uint16_t *planes, size_t stride) {
+    using Pixel = typename Packer<Wide>::Pixel;
     uint16_t *cur = planes, *next = planes + 3 * stride;
     expand_planes(src + y * sline, x, w, sline, table, cur, stride);
     for (int row = y; row < y + h; ++row) {
@@ -130,44 +222,26 @@ void bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int she
         expand_planes(src + below * sline, x, w, sline, table, next, stride);
         Pixel *out0 = dest + 2 * row * dline + 2 * x;
         Pixel *out1 = out0 + dline;
-        auto columns = [&](int i) {
-            __m256i tl[3], tr[3], bl[3], br[3];
-            for (int c = 0; c < 3; ++c) {
-                const uint16_t *up = cur + c * stride + i, *down = next + c * stride + i;
-                const __m256i P = at(up), R = at(up + 1), B = at(down), Q = at(down + 1);
-                const __m256i pr = _mm256_add_epi16(P, R);
-                tr[c] = pr;
-                bl[c] = _mm256_add_epi16(P, B);
-                br[c] = _mm256_add_epi16(pr, _mm256_add_epi16(B, Q));
-                if (Plus) {
-                    const __m256i half = _mm256_srli_epi16(_mm256_add_epi16(pr, B), 1);
-                    tl[c] = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(P, P), half), 2);
-                } else {
-                    tl[c] = P;
-                }
-            }
-            Packer::store(out0 + 2 * i, Packer::template pack<0>(tl[0], tl[1], tl[2]),
-                          Packer::template pack<1>(tr[0], tr[1], tr[2]));
-            Packer::store(out1 + 2 * i, Packer::template pack<1>(bl[0], bl[1], bl[2]),
-                          Packer::template pack<2>(br[0], br[1], br[2]));
-        };
-        // The last sixteen columns overlap the ones before, writing the
-        // same pixels again, rather than pass the rectangle.
         for (int i = 0; i + 16 <= w; i += 16)
-            columns(i);
-        if (w % 16)
-            columns(w - 16);
+            columns<Wide, Packer, Plus>(cur, next, stride, i, out0, out1);
+        // The last columns overlap the ones before, writing the same
+        // pixels again, rather than pass the rectangle.
+        const int left = w % 16;
+        if (left > 8)
+            columns<Wide, Packer, Plus>(cur, next, stride, w - 16, out0, out1);
+        else if (left > 0)
+            columns<Narrow, Packer, Plus>(cur, next, stride, w - 8, out0, out1);
         uint16_t *swap = cur;
         cur = next;
         next = swap;
     }
 }
 
-template <class Packer>
+template <template <class> class Packer>
 void bilinear_either(bool plus, const uint8_t *src, int x, int y, int w, int h, int sline,
                      int sheight, void *dest, int dline, const uint64_t *table, uint16_t *planes,
                      size_t stride) {
-    auto *to = static_cast<typename Packer::Pixel *>(dest);
+    auto *to = static_cast<typename Packer<Wide>::Pixel *>(dest);
     if (plus)
         bilinear<Packer, true>(src, x, y, w, h, sline, sheight, to, dline, table, planes, stride);
     else

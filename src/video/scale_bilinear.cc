@@ -250,13 +250,16 @@ void bilinear_sse2(const uint8_t *src, int x, int y, int w, int h, int sline, in
                 bl[c] = _mm_add_epi16(P, B);
                 br[c] = _mm_add_epi16(pr, _mm_add_epi16(B, Q));
                 if (Plus) {
+                    // 2 P + (P + R + B) / 2, four times the colour: it
+                    // packs as a sum of four.
                     const __m128i half = _mm_srli_epi16(_mm_add_epi16(pr, B), 1);
-                    tl[c] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(P, P), half), 2);
+                    tl[c] = _mm_add_epi16(_mm_add_epi16(P, P), half);
                 } else {
                     tl[c] = P;
                 }
             }
-            Packer::store(to0, Packer::template pack<0>(tl[0], tl[1], tl[2]),
+            constexpr int top_left = Plus ? 2 : 0;
+            Packer::store(to0, Packer::template pack<top_left>(tl[0], tl[1], tl[2]),
                           Packer::template pack<1>(tr[0], tr[1], tr[2]));
             Packer::store(to1, Packer::template pack<1>(bl[0], bl[1], bl[2]),
                           Packer::template pack<2>(br[0], br[1], br[2]));
