@@ -133,6 +133,11 @@ protected:
     bool can_yell = true;
     int32_t failures = 0;
     uint32_t next_teleport = 0;
+    // Weapon set-up: the summary chose a spellbook (it may since have been
+    // deleted); readying a weapon is under way, so the hand's own hook
+    // calls wait for the outer set-up.
+    bool book_chosen = false;
+    bool arming = false;
 };
 
 // Sparring with another duellist or practising on a target near the spot

@@ -12,24 +12,27 @@ public:
     // Fills the record from the next file record and returns its owner
     // shape, or -1 when the file ended before the owner number.
     int read(DataSource &in);
+    // The file record of the fields for the given owner, what read takes
+    // back; unnamed bytes are zero.
+    void write(int shapenum, unsigned char (&buf)[record_size]) const;
 
     int get_family_shape() const { return family_shape; }
     int get_word4() const { return word4; }
     int get_byte6() const { return byte6; }
-    bool get_byte9_bit3() const { return byte9_bit3; }
     int get_byte9_high() const { return byte9_high; }
     int get_byte10() const { return byte10; }
-    // Its missiles pass obstacles; left clear by the reader, as the
-    // weapon's flag.
+    // Its missiles pass obstacles.
     bool get_no_blocking() const { return no_blocking; }
+
+    // Editing and test fixtures.
+    void set_family_shape(int v) { family_shape = static_cast<unsigned short>(v); }
     void set_no_blocking(bool tf) { no_blocking = tf; }
 
 private:
     unsigned short family_shape = 0;
     short word4 = 0;
     unsigned char byte6 = 0;
-    bool byte9_bit3 = false;
+    bool no_blocking = false;
     unsigned char byte9_high = 0;
     unsigned char byte10 = 0;
-    bool no_blocking = false;
 };

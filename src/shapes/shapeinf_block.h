@@ -19,3 +19,20 @@ inline int get_s16(const unsigned char *p) {
     int v = get_u16(p);
     return v >= 0x8000 ? v - 0x10000 : v;
 }
+inline void put_u16(unsigned char *p, int v) {
+    p[0] = static_cast<unsigned char>(v & 0xff);
+    p[1] = static_cast<unsigned char>((v >> 8) & 0xff);
+}
+
+// A bit field of a record: its byte, lowest bit and width in bits.
+struct Record_bits {
+    int byte, shift, width;
+
+    constexpr int mask() const { return (1 << width) - 1; }
+    int get(const unsigned char *rec) const { return (rec[byte] >> shift) & mask(); }
+    // Stores the value's low bits; the byte's other bits stay.
+    void put(unsigned char *rec, int v) const {
+        rec[byte] =
+            static_cast<unsigned char>((rec[byte] & ~(mask() << shift)) | ((v & mask()) << shift));
+    }
+};

@@ -2,26 +2,49 @@
 
 #include "shapes/shapeinf_block.h"
 
+namespace {
+// Where the fields sit; the reader and the writer both go through these.
+// The use code and the range share byte 8 (2 and 5 bits); the return and
+// obstacle flags are single bits (byte 7 bit 2, byte 9 bit 0). Byte 11,
+// the one whole byte nothing names, stays free.
+constexpr Record_bits damage_bits{6, 0, 8};
+constexpr Record_bits byte7_bit1_bits{7, 1, 1};
+constexpr Record_bits returns_bits{7, 2, 1};
+constexpr Record_bits byte7_high_bits{7, 4, 4};
+constexpr Record_bits uses_bits{8, 1, 2};
+constexpr Record_bits range_bits{8, 3, 5};
+constexpr Record_bits no_blocking_bits{9, 0, 1};
+constexpr Record_bits actor_frames_bits{10, 0, 4};
+constexpr Record_bits byte11_bits{11, 0, 8};
+enum {
+    ammo_pos = 2,
+    projectile_pos = 4,
+    word13_pos = 13,
+    sfx_pos = 15,
+    hitsfx_pos = 17
+};
+} // namespace
+
 int Weapon_data::read(DataSource &in, bool first_part) {
     unsigned char buf[record_size];
     if (read_record_block(in, buf, sizeof(buf)) < 2)
         return -1;
     const int shapenum = get_u16(buf);
-    ammo = get_s16(buf + 2);
-    const int proj = get_s16(buf + 4);
-    projectile = (proj == shapenum || proj < 0) ? 0 : proj;
-    damage = buf[6];
-    byte7_bit1 = (buf[7] >> 1) & 1;
-    byte7_bit2 = (buf[7] >> 2) & 1;
-    byte7_high = buf[7] >> 4;
-    byte8_bits1_2 = (buf[8] >> 1) & 3;
-    byte8_high = buf[8] >> 3;
-    byte9_bit0 = buf[9] & 1;
-    actor_frames = buf[10] & 15;
-    byte11 = buf[11];
-    word13 = get_s16(buf + 13);
-    sfx = get_s16(buf + 15);
-    hitsfx = get_s16(buf + 17);
+    ammo = static_cast<short>(get_s16(buf + ammo_pos));
+    const int proj = get_s16(buf + projectile_pos);
+    projectile = static_cast<short>((proj == shapenum || proj < 0) ? 0 : proj);
+    damage = static_cast<unsigned char>(damage_bits.get(buf));
+    byte7_bit1 = byte7_bit1_bits.get(buf);
+    returns = returns_bits.get(buf);
+    byte7_high = static_cast<unsigned char>(byte7_high_bits.get(buf));
+    uses = static_cast<unsigned char>(uses_bits.get(buf));
+    range = static_cast<unsigned char>(range_bits.get(buf));
+    no_blocking = no_blocking_bits.get(buf);
+    actor_frames = static_cast<unsigned char>(actor_frames_bits.get(buf));
+    byte11 = static_cast<unsigned char>(byte11_bits.get(buf));
+    word13 = static_cast<short>(get_s16(buf + word13_pos));
+    sfx = static_cast<short>(get_s16(buf + sfx_pos));
+    hitsfx = static_cast<short>(get_s16(buf + hitsfx_pos));
     // The two game parts number their sound effects differently.
     if (first_part) {
         sfx--;
@@ -29,4 +52,25 @@ int Weapon_data::read(DataSource &in, bool first_part) {
     } else if (hitsfx == 123)
         hitsfx = 61;
     return shapenum;
+}
+
+void Weapon_data::write(int shapenum, unsigned char (&buf)[record_size], bool first_part) const {
+    for (unsigned char &b : buf)
+        b = 0;
+    put_u16(buf, shapenum);
+    put_u16(buf + ammo_pos, ammo);
+    put_u16(buf + projectile_pos, projectile);
+    damage_bits.put(buf, damage);
+    byte7_bit1_bits.put(buf, byte7_bit1);
+    returns_bits.put(buf, returns);
+    byte7_high_bits.put(buf, byte7_high);
+    uses_bits.put(buf, uses);
+    range_bits.put(buf, range);
+    no_blocking_bits.put(buf, no_blocking);
+    actor_frames_bits.put(buf, actor_frames);
+    byte11_bits.put(buf, byte11);
+    put_u16(buf + word13_pos, word13);
+    const int adjust = first_part ? 1 : 0;
+    put_u16(buf + sfx_pos, sfx + adjust);
+    put_u16(buf + hitsfx_pos, hitsfx + adjust);
 }

@@ -34,9 +34,9 @@ TEST(WeaponData, FieldsFromTheirBytesAndBits) {
     Shapeinfo_builder::put_u16(b, 2, 722); // ammo
     Shapeinfo_builder::put_u16(b, 4, 554); // projectile
     b[6] = 12;                             // damage
-    b[7] = 0xA6;                           // bits 1 and 2, high nibble 10
-    b[8] = 0xB4;                           // bits 1-2: 2, bits 3-7: 22
-    b[9] = 0xFF;                           // bit 0
+    b[7] = 0xA6;                           // bits 1 and 2 (returns), high nibble 10
+    b[8] = 0xB4;                           // bits 1-2: use code 2, bits 3-7: range 22
+    b[9] = 0xFF;                           // bit 0: passes obstacles
     b[10] = 0x37;                          // low nibble 7
     b[11] = 200;
     b[12] = 0x55;                              // ignored
@@ -49,11 +49,11 @@ TEST(WeaponData, FieldsFromTheirBytesAndBits) {
     EXPECT_EQ(554, w.get_projectile());
     EXPECT_EQ(12, w.get_damage());
     EXPECT_TRUE(w.get_byte7_bit1());
-    EXPECT_TRUE(w.get_byte7_bit2());
+    EXPECT_TRUE(w.get_returns());
     EXPECT_EQ(10, w.get_byte7_high());
-    EXPECT_EQ(2, w.get_byte8_bits1_2());
-    EXPECT_EQ(22, w.get_byte8_high());
-    EXPECT_TRUE(w.get_byte9_bit0());
+    EXPECT_EQ(2, w.get_uses());
+    EXPECT_EQ(22, w.get_range());
+    EXPECT_TRUE(w.get_no_blocking());
     EXPECT_EQ(7, w.get_actor_frames());
     EXPECT_EQ(200, w.get_byte11());
     EXPECT_EQ(-2, w.get_word13());
@@ -66,9 +66,9 @@ TEST(WeaponData, FieldsFromTheirBytesAndBits) {
     Weapon_data w2;
     read_rec(w2, b, false);
     EXPECT_FALSE(w2.get_byte7_bit1());
-    EXPECT_FALSE(w2.get_byte7_bit2());
+    EXPECT_FALSE(w2.get_returns());
     EXPECT_EQ(0, w2.get_byte7_high());
-    EXPECT_FALSE(w2.get_byte9_bit0());
+    EXPECT_FALSE(w2.get_no_blocking());
 }
 
 TEST(WeaponData, ProjectileAndAmmoRules) {
@@ -119,22 +119,105 @@ TEST(AmmoData, FieldsFromTheirBytesAndBits) {
     Shapeinfo_builder::put_u16(b, 2, 0xFFFF); // family is unsigned
     Shapeinfo_builder::put_u16(b, 4, 0xFFFF); // word4 is signed
     b[6] = 9;
-    b[9] = 0xA8; // bit 3, high nibble 10
+    b[9] = 0xA8; // bit 3 (passes obstacles), high nibble 10
     b[10] = 77;
     Ammo_data a;
     EXPECT_EQ(722, read_rec(a, b));
     EXPECT_EQ(0xFFFF, a.get_family_shape());
     EXPECT_EQ(-1, a.get_word4());
     EXPECT_EQ(9, a.get_byte6());
-    EXPECT_TRUE(a.get_byte9_bit3());
+    EXPECT_TRUE(a.get_no_blocking());
     EXPECT_EQ(10, a.get_byte9_high());
     EXPECT_EQ(77, a.get_byte10());
 
     b[9] = 0xF7;
     Ammo_data a2;
     read_rec(a2, b);
-    EXPECT_FALSE(a2.get_byte9_bit3());
+    EXPECT_FALSE(a2.get_no_blocking());
     EXPECT_EQ(15, a2.get_byte9_high());
+}
+
+// The writer lays out what the reader takes: every stored bit comes back
+// where it was, and the bytes the records leave unnamed stay zero.
+TEST(WeaponData, RecordsRoundTripThroughTheWriter) {
+    Bytes full = weapon_rec(600);
+    Shapeinfo_builder::put_u16(full, 2, 0xFFFE);
+    Shapeinfo_builder::put_u16(full, 4, 601);
+    full[6] = 255;
+    full[7] = 0xF6;  // every stored bit of byte 7
+    full[8] = 0xFE;  // use code 3, range 31
+    full[9] = 0x01;  // passes obstacles
+    full[10] = 0x0F; // swing frames
+    full[11] = 0xAB;
+    Shapeinfo_builder::put_u16(full, 13, 0x8001);
+    Shapeinfo_builder::put_u16(full, 15, 7);
+    Shapeinfo_builder::put_u16(full, 17, 0xFFFF);
+    for (bool first_part : {true, false}) {
+        for (const Bytes &b : {weapon_rec(600), full}) {
+            Weapon_data w;
+            ASSERT_EQ(600, read_rec(w, b, first_part));
+            unsigned char out[Weapon_data::record_size];
+            w.write(600, out, first_part);
+            EXPECT_EQ(b, Bytes(out, out + sizeof(out))) << first_part;
+        }
+    }
+}
+
+TEST(WeaponData, CombatFieldsWriteOnlyTheirOwnBits) {
+    struct Case {
+        int uses, range;
+        bool returns, no_blocking;
+        int byte7, byte8, byte9;
+    };
+    const Case cases[] = {
+        {3, 0, false, false, 0x00, 0x06, 0x00},
+        {0, 31, false, false, 0x00, 0xF8, 0x00},
+        {1, 4, true, false, 0x04, 0x22, 0x00},
+        {2, 8, false, true, 0x00, 0x44, 0x01},
+    };
+    for (const Case &c : cases) {
+        Weapon_data w;
+        w.set_uses(c.uses);
+        w.set_range(c.range);
+        w.set_returns(c.returns);
+        w.set_no_blocking(c.no_blocking);
+        unsigned char out[Weapon_data::record_size];
+        w.write(5, out, false);
+        Bytes want = weapon_rec(5);
+        want[7] = static_cast<unsigned char>(c.byte7);
+        want[8] = static_cast<unsigned char>(c.byte8);
+        want[9] = static_cast<unsigned char>(c.byte9);
+        EXPECT_EQ(want, Bytes(out, out + sizeof(out))) << c.uses << " " << c.range;
+        Weapon_data back;
+        read_rec(back, want, false);
+        EXPECT_EQ(c.uses, back.get_uses());
+        EXPECT_EQ(c.range, back.get_range());
+        EXPECT_EQ(c.returns, back.get_returns());
+        EXPECT_EQ(c.no_blocking, back.get_no_blocking());
+    }
+}
+
+TEST(AmmoData, RecordsRoundTripThroughTheWriter) {
+    Bytes full = Shapeinfo_builder::record(722, Ammo_data::record_size);
+    Shapeinfo_builder::put_u16(full, 2, 0xFFFF);
+    Shapeinfo_builder::put_u16(full, 4, 0x8000);
+    full[6] = 200;
+    full[9] = 0xF8;
+    full[10] = 0x81;
+    for (const Bytes &b : {Shapeinfo_builder::record(722, Ammo_data::record_size), full}) {
+        Ammo_data a;
+        ASSERT_EQ(722, read_rec(a, b));
+        unsigned char out[Ammo_data::record_size];
+        a.write(722, out);
+        EXPECT_EQ(b, Bytes(out, out + sizeof(out)));
+    }
+    Ammo_data pass;
+    pass.set_no_blocking(true);
+    unsigned char out[Ammo_data::record_size];
+    pass.write(3, out);
+    Bytes want = Shapeinfo_builder::record(3, Ammo_data::record_size);
+    want[9] = 0x08;
+    EXPECT_EQ(want, Bytes(out, out + sizeof(out)));
 }
 
 TEST(ArmorData, Fields) {

@@ -5,6 +5,7 @@
 #include "gamewin.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
+#include "shapes/ammoinf.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/weaponinf.h"
@@ -92,4 +93,18 @@ void set_weapon_damage(Shape_manager *sman, int shnum, int damage) {
     rec[6] = static_cast<unsigned char>(damage);
     BufferDataSource in(rec, sizeof(rec));
     sman->get_info(shnum).set_weapon_info(true)->read(in, true);
+}
+
+void set_weapon_record(Shape_manager *sman, int shnum, const Weapon_data &rec) {
+    unsigned char bytes[Weapon_data::record_size];
+    rec.write(shnum, bytes, true);
+    BufferDataSource in(bytes, sizeof(bytes));
+    sman->get_info(shnum).set_weapon_info(true)->read(in, true);
+}
+
+void set_ammo_record(Shape_manager *sman, int shnum, const Ammo_data &rec) {
+    unsigned char bytes[Ammo_data::record_size];
+    rec.write(shnum, bytes);
+    BufferDataSource in(bytes, sizeof(bytes));
+    sman->get_info(shnum).set_ammo_info(true)->read(in);
 }

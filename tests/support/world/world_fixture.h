@@ -13,6 +13,8 @@ class Chunk_terrain;
 class Game_map;
 class Game_window;
 class Shape_manager;
+class Weapon_data;
+class Ammo_data;
 
 // Marks every superchunk of the map read, so that nothing looks for the map
 // files the fixture does not write.
@@ -22,6 +24,10 @@ void mark_superchunks_read(Game_map *map);
 std::unique_ptr<Chunk_terrain> lay_flat_ground(Game_map *map, int shape, int chunks);
 // Gives a shape weapon information whose only value is its damage.
 void set_weapon_damage(Shape_manager *sman, int shnum, int damage);
+// Gives a shape the weapon or ammunition record, passed through its file
+// form.
+void set_weapon_record(Shape_manager *sman, int shnum, const Weapon_data &rec);
+void set_ammo_record(Shape_manager *sman, int shnum, const Ammo_data &rec);
 
 class World_fixture {
 public:
