@@ -38,6 +38,8 @@ enum {
     sling_shot = 529,
     wand = 530, // no ammunition, a missile of its own
     staff = 531,
+    spear = 532, // use code 2, range 6
+    torch = 533,
     backpack = 540,
     book_shape = 761,
     reagent = 842
@@ -71,6 +73,7 @@ protected:
         weapon(sling, 2, Weapon_data::ranged, 6, stones, sling_shot);
         weapon(wand, 1, Weapon_data::ranged, 7, 0, 0, false, true);
         weapon(staff, 1, Weapon_data::ranged, 7, 0, sling_shot);
+        weapon(spear, 4, Weapon_data::thrown_too, 6);
         sm->get_info(halberd).set_ready_type(160);
         sm->get_info(arrows).set_ready_type(64); // spot 11 in the first part
         sm->get_info(fire_arrows).set_ready_type(64);
@@ -182,6 +185,7 @@ TEST_F(CombatWeapons, SummaryOfTheWeaponInHand) {
         {"use code 3 range 8 only shoots", bow, 0, 8, 8, false, false, false, arrows, arrows},
         {"use code 0 range 3 strikes at 1", club, 1, 0, 1, false, false, false, 0, 0},
         {"use code 1 range 4 is thrown", axe, 2, 20, 20, true, false, false, 0, 0},
+        {"use code 2 range 6 is thrown", spear, 3, 20, 20, true, false, false, 0, 0},
         {"the return flag makes a thrown weapon", boomerang, 1, 20, 20, true, true, false, 0, 0},
         {"the ammunition passes obstacles", sling, 0, 6, 6, false, false, true, stones, sling_shot},
         {"the weapon passes obstacles", wand, 0, 7, 7, false, false, true, 0, 0},
@@ -256,6 +260,28 @@ TEST_F(CombatWeapons, EmptyHandsReadyTheBestWeaponCarried) {
         EXPECT_EQ(1, cs->get_strike_range());
         EXPECT_EQ(0, cs->get_missile_range());
     }
+}
+
+// Readying a two-handed weapon empties and refills the hand, which tells
+// the schedule each time; the summary is the one of the weapon readied.
+TEST_F(CombatWeapons, ReadyingThroughTheHandsHookEndsWithTheNewWeapon) {
+    Npc_actor a("Fighter", person, 5);
+    a.set_schedule_type(Actor::combat_schedule,
+                        std::make_unique<Probe>(&a, Actor::loiter_schedule));
+    auto *cs = static_cast<Probe *>(a.get_schedule());
+    Game_object *light = make(torch), *guard = make(shield);
+    ASSERT_TRUE(a.ready_in_spot(light, 3));
+    ASSERT_TRUE(a.ready_in_spot(guard, 8));
+    auto *p = new Container_game_object(backpack, 0, 0, 0);
+    ASSERT_TRUE(a.ready_in_spot(p, 1));
+    Game_object *h = make(halberd);
+    p->add(h, true);
+    cs->set_weapon();
+    EXPECT_EQ(h, a.get_readied(3));
+    EXPECT_EQ(halberd, cs->get_weapon_shape());
+    EXPECT_EQ(2, cs->get_strike_range());
+    EXPECT_EQ(&a, light->get_outermost());
+    EXPECT_EQ(&a, guard->get_outermost());
 }
 
 TEST_F(CombatWeapons, SpellbookUserCastsFromTenTiles) {

@@ -161,6 +161,43 @@ TEST(ShapeInfoReader, RecordsAttachToTheirShapes) {
     }
 }
 
+// What combat reads of a weapon and its ammunition comes back from the
+// files as it was written, in either game part.
+TEST(ShapeInfoReader, CombatValuesSurviveTheFiles) {
+    Weapon_data bow;
+    bow.set_uses(Weapon_data::ranged);
+    bow.set_range(8);
+    bow.set_ammo(7);
+    bow.set_projectile(7);
+    bow.set_returns(true);
+    bow.set_no_blocking(true);
+    bow.set_sfx(12);
+    Ammo_data arrow;
+    arrow.set_family_shape(7);
+    arrow.set_no_blocking(true);
+    for (bool first_part : {true, false}) {
+        Shapeinfo_builder sb;
+        sb.weapon(Shapeinfo_builder::weapon_record(6, bow, first_part))
+            .ammo(Shapeinfo_builder::ammo_record(7, arrow));
+        Table t(10);
+        t.read(Reader::weapons, sb.bytes("weapons.dat"), first_part);
+        t.read(Reader::ammo, sb.bytes("ammo.dat"));
+        const Weapon_data *w = t[6].get_weapon_info();
+        ASSERT_NE(nullptr, w);
+        EXPECT_EQ(Weapon_data::ranged, w->get_uses());
+        EXPECT_EQ(8, w->get_range());
+        EXPECT_EQ(7, w->get_ammo());
+        EXPECT_EQ(7, w->get_projectile());
+        EXPECT_TRUE(w->get_returns());
+        EXPECT_TRUE(w->get_no_blocking());
+        EXPECT_EQ(12, w->get_sfx());
+        const Ammo_data *a = t[7].get_ammo_info();
+        ASSERT_NE(nullptr, a);
+        EXPECT_EQ(7, a->get_family_shape());
+        EXPECT_TRUE(a->get_no_blocking());
+    }
+}
+
 TEST(ShapeInfoReader, ShapeOutsideTheTableIsAnEngineError) {
     struct Case {
         Reader::File_kind kind;

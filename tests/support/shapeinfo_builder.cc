@@ -4,6 +4,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "shapes/ammoinf.h"
+#include "shapes/weaponinf.h"
+
 using Bytes = Shapeinfo_builder::Bytes;
 
 static void put_fixed(Bytes &file, int index, const Bytes &rec) {
@@ -17,6 +20,18 @@ Bytes Shapeinfo_builder::record(int shapenum, int size) {
     Bytes b(size, 0);
     put_u16(b, 0, shapenum);
     return b;
+}
+
+Bytes Shapeinfo_builder::weapon_record(int shapenum, const Weapon_data &rec, bool first_part) {
+    unsigned char buf[Weapon_data::record_size];
+    rec.write(shapenum, buf, first_part);
+    return Bytes(buf, buf + sizeof(buf));
+}
+
+Bytes Shapeinfo_builder::ammo_record(int shapenum, const Ammo_data &rec) {
+    unsigned char buf[Ammo_data::record_size];
+    rec.write(shapenum, buf);
+    return Bytes(buf, buf + sizeof(buf));
 }
 
 void Shapeinfo_builder::put_u16(Bytes &b, int pos, int value) {

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+class Ammo_data;
+class Weapon_data;
+
 // Lays out the eleven shape data files byte by byte for tests. Every file
 // is written, empty ones included, so a full read finds all of them.
 class Shapeinfo_builder {
@@ -13,6 +16,9 @@ public:
     // A zeroed record of the given size with its owner shape in bytes 0-1.
     static Bytes record(int shapenum, int size);
     static void put_u16(Bytes &b, int pos, int value);
+    // Records laid out by the records' own writers.
+    static Bytes weapon_record(int shapenum, const Weapon_data &rec, bool first_part);
+    static Bytes ammo_record(int shapenum, const Ammo_data &rec);
 
     // Fixed-size files: the records up to the highest shape set.
     Shapeinfo_builder &tfa(int shapenum, int b0, int b1, int b2);
