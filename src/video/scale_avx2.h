@@ -22,7 +22,7 @@ void scale_point2_avx2(const uint8_t *src, int x, int y, int w, int h, int sline
 // Bilinear, or BilinearPlus when plus, for a rectangle at least 16 pixels
 // wide (the arguments as the scalers'). table holds each palette colour as
 // red | blue << 16 in its low 32 bits and green in its high ones; planes
-// holds 6 * stride entries, stride at least w + 33.
+// holds 6 * stride entries, stride at least w + 17.
 void scale_bilinear_avx2(Scale_avx2_format format, bool plus, const uint8_t *src, int x, int y,
                          int w, int h, int sline, int sheight, void *dest, int dline,
                          const uint64_t *table, uint16_t *planes, size_t stride);
