@@ -33,6 +33,10 @@ struct Case {
     double goal_instructions = 0;
     // Items (pixels, say) one call handles, for a rate; 0: none.
     double items = 0;
+    // Calls of work, then of baseline, in one timed sample: a call of well
+    // under a microsecond would otherwise count the clock's own cost, which
+    // flatters the ratio. Instruction counts stay per call.
+    int repeat = 1;
 };
 
 inline std::vector<Case> &cases() {
@@ -55,17 +59,20 @@ inline void run_interleaved(benchmark::State &state, const Case &c) {
     c.work();
     c.baseline();
     std::vector<double> work_ns, base_ns;
+    const int n = std::max(1, c.repeat);
     for (auto _ : state) {
         const auto t0 = clock::now();
-        c.work();
+        for (int k = 0; k < n; ++k)
+            c.work();
         benchmark::ClobberMemory();
         const auto t1 = clock::now();
-        c.baseline();
+        for (int k = 0; k < n; ++k)
+            c.baseline();
         benchmark::ClobberMemory();
         const auto t2 = clock::now();
-        const double w = std::chrono::duration<double, std::nano>(t1 - t0).count();
+        const double w = std::chrono::duration<double, std::nano>(t1 - t0).count() / n;
         work_ns.push_back(w);
-        base_ns.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count());
+        base_ns.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / n);
         state.SetIterationTime(w * 1e-9);
     }
     const double work = median(work_ns), base = median(base_ns);

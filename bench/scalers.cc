@@ -3,6 +3,7 @@
 // times longer it takes than copying its output bytes with memcpy, the copy
 // timed between calls in the same run ("x_memcpy"), next to its goal;
 // `scripts/bench --callgrind scalers` counts instructions per call.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -76,6 +77,9 @@ void add(const std::string &name, size_t bytes, std::function<void()> convert, d
     c.baseline_name = "memcpy";
     c.goal_ratio = goal_ratio;
     c.goal_instructions = goal_instructions;
+    // A sample copies at least 256 KiB: a dirty rectangle's copy alone is
+    // barely longer than reading the clock.
+    c.repeat = static_cast<int>(std::max<size_t>(1, (256u << 10) / bytes));
     measure::cases().push_back(std::move(c));
 }
 
