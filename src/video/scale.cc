@@ -90,6 +90,14 @@ bool scale_have_avx2() {
     return have;
 }
 #endif
+#if QUARN_SCALE_AVX512
+bool scale_have_avx512() {
+    static const bool have =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+    return have;
+}
+#endif
 
 void Scale_point(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                  uint8_t *dest, int dline, int factor) {

@@ -21,11 +21,16 @@
 #else
 #define QUARN_SCALE_SSE2 0
 #endif
-// AVX2 kernels, chosen at run time, where the build adds them.
+// AVX2 and AVX-512 kernels, chosen at run time, where the build adds them.
 #if QUARN_SCALE_SSE2 && defined(QUARN_SCALE_WITH_AVX2)
 #define QUARN_SCALE_AVX2 1
 #else
 #define QUARN_SCALE_AVX2 0
+#endif
+#if QUARN_SCALE_AVX2 && defined(QUARN_SCALE_WITH_AVX512)
+#define QUARN_SCALE_AVX512 1
+#else
+#define QUARN_SCALE_AVX512 0
 #endif
 
 // Widens (x, y, w, h) by the given margins, then cuts it to a source of

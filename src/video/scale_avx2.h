@@ -1,6 +1,7 @@
-// The scalers' AVX2 kernels, built in a file of their own with that
-// instruction set: callers ask scale_have_avx2() first. Nothing here is
-// inline, so no code built for AVX2 can stand in for code of another file.
+// The scalers' AVX2 and AVX-512 kernels, each built in a file of its own
+// with that instruction set: callers ask scale_have_avx2() or
+// scale_have_avx512() first. Nothing here is inline, so no code built for
+// either can stand in for code of another file.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +13,10 @@ enum class Scale_avx2_format {
     xrgb
 };
 
-// Whether the processor (and the system) runs AVX2 code.
+// Whether the processor (and the system) runs AVX2 code; AVX-512 code with
+// its byte and word instructions and byte permutes.
 bool scale_have_avx2();
+bool scale_have_avx512();
 
 // Point at x2 for a rectangle at least 32 pixels wide.
 void scale_point2_avx2(const uint8_t *src, int x, int y, int w, int h, int sline, uint8_t *dest,
@@ -26,3 +29,10 @@ void scale_point2_avx2(const uint8_t *src, int x, int y, int w, int h, int sline
 void scale_bilinear_avx2(Scale_avx2_format format, bool plus, const uint8_t *src, int x, int y,
                          int w, int h, int sline, int sheight, void *dest, int dline,
                          const uint64_t *table, uint16_t *planes, size_t stride);
+
+// The same with AVX-512, for a rectangle at least 8 pixels wide. bytes
+// holds the palette's red, green and blue; planes holds 6 * stride bytes,
+// stride at least w + 64.
+void scale_bilinear_avx512(Scale_avx2_format format, bool plus, const uint8_t *src, int x, int y,
+                           int w, int h, int sline, int sheight, void *dest, int dline,
+                           const uint8_t (*bytes)[256], uint8_t *planes, size_t stride);

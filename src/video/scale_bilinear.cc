@@ -98,22 +98,31 @@ struct Simd_packer<Manip_xrgb> : std::true_type {
 #endif
 };
 
-// The palette as the kernels' table. Kept with the colours it was made
-// from, and made again only when they change (a fade), not for every
-// rectangle.
-const uint64_t *colour_table(const SDL_Color *colors) {
+// The palette as the kernels' tables: each colour as red | blue << 16 and
+// green << 32, and the three channels apart. Kept with the colours they
+// were made from, and made again only when those change (a fade), not for
+// every rectangle.
+struct Colour_tables {
+    uint64_t words[256];
+    uint8_t bytes[3][256];
+};
+
+const Colour_tables &colour_tables(const SDL_Color *colors) {
     static SDL_Color made_from[256];
-    static uint64_t table[256];
+    static Colour_tables tables;
     static bool made = false;
     if (!made || std::memcmp(made_from, colors, sizeof made_from) != 0) {
         std::memcpy(made_from, colors, sizeof made_from);
         for (int i = 0; i < 256; ++i) {
             const SDL_Color &c = colors[i];
-            table[i] = uint64_t(c.r) | uint64_t(c.b) << 16 | uint64_t(c.g) << 32;
+            tables.words[i] = uint64_t(c.r) | uint64_t(c.b) << 16 | uint64_t(c.g) << 32;
+            tables.bytes[0][i] = c.r;
+            tables.bytes[1][i] = c.g;
+            tables.bytes[2][i] = c.b;
         }
         made = true;
     }
-    return table;
+    return tables;
 }
 
 // A rectangle at least eight pixels wide: sixteen lanes at a time where
@@ -121,13 +130,22 @@ const uint64_t *colour_table(const SDL_Color *colors) {
 template <class Manip, bool Plus>
 void bilinear_simd(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                    typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    const uint64_t *table = colour_table(manip.colors);
+    const Colour_tables &tables = colour_tables(manip.colors);
+    const uint64_t *table = tables.words;
     // w + 1 colours a row, whole vectors, and the right neighbours of the
     // last. Kept from one call to the next; it only ever grows.
-    const size_t stride = static_cast<size_t>(w + 16) / 16 * 16 + 32;
+    const size_t stride = static_cast<size_t>(w + 64) / 16 * 16 + 64;
     static std::vector<uint16_t> planes;
     if (planes.size() < 6 * stride)
         planes.assign(6 * stride, 0);
+#if QUARN_SCALE_AVX512
+    if (scale_have_avx512()) {
+        scale_bilinear_avx512(Simd_packer<Manip>::avx2, Plus, src, x, y, w, h, sline, sheight, dest,
+                              dline, tables.bytes, reinterpret_cast<uint8_t *>(planes.data()),
+                              stride);
+        return;
+    }
+#endif
 #if QUARN_SCALE_AVX2
     if (w >= 16 && scale_have_avx2()) {
         scale_bilinear_avx2(Simd_packer<Manip>::avx2, Plus, src, x, y, w, h, sline, sheight, dest,

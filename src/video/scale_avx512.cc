@@ -1,0 +1,210 @@
+// The AVX-512 kernels of Bilinear and BilinearPlus, 32 pixels at a time.
+// Rows are three planes of 8-bit channels, looked up 64 indices at a time
+// by byte permutes from the palette held in registers, and widened to
+// 16-bit lanes as they are read; the last columns of a row go through
+// masked loads and stores.
+#include <immintrin.h>
+
+#include "video/scale_avx2.h"
+
+namespace {
+
+using V = __m512i;
+
+inline V lanes(const uint8_t *p) {
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)));
+}
+
+// The first n of 32 lanes (n at most 32).
+inline __mmask32 first32(int n) {
+    return n >= 32 ? ~__mmask32(0) : (__mmask32(1) << n) - 1;
+}
+
+// Bits from a where m is set, else from b.
+inline V select(V a, V b, V m) {
+    return _mm512_ternarylogic_epi32(a, b, m, 0xe4);
+}
+
+// Interleaves the lanes of a and b (even and odd columns): the unpacks
+// work within each quarter, the permutes put the quarters in order.
+inline void interleave16(V a, V b, V &first, V &second) {
+    const V lo = _mm512_unpacklo_epi16(a, b), hi = _mm512_unpackhi_epi16(a, b);
+    first = _mm512_permutex2var_epi64(lo, _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0), hi);
+    second = _mm512_permutex2var_epi64(lo, _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4), hi);
+}
+
+// 16-bit display pixels from channel sums of 2^K colours; store() writes
+// the first 2n pixels of 64, even and odd columns interleaved.
+template <int R, int G, int B, int Rmask, int Gmask>
+struct Packer_16 {
+    using Pixel = uint16_t;
+    struct Px {
+        V v;
+    };
+    template <int K>
+    static Px pack(V r, V g, V b) {
+        const V rg = select(_mm512_slli_epi16(r, R - K), _mm512_slli_epi16(g, G - K),
+                            _mm512_set1_epi16(static_cast<int16_t>(Rmask)));
+        return {select(rg, _mm512_srli_epi16(b, B + K),
+                       _mm512_set1_epi16(static_cast<int16_t>(Rmask | Gmask)))};
+    }
+    static void store(Pixel *out, Px even, Px odd, int n) {
+        V a, b;
+        interleave16(even.v, odd.v, a, b);
+        if (n == 32) {
+            _mm512_storeu_si512(out, a);
+            _mm512_storeu_si512(out + 32, b);
+            return;
+        }
+        _mm512_mask_storeu_epi16(out, first32(2 * n), a);
+        if (n > 16)
+            _mm512_mask_storeu_epi16(out + 32, first32(2 * n - 32), b);
+    }
+};
+
+using Packer_565 = Packer_16<8, 3, 3, 0xf800, 0x7e0>;
+using Packer_555 = Packer_16<7, 2, 3, 0x7c00, 0x3e0>;
+
+struct Packer_xrgb {
+    using Pixel = uint32_t;
+    struct Px {
+        V lo, hi;
+    };
+    template <int K>
+    static Px pack(V r, V g, V b) {
+        const V gb = select(_mm512_slli_epi16(g, 8 - K), _mm512_srli_epi16(b, K),
+                            _mm512_set1_epi16(static_cast<int16_t>(0xff00)));
+        r = _mm512_srli_epi16(r, K);
+        return {_mm512_unpacklo_epi16(gb, r), _mm512_unpackhi_epi16(gb, r)};
+    }
+    static void store(Pixel *out, Px even, Px odd, int n) {
+        // Quarter q of a, b, c, d holds columns 8q to 8q + 7 in pairs.
+        const V a = _mm512_maskz_unpacklo_epi32(0xffff, even.lo, odd.lo),
+                b = _mm512_maskz_unpackhi_epi32(0xffff, even.lo, odd.lo);
+        const V c = _mm512_maskz_unpacklo_epi32(0xffff, even.hi, odd.hi),
+                d = _mm512_maskz_unpackhi_epi32(0xffff, even.hi, odd.hi);
+        const V first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
+        const V second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+        const V ab0 = _mm512_permutex2var_epi64(a, first, b);
+        const V ab1 = _mm512_permutex2var_epi64(a, second, b);
+        const V cd0 = _mm512_permutex2var_epi64(c, first, d);
+        const V cd1 = _mm512_permutex2var_epi64(c, second, d);
+        const V low = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0);
+        const V high = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);
+        const V out4[4] = {
+            _mm512_permutex2var_epi64(ab0, low, cd0), _mm512_permutex2var_epi64(ab0, high, cd0),
+            _mm512_permutex2var_epi64(ab1, low, cd1), _mm512_permutex2var_epi64(ab1, high, cd1)};
+        for (int k = 0; k < 4; ++k) {
+            const int count = 2 * n - 16 * k;
+            if (count >= 16)
+                _mm512_storeu_si512(out + 16 * k, out4[k]);
+            else if (count > 0)
+                _mm512_mask_storeu_epi32(out + 16 * k, static_cast<__mmask16>((1u << count) - 1),
+                                         out4[k]);
+        }
+    }
+};
+
+// The palette's channels, 64 entries a register.
+struct Palette_regs {
+    V at[3][4];
+    explicit Palette_regs(const uint8_t (*bytes)[256]) {
+        for (int c = 0; c < 3; ++c)
+            for (int q = 0; q < 4; ++q)
+                at[c][q] = _mm512_loadu_si512(bytes[c] + 64 * q);
+    }
+};
+
+// The w + 1 colours of one source row from column x (past the end of the
+// row its last pixel repeats) as byte planes `stride` apart.
+__attribute__((always_inline)) inline void expand_planes(const uint8_t *row, int x, int w,
+                                                         int sline, const Palette_regs &pal,
+                                                         const uint8_t (*bytes)[256], uint8_t *to,
+                                                         size_t stride) {
+    for (int i = 0; i < w; i += 64) {
+        const __mmask64 inside = w - i >= 64 ? ~__mmask64(0) : (__mmask64(1) << (w - i)) - 1;
+        const V idx = _mm512_maskz_loadu_epi8(inside, row + x + i);
+        const __mmask64 upper = _mm512_movepi8_mask(idx);
+        for (int c = 0; c < 3; ++c) {
+            const V lo = _mm512_permutex2var_epi8(pal.at[c][0], idx, pal.at[c][1]);
+            const V hi = _mm512_permutex2var_epi8(pal.at[c][2], idx, pal.at[c][3]);
+            _mm512_storeu_si512(to + c * stride + i, _mm512_mask_blend_epi8(upper, lo, hi));
+        }
+    }
+    const uint8_t last = row[x + w < sline ? x + w : sline - 1];
+    for (int c = 0; c < 3; ++c)
+        to[c * stride + w] = bytes[c][last];
+}
+
+template <class Packer, bool Plus>
+void bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+              typename Packer::Pixel *dest, int dline, const uint8_t (*bytes)[256], uint8_t *planes,
+              size_t stride) {
+    using Pixel = typename Packer::Pixel;
+    const Palette_regs pal(bytes);
+    uint8_t *cur = planes, *next = planes + 3 * stride;
+    expand_planes(src + y * sline, x, w, sline, pal, bytes, cur, stride);
+    for (int row = y; row < y + h; ++row) {
+        const int below = row + 1 < sheight ? row + 1 : sheight - 1;
+        expand_planes(src + below * sline, x, w, sline, pal, bytes, next, stride);
+        Pixel *out0 = dest + 2 * row * dline + 2 * x;
+        Pixel *out1 = out0 + dline;
+        for (int i = 0; i < w; i += 32) {
+            V tl[3], tr[3], bl[3], br[3];
+            for (int c = 0; c < 3; ++c) {
+                const uint8_t *up = cur + c * stride + i, *down = next + c * stride + i;
+                const V p = lanes(up), r = lanes(up + 1), b = lanes(down), q = lanes(down + 1);
+                const V pr = _mm512_add_epi16(p, r);
+                tr[c] = pr;
+                bl[c] = _mm512_add_epi16(p, b);
+                br[c] = _mm512_add_epi16(pr, _mm512_add_epi16(b, q));
+                // Plus: 2 P + (P + R + B) / 2, four times the colour, packs
+                // as a sum of four.
+                tl[c] = Plus ? _mm512_add_epi16(_mm512_add_epi16(p, p),
+                                                _mm512_srli_epi16(_mm512_add_epi16(pr, b), 1))
+                             : p;
+            }
+            const int n = w - i < 32 ? w - i : 32;
+            constexpr int top_left = Plus ? 2 : 0;
+            Packer::store(out0 + 2 * i, Packer::template pack<top_left>(tl[0], tl[1], tl[2]),
+                          Packer::template pack<1>(tr[0], tr[1], tr[2]), n);
+            Packer::store(out1 + 2 * i, Packer::template pack<1>(bl[0], bl[1], bl[2]),
+                          Packer::template pack<2>(br[0], br[1], br[2]), n);
+        }
+        uint8_t *swap = cur;
+        cur = next;
+        next = swap;
+    }
+}
+
+template <class Packer>
+void bilinear_either(bool plus, const uint8_t *src, int x, int y, int w, int h, int sline,
+                     int sheight, void *dest, int dline, const uint8_t (*bytes)[256],
+                     uint8_t *planes, size_t stride) {
+    auto *to = static_cast<typename Packer::Pixel *>(dest);
+    if (plus)
+        bilinear<Packer, true>(src, x, y, w, h, sline, sheight, to, dline, bytes, planes, stride);
+    else
+        bilinear<Packer, false>(src, x, y, w, h, sline, sheight, to, dline, bytes, planes, stride);
+}
+
+} // namespace
+
+void scale_bilinear_avx512(Scale_avx2_format format, bool plus, const uint8_t *src, int x, int y,
+                           int w, int h, int sline, int sheight, void *dest, int dline,
+                           const uint8_t (*bytes)[256], uint8_t *planes, size_t stride) {
+    switch (format) {
+        case Scale_avx2_format::rgb565:
+            bilinear_either<Packer_565>(plus, src, x, y, w, h, sline, sheight, dest, dline, bytes,
+                                        planes, stride);
+            break;
+        case Scale_avx2_format::rgb555:
+            bilinear_either<Packer_555>(plus, src, x, y, w, h, sline, sheight, dest, dline, bytes,
+                                        planes, stride);
+            break;
+        case Scale_avx2_format::xrgb:
+            bilinear_either<Packer_xrgb>(plus, src, x, y, w, h, sline, sheight, dest, dline, bytes,
+                                         planes, stride);
+            break;
+    }
+}
