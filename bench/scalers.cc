@@ -2,7 +2,9 @@
 // rectangle, for every scaler and display format. Each reports how many
 // times longer it takes than copying its output bytes with memcpy, the copy
 // timed between calls in the same run ("x_memcpy"), next to its goal;
-// `scripts/bench --callgrind scalers` counts instructions per call.
+// `scripts/bench --callgrind scalers` counts instructions per call (of the
+// AVX2 kernels where the timed run takes AVX-512 ones: valgrind runs no
+// AVX-512 code).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
