@@ -37,6 +37,9 @@ struct Case {
     // under a microsecond would otherwise count the clock's own cost, which
     // flatters the ratio. Instruction counts stay per call.
     int repeat = 1;
+    // Calls before the counted ones, for a routine whose steady state
+    // takes a few calls to reach.
+    int warmup_calls = 1;
 };
 
 inline std::vector<Case> &cases() {
@@ -109,7 +112,8 @@ inline int count_instructions(int calls) {
         char label[256];
         std::snprintf(label, sizeof label, "%s|%s|%d|%g|%.0f", role, c.name.c_str(), calls,
                       c.goal_ratio, c.goal_instructions);
-        fn();
+        for (int i = 0; i < c.warmup_calls; ++i)
+            fn();
         CALLGRIND_ZERO_STATS;
         for (int i = 0; i < calls; ++i)
             fn();

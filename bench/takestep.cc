@@ -5,7 +5,8 @@
 // without any step test, so the ratio is the cost of the step's tests over
 // the relinking that every move pays (most of it the chunk's paint order).
 // Reports steps per second; `scripts/bench --callgrind takestep` counts
-// instructions per step against the goal of 1.5 k.
+// instructions per step against the goal of 1.5 k, once the walk has gone
+// on for a few steps (the chunks then know what the walker's area meets).
 #include <cstdlib>
 #include <memory>
 
@@ -84,6 +85,7 @@ void add(const char *name, int x0, int x1) {
     c.baseline_name = "plain_move";
     c.goal_instructions = 1500;
     c.items = 1;
+    c.warmup_calls = 3;
     measure::cases().push_back(std::move(c));
 }
 

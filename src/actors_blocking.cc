@@ -11,9 +11,18 @@
 #include "shapes/shapeman.h"
 
 bool Actor::is_blocked(Tile_position &tile, const Tile_position *from) {
-    const Shape_info &info = get_info();
-    int xtiles = info.get_3d_xtiles(get_framenum()), ytiles = info.get_3d_ytiles(get_framenum());
-    int height = info.get_3d_height();
+    // The ordering record, when it fits, holds the extents already.
+    int xtiles, ytiles, height;
+    if (const Paint_order_record *rec = peek_order_record()) {
+        xtiles = rec->xs;
+        ytiles = rec->ys;
+        height = rec->zs;
+    } else {
+        const Shape_info &info = get_info();
+        xtiles = info.get_3d_xtiles(get_framenum());
+        ytiles = info.get_3d_ytiles(get_framenum());
+        height = info.get_3d_height();
+    }
     if (xtiles == 1 && ytiles == 1) {
         if (tile.tx < 0 || tile.ty < 0 || tile.tx >= c_num_tiles || tile.ty >= c_num_tiles)
             return false; // as the map's own test: nothing blocks outside the world

@@ -120,14 +120,22 @@ void Actor::paint_weapon() {
 bool Actor::add_dirty_area(bool recompute_weapon) {
     if (!gwin)
         return false;
-    Rectangle r = gwin->get_shape_rect(this);
+    Rectangle r;
+    if (in_world()) {
+        // The ordering record holds the frame's area: no second lookup.
+        const Paint_order_record &rec = get_order_record();
+        r = gwin->get_shape_rect(rec.area, rec.tx, rec.ty);
+    } else {
+        r = gwin->get_shape_rect(this);
+    }
     if (r.is_empty())
         return false; // no picture to show
     r.enlarge(5);
-    r = r.intersect(gwin->get_win_rect());
+    const Rectangle win = gwin->get_win_rect();
+    r = r.intersect(win);
     if (r.is_empty())
         return false;
-    gwin->add_dirty(r);
+    gwin->add_clipped_dirty(r);
     if (recompute_weapon) {
         int dx, dy;
         weapon_frame(dx, dy);
@@ -137,7 +145,9 @@ bool Actor::add_dirty_area(bool recompute_weapon) {
         gwin->get_shape_location(this, x, y);
         Rectangle wr(weapon_rect.x + x, weapon_rect.y + y, weapon_rect.w, weapon_rect.h);
         wr.enlarge(4);
-        gwin->add_dirty(wr); // clipped to the window there
+        wr = wr.intersect(win);
+        if (!wr.is_empty())
+            gwin->add_clipped_dirty(wr);
     }
     return true;
 }

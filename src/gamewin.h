@@ -183,6 +183,9 @@ public:
     void get_shape_location(Game_object *obj, int &x, int &y) const;
     // Screen rectangle of the object's current frame; all zero without one.
     Rectangle get_shape_rect(Game_object *obj) const;
+    // The same from the frame's area seen from the world's corner (as the
+    // paint-order record keeps it) and the object's tile.
+    Rectangle get_shape_rect(const Rectangle &world_area, int tx, int ty) const;
     Rectangle get_win_rect() const { return Rectangle(0, 0, get_width(), get_height()); }
 
     // --- Clicks, object lookup, drag and drop (screen pixels). ---
@@ -245,6 +248,8 @@ public:
         dirty = dirty.w > 0 ? dirty.add(c) : c;
         return true;
     }
+    // An area clipped to the window already.
+    void add_clipped_dirty(const Rectangle &c) { dirty = dirty.w > 0 ? dirty.add(c) : c; }
     void set_all_dirty() { dirty = get_win_rect(); }
     void clear_dirty() { dirty.w = 0; }
     const Rectangle &get_dirty() const { return dirty; }

@@ -139,6 +139,11 @@ void Map_chunk::Screen_areas::grow_bounds(size_t i) {
     by1 = std::max(by1, y1()[i]);
 }
 
+void Map_chunk::Screen_areas::clear_slot(size_t i) {
+    x0()[i] = y0()[i] = std::numeric_limits<int>::max();
+    x1()[i] = y1()[i] = std::numeric_limits<int>::min();
+}
+
 void Map_chunk::Screen_areas::push(const Rectangle &a, int ox, int oy) {
     if (count == cap) {
         const size_t grown = cap ? 2 * cap : 16;
@@ -147,14 +152,21 @@ void Map_chunk::Screen_areas::push(const Rectangle &a, int ox, int oy) {
             std::copy(cols.get() + c * cap, cols.get() + c * cap + count, more.get() + c * grown);
         cols = std::move(more);
         cap = grown;
+        for (size_t i = count; i < cap; i++)
+            clear_slot(i);
     }
-    int *col = cols.get() + count++;
-    col[0] = a.x - ox;
-    col[cap] = col[0] + a.w;
-    col[2 * cap] = a.y - oy;
-    col[3 * cap] = col[2 * cap] + a.h;
-    far += !(is_near(col[0]) && is_near(col[2 * cap]));
-    grow_bounds(count - 1);
+    const size_t i = count++;
+    const int x0 = a.x - ox, y0 = a.y - oy, x1 = x0 + a.w, y1 = y0 + a.h;
+    int *col = cols.get() + i;
+    col[0] = x0;
+    col[cap] = x1;
+    col[2 * cap] = y0;
+    col[3 * cap] = y1;
+    far += !(is_near(x0) && is_near(y0));
+    bx0 = std::min(bx0, x0);
+    bx1 = std::max(bx1, x1);
+    by0 = std::min(by0, y0);
+    by1 = std::max(by1, y1);
 }
 
 void Map_chunk::Screen_areas::set(size_t i, const Rectangle &a, int ox, int oy) {
@@ -172,8 +184,50 @@ void Map_chunk::Screen_areas::erase(size_t i) {
     if (i + 1 < count)
         for (int *col : {x0(), x1(), y0(), y1()})
             std::copy(col + i + 1, col + count, col + i);
-    if (--count == 0)
+    clear_slot(--count);
+    if (count == 0)
         reset_bounds();
+}
+
+void Map_chunk::remember_order(int nx0, int ny0, int nx1, int ny1, int step_x, int step_y) {
+    Order_memo &m = *memo;
+    const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    int x0_lo = lo, x0_hi = hi, x1_lo = lo, x1_hi = hi, y0_lo = lo, y0_hi = hi, y1_lo = lo,
+        y1_hi = hi;
+    const int *x0 = nonflat_areas.x0(), *x1 = nonflat_areas.x1();
+    const int *y0 = nonflat_areas.y0(), *y1 = nonflat_areas.y1();
+    // An area missed keeps one gap open: the widest, less the last step
+    // along its axis, so that a walker going back and forth keeps the gaps
+    // across its way. An area met (no gap) keeps every edge on its side.
+    const int px = step_x, py = step_y;
+    const int none = std::numeric_limits<int>::min();
+    const size_t n = nonflat_objects.size();
+    for (size_t i = 0; i < n; i++) {
+        const int ga = x0[i] - nx1, gb = nx0 - x1[i], gc = y0[i] - ny1, gd = ny0 - y1[i];
+        const int sa = ga >= 0 ? ga - px : none, sb = gb >= 0 ? gb - px : none;
+        const int sc = gc >= 0 ? gc - py : none, sd = gd >= 0 ? gd - py : none;
+        const int best = std::max(std::max(sa, sb), std::max(sc, sd));
+        const bool is_met = best == none;
+        const bool a = !is_met && sa == best, b = !is_met && !a && sb == best;
+        const bool c = !is_met && !a && !b && sc == best, d = !is_met && !a && !b && !c;
+        x1_hi = std::min(x1_hi, a ? x0[i] : hi);
+        x0_lo = std::max(x0_lo, b ? x1[i] : lo);
+        y1_hi = std::min(y1_hi, c ? y0[i] : hi);
+        y0_lo = std::max(y0_lo, d ? y1[i] : lo);
+        x1_lo = std::max(x1_lo, is_met ? x0[i] : lo);
+        x0_hi = std::min(x0_hi, is_met ? x1[i] : hi);
+        y1_lo = std::max(y1_lo, is_met ? y0[i] : lo);
+        y0_hi = std::min(y0_hi, is_met ? y1[i] : hi);
+    }
+    m.x0_lo = x0_lo;
+    m.x0_hi = x0_hi;
+    m.x1_lo = x1_lo;
+    m.x1_hi = x1_hi;
+    m.y0_lo = y0_lo;
+    m.y0_hi = y0_hi;
+    m.y1_lo = y1_lo;
+    m.y1_hi = y1_hi;
+    m.valid = true;
 }
 
 void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &rec) {
@@ -187,7 +241,13 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
             nonflat_areas.set(i, nonflat_objects[i]->get_order_record().area, ox, oy);
         areas_stale = false;
     }
-    Game_object::render_order_comparisons += n;
+    // The same object as the last time, with nothing changed since.
+    const bool repeat = newobj == last_orderer && order_serial == orderer_serial;
+    last_orderer = newobj;
+    orderer_serial = order_serial;
+    if (!repeat && memo)
+        memo->valid = false;
+    Object_vector *met = nullptr;
     auto enter = [](Object_vector &vec, Game_object *o) {
         for (auto &slot : vec)
             if (!slot) {
@@ -196,10 +256,9 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
             }
         vec.push_back(o);
     };
-    auto order = [&](size_t i) {
-        Game_object *obj = nonflat_objects[i];
-        if (obj == newobj)
-            return;
+    auto order = [&](Game_object *obj) {
+        if (met)
+            met->push_back(obj);
         areas_met++;
         int cmp = Game_object::compare_overlapping_areas(rec, obj->get_order_record());
         if (cmp == -1) {
@@ -227,22 +286,43 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
             break;
         }
     if (nonflat_areas.far || !is_near(nx0) || !is_near(ny0)) {
+        Game_object::render_order_comparisons += n;
         for (size_t i = n; i-- > 0;)
-            if (Paint_order_record::areas_meet(a, nonflat_areas.world_area(i, ox, oy)))
-                order(i);
+            if (nonflat_objects[i] != newobj &&
+                Paint_order_record::areas_meet(a, nonflat_areas.world_area(i, ox, oy)))
+                order(nonflat_objects[i]);
         return;
     }
     const int nx1 = nx0 + a.w, ny1 = ny0 + a.h;
+    const int step_x = std::abs(nx0 - last_x), step_y = std::abs(ny0 - last_y);
+    last_x = nx0;
+    last_y = ny0;
+    if (memo && memo->holds(nx0, ny0, nx1, ny1)) {
+        // Every edge on the side it was: the same areas meet.
+        Game_object::render_order_comparisons += memo->met.size();
+        for (Game_object *obj : memo->met)
+            order(obj);
+        return;
+    }
+    Game_object::render_order_comparisons += n;
     if (!nonflat_areas.may_meet(nx0, ny0, nx1, ny1))
         return;
+    if (repeat) {
+        // Worth remembering: the areas met are gathered as they are ordered.
+        if (!memo)
+            memo = std::make_unique<Order_memo>();
+        memo->valid = false;
+        memo->met.clear();
+        met = &memo->met;
+    }
     const int *x0 = nonflat_areas.x0(), *x1 = nonflat_areas.x1();
     const int *y0 = nonflat_areas.y0(), *y1 = nonflat_areas.y1();
-    // Blocks from the newest end: the edge tests of a block first, in a
-    // loop the compiler can run several lanes wide, then its hits, if any.
-    // The hits are then found four flags at a time: most are zero.
+    // Aligned blocks from the newest end: the edge tests of a block first,
+    // four lanes at a time, then its hits, if any, found four flags at a
+    // time: most are zero. The padding areas meet nothing.
     const size_t block = 64;
-    int meets[block + 4];
-    for (size_t end = n; end > 0;) {
+    int meets[block];
+    for (size_t end = nonflat_areas.padded_size(); end > 0;) {
         const size_t start = end > block ? end - block : 0;
         const size_t len = end - start;
         int any = 0;
@@ -252,18 +332,18 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
             any |= meets[k];
         }
         if (any) {
-            for (size_t k = len; k < len + 4; k++)
-                meets[k] = 0;
-            for (size_t q = (len + 3) / 4; q-- > 0;) {
+            for (size_t q = len / 4; q-- > 0;) {
                 const int *m = meets + 4 * q;
                 if (m[0] | m[1] | m[2] | m[3])
                     for (size_t k = 4 * q + 4; k-- > 4 * q;)
-                        if (meets[k])
-                            order(start + k);
+                        if (meets[k] && nonflat_objects[start + k] != newobj)
+                            order(nonflat_objects[start + k]);
             }
         }
         end = start;
     }
+    if (met)
+        remember_order(nx0, ny0, nx1, ny1, step_x, step_y);
 }
 
 void Map_chunk::add(Game_object *newobj) {
@@ -306,6 +386,7 @@ void Map_chunk::add(Game_object *newobj) {
             nonflat_objects.reserve(16);
         nonflat_objects.push_back(newobj);
         nonflat_areas.push(rec.area, cx * chunk_pixels, cy * chunk_pixels);
+        nonflat_changed(newobj);
     }
     // Neighbours' caches take the parts of a footprint reaching into them
     // even while this chunk has no cache.
@@ -322,11 +403,10 @@ Game_object *Map_chunk::remove(Game_object *remove) {
     if (Egg_object *egg = remove->is_egg() ? remove->as_egg() : nullptr)
         update_egg_area(cache.get(), this, egg, false);
     remove->clear_dependencies();
-    if (!is_flat(remove)) {
-        Shape_info &info = remove->get_info();
-        int frnum = remove->get_framenum();
-        bool west = remove->get_tx() < info.get_3d_xtiles(frnum) && cx > 0;
-        bool north = remove->get_ty() < info.get_3d_ytiles(frnum) && cy > 0;
+    const Paint_order_record &rec = remove->get_order_record();
+    if (remove->get_lift() != 0 || rec.zs != 0) {
+        bool west = remove->get_tx() < rec.xs && cx > 0;
+        bool north = remove->get_ty() < rec.ys && cy > 0;
         if (west)
             gmap->get_chunk(cx - 1, cy)->from_right--;
         if (west && north)
@@ -341,6 +421,7 @@ Game_object *Map_chunk::remove(Game_object *remove) {
         const size_t i = static_cast<size_t>(nonflat_objects.rend() - nf) - 1;
         nonflat_areas.erase(i);
         nonflat_objects.erase(nonflat_objects.begin() + static_cast<std::ptrdiff_t>(i));
+        nonflat_changed(remove);
     }
     Game_object *follower = remove->next;
     if (remove == first_nonflat)

@@ -125,7 +125,10 @@ public:
     // One of the chunk's objects changed its shape, frame or place: the
     // screen areas kept for the paint-order comparisons are read anew
     // before they are used next.
-    void note_order_change() { areas_stale = true; }
+    void note_order_change() {
+        areas_stale = true;
+        order_serial++;
+    }
 
     // Pairs whose screen areas met, so that the paint-order rules were asked
     // (for measurements; Game_object counts every pair considered).
@@ -136,6 +139,12 @@ public:
 
 private:
     void add_dependencies(Game_object *newobj, const Paint_order_record &rec);
+    // One of the non-flat objects came or went: what the last orderer met
+    // holds only when that was the orderer itself.
+    void nonflat_changed(const Game_object *obj) {
+        if (obj != last_orderer)
+            order_serial++;
+    }
     void count_roof(Game_object *obj, int delta);
     // Marks a world tile rectangle with a dungeon level over every chunk it
     // covers.
@@ -149,12 +158,15 @@ private:
     // these are read without touching the objects. Kept from the chunk's
     // own corner, where they need no wrap round the world, as left, right,
     // top and bottom edges in columns.
-    // One block of four columns, so that growing costs one allocation.
+    // One block of four columns, so that growing costs one allocation. The
+    // columns run on to a multiple of four with areas that meet nothing, so
+    // that the edge tests go four lanes at a time without a remainder.
     class Screen_areas {
     public:
         void push(const Rectangle &world_area, int ox, int oy);
         void set(size_t i, const Rectangle &world_area, int ox, int oy);
         void erase(size_t i);
+        size_t padded_size() const { return (count + 3) & ~size_t(3); }
         Rectangle world_area(size_t i, int ox, int oy) const {
             return Rectangle(x0()[i] + ox, y0()[i] + oy, x1()[i] - x0()[i], y1()[i] - y0()[i]);
         }
@@ -175,6 +187,7 @@ private:
 
     private:
         bool is_far(size_t i) const;
+        void clear_slot(size_t i);
         std::unique_ptr<int[]> cols;
         void grow_bounds(size_t i);
         size_t count = 0, cap = 0;
@@ -183,6 +196,29 @@ private:
     };
     Screen_areas nonflat_areas;
     bool areas_stale = false;
+    // A walker steps again and again among the same objects: the last
+    // object ordered against this chunk's, and, once it came twice in a row
+    // with nothing changed between, which areas its area met and how far
+    // each edge may go before it meets another or leaves one. The serial
+    // counts the changes of the non-flat objects but the orderer's own.
+    struct Order_memo {
+        bool valid = false;
+        // Bounds of the new area's edges from the chunk's corner: x0 in
+        // [x0_lo, x0_hi), x1 in (x1_lo, x1_hi], and so for y.
+        int x0_lo, x0_hi, x1_lo, x1_hi, y0_lo, y0_hi, y1_lo, y1_hi;
+        Object_vector met; // newest first
+        bool holds(int nx0, int ny0, int nx1, int ny1) const {
+            return valid && x0_lo <= nx0 && nx0 < x0_hi && x1_lo < nx1 && nx1 <= x1_hi &&
+                   y0_lo <= ny0 && ny0 < y0_hi && y1_lo < ny1 && ny1 <= y1_hi;
+        }
+    };
+    // The bounds around the new area, its met areas gathered already; the
+    // last step's lengths decide which gap to keep of an area missed.
+    void remember_order(int nx0, int ny0, int nx1, int ny1, int step_x, int step_y);
+    const Game_object *last_orderer = nullptr; // compared only, never followed
+    int last_x = 0, last_y = 0;                // its area's corner from this one's
+    uint32_t order_serial = 0, orderer_serial = 0;
+    std::unique_ptr<Order_memo> memo; // made for the first repeat
     // Non-flat objects of the chunks south, east and south-east whose
     // footprints reach into this chunk.
     uint8_t from_below = 0, from_right = 0, from_below_right = 0;

@@ -268,6 +268,8 @@ public:
             refresh_order_record();
         return order;
     }
+    // The ordering record when it fits the object as it is now, else null.
+    const Paint_order_record *peek_order_record() const { return order_valid ? &order : nullptr; }
     // These hide the shape identifier's own so that the ordering record
     // follows every change of shape or frame.
     void set_shape(int shnum) {

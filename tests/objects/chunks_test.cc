@@ -595,6 +595,62 @@ protected:
         }
     }
 
+    // A walker stepping a tile at a time while the objects next to it get
+    // other frames, go away or come, between its steps: what a chunk keeps
+    // of the walker's last steps must follow every such change.
+    void walk_while_others_change(int objects) {
+        for (int i = 0; i < objects; i++)
+            make();
+        check();
+        Game_object *walker = live[static_cast<size_t>(next(static_cast<int>(live.size())))];
+        for (int step = 0; step < 400; step++) {
+            Tile_position t = walker->get_tile();
+            int tx = std::clamp(t.tx + next(3) - 1, base, base + 35);
+            int ty = std::clamp(t.ty + next(3) - 1, base, base + 35);
+            model_remove(walker);
+            walker->move(tx, ty, t.tz);
+            model_add(walker);
+            check();
+            // One whose area is within a few pixels of the walker's.
+            Rectangle reach = walker->get_order_record().area;
+            reach.enlarge(8);
+            Game_object *near = nullptr;
+            const size_t from = static_cast<size_t>(next(static_cast<int>(live.size())));
+            for (size_t k = 0; k < live.size() && !near; k++) {
+                Game_object *o = live[(from + k) % live.size()];
+                if (o != walker &&
+                    Paint_order_record::areas_meet(reach, o->get_order_record().area))
+                    near = o;
+            }
+            switch (next(4)) {
+                case 0: // a new frame in place, no relinking
+                    if (near) {
+                        int sh = near->get_shapenum();
+                        int frames = sh == small ? 3 : sh == longer || sh == frameless ? 1 : 2;
+                        near->set_frame((near->get_framenum() % 32 + 1) % frames);
+                    }
+                    break;
+                case 1: // gone, without anything added after it
+                    if (near) {
+                        model_remove(near);
+                        near->remove_this(true);
+                        live.erase(std::find(live.begin(), live.end(), near));
+                        model.erase(near);
+                        delete near;
+                    }
+                    break;
+                case 2:
+                    make();
+                    break;
+                default:
+                    break;
+            }
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        check();
+    }
+
     World_fixture w;
     Game_map *map = nullptr;
     int base = 10;
@@ -624,6 +680,43 @@ TEST_F(Dense_chunks, DependenciesEqualThoseOfComparingEveryPairAfterSteps) {
 TEST_F(Dense_chunks, DependenciesEqualThoseOfComparingEveryPairAfterStepsAmongFew) {
     // Chunks with few areas, or none left, that the new area misses.
     walk_among(25);
+}
+
+TEST_F(Dense_chunks, DependenciesEqualThoseOfComparingEveryPairWhileNeighboursChange) {
+    walk_while_others_change(200);
+}
+
+TEST_F(Dense_chunks, AStepOrdersAgainstANeighboursNewFrameAndNotAgainstOneGone) {
+    // A walker going back and forth beside an object whose other frame
+    // reaches over both of the walker's tiles; then the object goes.
+    auto *walker = new Ireg_game_object(small, 0, 0, 0);
+    auto *other = new Ireg_game_object(small, 0, 0, 0);
+    live = {walker, other};
+    other->move(23, 20, 0);
+    model_add(other);
+    walker->move(20, 20, 0);
+    model_add(walker);
+    auto steps = [&] {
+        for (int step = 0; step < 4; step++) {
+            model_remove(walker);
+            walker->move(step % 2 ? 20 : 21, 20, 0);
+            model_add(walker);
+            check();
+        }
+    };
+    for (int frame : {1, 0, 1}) {
+        steps();
+        other->set_frame(frame);
+    }
+    steps();
+    EXPECT_FALSE(walker->get_paint_after().empty()); // the wide frame meets the walker
+    model_remove(other);
+    other->remove_this(true);
+    live.pop_back();
+    model.erase(other);
+    delete other;
+    steps();
+    EXPECT_TRUE(walker->get_paint_after().empty());
 }
 
 TEST_F(Dense_chunks, DependenciesEqualThoseOfComparingEveryPairAfterStepsFarFromTheCorner) {
