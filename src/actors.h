@@ -468,6 +468,8 @@ private:
     void add_light_if_source(Game_object *obj, int delta);
     // The weapon's frame in hand; null when none is drawn.
     Shape_frame *weapon_frame(int &dx, int &dy);
+    // The weapon's part of add_dirty_area.
+    void add_weapon_dirty(bool recompute, const Rectangle &win);
     // Marks the area dirty, moves the hand weapons into spot 2, marks again.
     void stow_hand_weapons();
     // Whether the actor's superchunk (or the tile's) is in memory.

@@ -26,11 +26,13 @@ bool Actor::is_blocked(Tile_position &tile, const Tile_position *from) {
     if (xtiles == 1 && ytiles == 1) {
         if (tile.tx < 0 || tile.ty < 0 || tile.tx >= c_num_tiles || tile.ty >= c_num_tiles)
             return false; // as the map's own test: nothing blocks outside the world
-        Map_chunk *chunk =
-            gwin->get_map()->get_chunk(tile.tx / c_tiles_per_chunk, tile.ty / c_tiles_per_chunk);
+        const unsigned ux = static_cast<unsigned>(tile.tx), uy = static_cast<unsigned>(tile.ty);
+        Map_chunk *chunk = gwin->get_map()->get_chunk(static_cast<int>(ux / c_tiles_per_chunk),
+                                                      static_cast<int>(uy / c_tiles_per_chunk));
         int new_lift;
-        if (chunk->need_cache()->is_blocked(height, tile.tz, tile.tx % c_tiles_per_chunk,
-                                            tile.ty % c_tiles_per_chunk, new_lift,
+        if (chunk->need_cache()->is_blocked(height, tile.tz,
+                                            static_cast<int>(ux % c_tiles_per_chunk),
+                                            static_cast<int>(uy % c_tiles_per_chunk), new_lift,
                                             static_cast<int>(type_flags), 1, -1))
             return true;
         tile.tz = static_cast<short>(new_lift);

@@ -136,20 +136,27 @@ bool Actor::add_dirty_area(bool recompute_weapon) {
     if (r.is_empty())
         return false;
     gwin->add_clipped_dirty(r);
-    if (recompute_weapon) {
+    if (recompute_weapon && !spots[3])
+        weapon_rect.w = 0; // as weapon_frame finds
+    else if (recompute_weapon || weapon_rect.w > 0)
+        add_weapon_dirty(recompute_weapon, win);
+    return true;
+}
+
+void Actor::add_weapon_dirty(bool recompute, const Rectangle &win) {
+    if (recompute) {
         int dx, dy;
         weapon_frame(dx, dy);
     }
-    if (weapon_rect.w > 0) {
-        int x, y;
-        gwin->get_shape_location(this, x, y);
-        Rectangle wr(weapon_rect.x + x, weapon_rect.y + y, weapon_rect.w, weapon_rect.h);
-        wr.enlarge(4);
-        wr = wr.intersect(win);
-        if (!wr.is_empty())
-            gwin->add_clipped_dirty(wr);
-    }
-    return true;
+    if (weapon_rect.w <= 0)
+        return;
+    int x, y;
+    gwin->get_shape_location(this, x, y);
+    Rectangle wr(weapon_rect.x + x, weapon_rect.y + y, weapon_rect.w, weapon_rect.h);
+    wr.enlarge(4);
+    wr = wr.intersect(win);
+    if (!wr.is_empty())
+        gwin->add_clipped_dirty(wr);
 }
 
 void Actor::change_frame(int frnum) {

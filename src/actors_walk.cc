@@ -59,17 +59,22 @@ bool walks_searched_path(const Actor *actor) {
 void hatch_eggs_at(Actor *actor, Map_chunk *nlist, const Tile_position &t, int from_tx,
                    int from_ty) {
     Chunk_blocking_cache *cache = nlist->need_cache();
-    unsigned bits = cache->get_egg_bits(t.tx % c_tiles_per_chunk, t.ty % c_tiles_per_chunk);
+    // Tiles of the world are not negative.
+    const unsigned tx = static_cast<unsigned>(t.tx), ty = static_cast<unsigned>(t.ty);
+    unsigned bits = cache->get_egg_bits(static_cast<int>(tx % c_tiles_per_chunk),
+                                        static_cast<int>(ty % c_tiles_per_chunk));
     if (bits)
         cache->activate_eggs(actor, nlist, t.tx, t.ty, t.tz, from_tx, from_ty, bits, false);
 }
 
 // The chunk a step to t lands in, the tile's place in it, and whether the tile poisons.
 Map_chunk *step_chunk(Actor *actor, const Tile_position &t, int &tx, int &ty, bool &poison) {
-    tx = t.tx % c_tiles_per_chunk;
-    ty = t.ty % c_tiles_per_chunk;
-    Map_chunk *nlist =
-        Game_singletons::gmap->get_chunk(t.tx / c_tiles_per_chunk, t.ty / c_tiles_per_chunk);
+    // Tiles of the world are not negative.
+    const unsigned ux = static_cast<unsigned>(t.tx), uy = static_cast<unsigned>(t.ty);
+    tx = static_cast<int>(ux % c_tiles_per_chunk);
+    ty = static_cast<int>(uy % c_tiles_per_chunk);
+    Map_chunk *nlist = Game_singletons::gmap->get_chunk(static_cast<int>(ux / c_tiles_per_chunk),
+                                                        static_cast<int>(uy / c_tiles_per_chunk));
     bool water;
     Actor::get_tile_info(actor, nlist, tx, ty, water, poison);
     return nlist;

@@ -255,6 +255,11 @@ int Game_window::get_height() const {
     return get_win_ib8()->get_height();
 }
 
+Rectangle Game_window::get_win_rect() const {
+    const Image_buffer8 *ib = get_win_ib8();
+    return Rectangle(0, 0, ib->get_width(), ib->get_height());
+}
+
 void Game_window::Video_closer::operator()(Image_window8 *win) const {
     close_game_video(win);
 }

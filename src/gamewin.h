@@ -185,8 +185,14 @@ public:
     Rectangle get_shape_rect(Game_object *obj) const;
     // The same from the frame's area seen from the world's corner (as the
     // paint-order record keeps it) and the object's tile.
-    Rectangle get_shape_rect(const Rectangle &world_area, int tx, int ty) const;
-    Rectangle get_win_rect() const { return Rectangle(0, 0, get_width(), get_height()); }
+    Rectangle get_shape_rect(const Rectangle &world_area, int tx, int ty) const {
+        // The correction of get_tile_location, on the same side.
+        int wx = tx - scroll_tx + 1 < -c_num_tiles / 2 ? c_num_tiles : 0;
+        int wy = ty - scroll_ty + 1 < -c_num_tiles / 2 ? c_num_tiles : 0;
+        return Rectangle(world_area.x + (wx - scroll_tx) * c_tilesize,
+                         world_area.y + (wy - scroll_ty) * c_tilesize, world_area.w, world_area.h);
+    }
+    Rectangle get_win_rect() const;
 
     // --- Clicks, object lookup, drag and drop (screen pixels). ---
     // The topmost object painted at the point: unflagged shapes before

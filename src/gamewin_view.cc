@@ -51,14 +51,6 @@ Rectangle Game_window::get_shape_rect(Game_object *obj) const {
                      s->get_yabove() + s->get_ybelow() + 1);
 }
 
-Rectangle Game_window::get_shape_rect(const Rectangle &world_area, int tx, int ty) const {
-    // The correction of get_tile_location, on the same side.
-    int wx = tx - scroll_tx + 1 < -c_num_tiles / 2 ? c_num_tiles : 0;
-    int wy = ty - scroll_ty + 1 < -c_num_tiles / 2 ? c_num_tiles : 0;
-    return Rectangle(world_area.x + (wx - scroll_tx) * c_tilesize,
-                     world_area.y + (wy - scroll_ty) * c_tilesize, world_area.w, world_area.h);
-}
-
 void Game_window::set_scrolls(int newscrolltx, int newscrollty) {
     set_scroll_corner(newscrolltx, newscrollty);
     Barge_object *old_barge = moving_barge;

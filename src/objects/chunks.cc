@@ -126,6 +126,12 @@ bool is_near(int v) {
     return v >= -near_corner && v <= near_corner;
 }
 
+// Whether set_blocked has anything to enter for a shape: not for most
+// movers, which are asked first.
+inline bool enters_blocking(const Shape_info &info, const Chunk_blocking_cache *blocked) {
+    return (blocked && info.is_door()) || (info.get_3d_height() && info.is_solid());
+}
+
 } // namespace
 
 bool Map_chunk::Screen_areas::is_far(size_t i) const {
@@ -144,17 +150,20 @@ void Map_chunk::Screen_areas::clear_slot(size_t i) {
     x1()[i] = y1()[i] = std::numeric_limits<int>::min();
 }
 
-void Map_chunk::Screen_areas::push(const Rectangle &a, int ox, int oy) {
-    if (count == cap) {
-        const size_t grown = cap ? 2 * cap : 16;
-        std::unique_ptr<int[]> more(new int[4 * grown]);
-        for (size_t c = 0; c < 4; c++)
-            std::copy(cols.get() + c * cap, cols.get() + c * cap + count, more.get() + c * grown);
-        cols = std::move(more);
-        cap = grown;
-        for (size_t i = count; i < cap; i++)
-            clear_slot(i);
-    }
+void Map_chunk::Screen_areas::grow() {
+    const size_t grown = cap ? 2 * cap : 16;
+    std::unique_ptr<int[]> more(new int[4 * grown]);
+    for (size_t c = 0; c < 4; c++)
+        std::copy(cols.get() + c * cap, cols.get() + c * cap + count, more.get() + c * grown);
+    cols = std::move(more);
+    cap = grown;
+    for (size_t i = count; i < cap; i++)
+        clear_slot(i);
+}
+
+inline void Map_chunk::Screen_areas::push(const Rectangle &a, int ox, int oy) {
+    if (count == cap)
+        grow();
     const size_t i = count++;
     const int x0 = a.x - ox, y0 = a.y - oy, x1 = x0 + a.w, y1 = y0 + a.h;
     int *col = cols.get() + i;
@@ -179,11 +188,15 @@ void Map_chunk::Screen_areas::set(size_t i, const Rectangle &a, int ox, int oy) 
     grow_bounds(i);
 }
 
-void Map_chunk::Screen_areas::erase(size_t i) {
+void Map_chunk::Screen_areas::close_gap(size_t i) {
+    for (int *col : {x0(), x1(), y0(), y1()})
+        std::copy(col + i + 1, col + count, col + i);
+}
+
+inline void Map_chunk::Screen_areas::erase(size_t i) {
     far -= is_far(i);
     if (i + 1 < count)
-        for (int *col : {x0(), x1(), y0(), y1()})
-            std::copy(col + i + 1, col + count, col + i);
+        close_gap(i); // the newest, a walker mostly, needs none
     clear_slot(--count);
     if (count == 0)
         reset_bounds();
@@ -241,12 +254,6 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
             nonflat_areas.set(i, nonflat_objects[i]->get_order_record().area, ox, oy);
         areas_stale = false;
     }
-    // The same object as the last time, with nothing changed since.
-    const bool repeat = newobj == last_orderer && order_serial == orderer_serial;
-    last_orderer = newobj;
-    orderer_serial = order_serial;
-    if (!repeat && memo)
-        memo->valid = false;
     Object_vector *met = nullptr;
     auto enter = [](Object_vector &vec, Game_object *o) {
         for (auto &slot : vec)
@@ -294,6 +301,18 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
         return;
     }
     const int nx1 = nx0 + a.w, ny1 = ny0 + a.h;
+    // Kept even when nothing can meet: the orderer's own coming and going
+    // then keeps what was remembered.
+    // The same object as the last time, with nothing changed since.
+    const bool repeat = newobj == last_orderer && order_serial == orderer_serial;
+    last_orderer = newobj;
+    orderer_serial = order_serial;
+    if (!repeat && memo)
+        memo->valid = false;
+    if (!nonflat_areas.may_meet(nx0, ny0, nx1, ny1)) {
+        Game_object::render_order_comparisons += n;
+        return;
+    }
     const int step_x = std::abs(nx0 - last_x), step_y = std::abs(ny0 - last_y);
     last_x = nx0;
     last_y = ny0;
@@ -305,8 +324,6 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
         return;
     }
     Game_object::render_order_comparisons += n;
-    if (!nonflat_areas.may_meet(nx0, ny0, nx1, ny1))
-        return;
     if (repeat) {
         // Worth remembering: the areas met are gathered as they are ordered.
         if (!memo)
@@ -390,20 +407,22 @@ void Map_chunk::add(Game_object *newobj) {
     }
     // Neighbours' caches take the parts of a footprint reaching into them
     // even while this chunk has no cache.
-    set_blocked(cache.get(), this, newobj, true);
+    if (enters_blocking(*rec.info, cache.get()))
+        set_blocked(cache.get(), this, newobj, true);
     count_roof(newobj, 1);
     if (newobj->get_lift() > 4 && rec.info->is_building_class())
         class14 = 1;
 }
 
 Game_object *Map_chunk::remove(Game_object *remove) {
-    set_blocked(cache.get(), this, remove, false);
+    const Paint_order_record &rec = remove->get_order_record();
+    if (enters_blocking(*rec.info, cache.get()))
+        set_blocked(cache.get(), this, remove, false);
     // However an egg leaves, no cache may keep its area: neighbours' caches
     // would point at it after it is deleted.
     if (Egg_object *egg = remove->is_egg() ? remove->as_egg() : nullptr)
         update_egg_area(cache.get(), this, egg, false);
     remove->clear_dependencies();
-    const Paint_order_record &rec = remove->get_order_record();
     if (remove->get_lift() != 0 || rec.zs != 0) {
         bool west = remove->get_tx() < rec.xs && cx > 0;
         bool north = remove->get_ty() < rec.ys && cy > 0;
@@ -491,6 +510,8 @@ bool is_door(Game_object *obj) {
 
 void Map_chunk::set_blocked(Chunk_blocking_cache *blocked, Map_chunk *chunk, Game_object *obj,
                             bool add) {
+    if (!enters_blocking(*obj->get_order_record().info, blocked))
+        return;
     if (blocked && is_door(obj)) {
         if (add)
             blocked->add_door(obj);
@@ -547,12 +568,10 @@ void Map_chunk::enter_covering(Chunk_blocking_cache *blocked, Map_chunk *chunk) 
         }
 }
 
-Chunk_blocking_cache *Map_chunk::need_cache() {
-    if (!cache) {
-        cache_serial++;
-        cache.reset(new Chunk_blocking_cache());
-        cache->setup(this);
-    }
+Chunk_blocking_cache *Map_chunk::make_cache() {
+    cache_serial++;
+    cache.reset(new Chunk_blocking_cache());
+    cache->setup(this);
     return cache.get();
 }
 

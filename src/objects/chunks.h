@@ -69,7 +69,7 @@ public:
     // into it and the egg areas of nearby eggs.
     static void enter_covering(Chunk_blocking_cache *blocked, Map_chunk *chunk);
     // The chunk's cache, built from its objects when it has none.
-    Chunk_blocking_cache *need_cache();
+    Chunk_blocking_cache *need_cache() { return cache ? cache.get() : make_cache(); }
 
     // --- Blocked tests (move flags of Move_flags). ---
     // The single-tile test; when not blocked the tile's lift becomes the
@@ -138,6 +138,7 @@ public:
     static bool is_roof(Game_object *obj);
 
 private:
+    Chunk_blocking_cache *make_cache();
     void add_dependencies(Game_object *newobj, const Paint_order_record &rec);
     // One of the non-flat objects came or went: what the last orderer met
     // holds only when that was the orderer itself.
@@ -188,6 +189,8 @@ private:
     private:
         bool is_far(size_t i) const;
         void clear_slot(size_t i);
+        void grow();
+        void close_gap(size_t i);
         std::unique_ptr<int[]> cols;
         void grow_bounds(size_t i);
         size_t count = 0, cap = 0;

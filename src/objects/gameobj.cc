@@ -343,8 +343,14 @@ Rectangle Game_object::get_world_shape_rect() {
                      s->get_yabove() + s->get_ybelow() + 1);
 }
 
-Paint_order_record::Paint_order_record(Game_object *obj)
-    : area(obj->get_world_shape_rect()), info(&obj->get_info()) {
+Paint_order_record::Paint_order_record(Game_object *obj, Shape_info *known_info) {
+    fill(obj, known_info);
+}
+
+void Paint_order_record::fill(Game_object *obj, Shape_info *known_info) {
+    area = obj->get_world_shape_rect();
+    info = known_info ? known_info : &obj->get_info();
+    shapenum = obj->get_shapenum();
     Tile_position t = obj->get_tile();
     tx = t.tx;
     ty = t.ty;
@@ -370,7 +376,9 @@ void Game_object::note_order_change() {
 }
 
 void Game_object::refresh_order_record() {
-    order = Paint_order_record(this);
+    // A step or a new frame keeps the shape: its information stays.
+    Shape_info *info = order.info && order.shapenum == get_shapenum() ? order.info : nullptr;
+    order.fill(this, info);
     order_valid = true;
 }
 

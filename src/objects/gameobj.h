@@ -67,8 +67,13 @@ struct Paint_order_record {
     int yfar = 0, ynear = 0;   // y range
     int zbot = 0, ztop = 0;    // lift range
 
+    int shapenum = -1; // whose information `info` is
+
     Paint_order_record() = default;
-    explicit Paint_order_record(Game_object *obj);
+    explicit Paint_order_record(Game_object *obj) : Paint_order_record(obj, nullptr) {}
+    // With the shape's information when the caller knows it already.
+    Paint_order_record(Game_object *obj, Shape_info *known_info);
+    void fill(Game_object *obj, Shape_info *known_info);
 
     // Whether the two areas share a pixel, taken the short way round the
     // world.

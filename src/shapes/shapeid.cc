@@ -23,7 +23,7 @@ bool valid_file(int file) {
 Shape_frame *ShapeID::fetch_frame() {
     if (framenum == -1)
         return nullptr;
-    if (has_trans != owner_translucent)
+    if (!trans_known && has_trans != owner_translucent)
         has_trans = opaque;
     if (!valid_file(shapefile))
         return nullptr;
@@ -31,10 +31,13 @@ Shape_frame *ShapeID::fetch_frame() {
     Vga_file *file = sm ? sm->get_file(shapefile) : nullptr;
     last_frame =
         (file && file->is_open() && shapenum >= 0) ? file->get_shape(shapenum, framenum) : nullptr;
+    if (trans_known)
+        return last_frame;
     if (shapefile == SF_SHAPES_VGA) {
         if (has_trans != owner_translucent && sm) {
             try {
                 has_trans = sm->get_info(shapenum).is_translucent() ? translucent : opaque;
+                trans_known = true;
             } catch (const autoarray<Shape_info>::range_error &) {
                 has_trans = opaque; // a shape outside the table has no frame either
             }

@@ -38,7 +38,7 @@ public:
     ShapeID() = default;
     ShapeID(int shnum, int frnum, int file = SF_SHAPES_VGA)
         : shapenum(static_cast<short>(shnum)), framenum(static_cast<signed char>(frnum)),
-          shapefile(file) {}
+          shapefile(static_cast<short>(file)) {}
     virtual ~ShapeID() = default;
 
     // The frame named by this identifier, read on first use and cached; null
@@ -66,28 +66,37 @@ public:
     void set_shape(int shnum) {
         shapenum = static_cast<short>(shnum);
         last_frame = nullptr;
+        trans_known = false;
     }
     void set_shape(int shnum, int frnum) {
         shapenum = static_cast<short>(shnum);
         framenum = static_cast<signed char>(frnum);
         last_frame = nullptr;
+        trans_known = false;
     }
     void set_frame(int frnum) {
         framenum = static_cast<signed char>(frnum);
         last_frame = nullptr;
     }
     void set_file(int file) {
-        shapefile = file;
+        shapefile = static_cast<short>(file);
         last_frame = nullptr;
+        trans_known = false;
     }
     // 0 opaque, 1 translucent, 2 translucent by the owner's choice (kept by
     // fetch_frame).
-    void set_translucent(int trans) { has_trans = static_cast<unsigned char>(trans); }
+    void set_translucent(int trans) {
+        has_trans = static_cast<unsigned char>(trans);
+        trans_known = false;
+    }
 
 private:
     short shapenum = -1;
     signed char framenum = -1;
     unsigned char has_trans = opaque;
-    int shapefile = SF_SHAPES_VGA;
+    short shapefile = SF_SHAPES_VGA;
+    // has_trans fits the shape and file: a new frame of the same shape
+    // needs no second look at its information.
+    bool trans_known = false;
     Shape_frame *last_frame = nullptr; // not owned
 };

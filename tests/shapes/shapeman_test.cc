@@ -137,6 +137,26 @@ TEST_F(ShapeManagerTest, ShapeIdTranslucency) {
         ASSERT_NE(id.fetch_frame(), nullptr);
         EXPECT_EQ(id.get_has_trans(), c.result) << c.shape << "/" << c.file;
     }
+    // The flag follows a change of shape, file or preset, and stays with a
+    // new frame of the same shape.
+    ShapeID id(2, 0, 0);
+    id.fetch_frame();
+    id.set_frame(0);
+    id.fetch_frame();
+    EXPECT_EQ(id.get_has_trans(), ShapeID::translucent);
+    id.set_shape(3, 0);
+    id.fetch_frame();
+    EXPECT_EQ(id.get_has_trans(), ShapeID::opaque);
+    id.set_file(3);
+    id.fetch_frame();
+    EXPECT_EQ(id.get_has_trans(), ShapeID::translucent);
+    id.set_file(0);
+    id.set_translucent(ShapeID::owner_translucent);
+    id.fetch_frame();
+    EXPECT_EQ(id.get_has_trans(), ShapeID::owner_translucent);
+    id.set_translucent(ShapeID::translucent);
+    id.fetch_frame();
+    EXPECT_EQ(id.get_has_trans(), ShapeID::opaque);
 }
 
 TEST_F(ShapeManagerTest, PaintShapeBlendsTranslucentFrames) {
