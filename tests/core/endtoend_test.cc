@@ -379,6 +379,68 @@ TEST_F(End_to_end, AtDuskTheLampLighterWalksToHisLampAndReachesUpToIt) {
     EXPECT_FALSE(watchman_drawn);
 }
 
+// The demo's door stands open in its doorway (it has no solid volume and
+// no script to swing it), so the walk passes it without opening it.
+TEST_F(End_to_end, AtNoonCaelWalksIntoTheHouseThroughItsDoor) {
+    Ticks::use_virtual(1000);
+    Game_window *gw = nullptr;
+    Actor *cael = nullptr;
+    Tile_position door(-1, -1, -1), last(-1, -1, -1);
+    bool on_door = false;
+    int inside_at = -1, noon_tile_inside = -1;
+    size_t quit_step = 0;
+    auto inside = [](const Tile_position &t) {
+        const int x0 = D::house_cx * 16 + D::house_tx0, y0 = D::house_cy * 16 + D::house_ty0;
+        const int x1 = D::house_cx * 16 + D::house_tx1, y1 = D::house_cy * 16 + D::house_ty1;
+        return t.tx >= x0 && t.tx <= x1 && t.ty >= y0 && t.ty <= y1;
+    };
+    auto morning = [&] {
+        gw = Game_window::get_instance();
+        ASSERT_NE(gw, nullptr);
+        cael = gw->get_npc(3);
+        ASSERT_NE(cael, nullptr);
+        EXPECT_EQ(cael->get_npc_name(), "Cael");
+        EXPECT_FALSE(inside(cael->get_tile()));
+        Object_vector doors;
+        cael->find_nearby(doors, D::door, 30, 0);
+        ASSERT_EQ(doors.size(), 1u);
+        door = doors[0]->get_tile();
+        EXPECT_FALSE(inside(door)); // in the south wall
+        gw->get_clock()->set_time(0, 11, 59);
+    };
+    auto watch = [&] {
+        const Tile_position t = cael->get_tile();
+        last = t;
+        if (gw->get_clock()->get_hour() < 12) {
+            EXPECT_FALSE(inside(t)) << "inside before noon";
+            return;
+        }
+        on_door |= t.tx == door.tx && t.ty == door.ty;
+        if (inside(t)) {
+            if (noon_tile_inside < 0)
+                noon_tile_inside = on_door;
+            if (on_door) {
+                inside_at = gw->get_clock()->get_total_minutes();
+                input.next = quit_step;
+            }
+        }
+    };
+    input.steps.push_back({Input_event(), morning});
+    for (int i = 0; i < 7200; ++i) { // six minutes at most
+        input.steps.push_back({event(Input_event::other), nullptr});
+        input.steps.push_back({Input_event(), watch});
+    }
+    quit_step = input.steps.size();
+    input.steps.push_back({event(Input_event::quit), nullptr});
+    EXPECT_EQ(run(), 0);
+    Ticks::use_real();
+    // His noon place is inside; the only way in is the doorway, so he
+    // stood on the door's tile before his first tile inside.
+    ASSERT_GE(inside_at, 12 * 60) << out;
+    EXPECT_EQ(noon_tile_inside, 1);
+    EXPECT_TRUE(inside(last)) << last.tx << "," << last.ty;
+}
+
 TEST_F(End_to_end, TheSmithWorksHisForgeRoundTheCycle) {
     Ticks::use_virtual(1000);
     Actor *smith = nullptr;
