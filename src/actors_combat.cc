@@ -11,6 +11,7 @@
 #include "gamewin.h"
 #include "gumps/gump_manager.h"
 #include "objects/chunks.h"
+#include "party.h"
 #include "random.h"
 #include "schedules/combat.h"
 #include "schedules/schedule.h"
@@ -361,7 +362,8 @@ void Actor::perish(Actor *attacker) {
     if (attacker && attacker->get_flag(in_party) && !get_flag(in_party) && alignment != 0 &&
         alignment != 1)
         Combat_schedule::on_actor_died();
-    // Telling the party of the death comes with it.
+    if (partyman)
+        partyman->update_dead_state(this);
 }
 
 void Main_actor::perish(Actor *) {

@@ -16,6 +16,7 @@
 #include "objects/barge.h"
 #include "objects/gameobj.h"
 #include "party.h"
+#include "schedules/combat.h"
 #include "shapes/shapeid.h"
 #include "shapes/shapeman.h"
 #include "ticks.h"
@@ -151,15 +152,16 @@ void Game_window::read_gameplay_settings() {
     mouse3rd = text_option("config/gameplay/mouse3rd", "no");
     fastmouse = text_option("config/gameplay/fastmouse", "no");
     double_click_closes_gumps = text_option("config/gameplay/double_click_closes_gumps", "no");
+    // Combat keeps its settings itself; the options dialog writes them there.
     int diff;
     config->value_int("config/gameplay/combat/difficulty", diff, 0);
-    combat_difficulty = diff;
+    Combat_schedule::difficulty = diff;
     config->set_int("config/gameplay/combat/difficulty", diff, true);
     std::string mode;
     config->value("config/gameplay/combat/mode", mode, "original");
-    combat_keypause = mode == "keypause";
+    Combat_schedule::pause_mode = mode == "keypause";
     config->set("config/gameplay/combat/mode", mode, true);
-    combat_show_hits = text_option("config/gameplay/combat/show_hits", "no");
+    Combat_schedule::show_hits = text_option("config/gameplay/combat/show_hits", "no");
     text_option("config/audio/disablepause", "no");
     int delta;
     config->value_int("config/gameplay/step_tile_delta", delta, 8);
@@ -177,7 +179,7 @@ void Game_window::read_gameplay_settings() {
 
 void Game_window::clear_world() {
     dragging.reset();
-    // Ending a combat pause comes with combat.
+    Combat_schedule::resume();
     time_queue->clear();
     dirty.w = 0;
     flush_removed_objects();

@@ -444,10 +444,6 @@ public:
     bool get_allow_double_right_move() const { return allow_double_right_move; }
     void set_allow_double_right_move(bool tf) { allow_double_right_move = tf; }
     bool get_walk_in_formation() const { return walk_in_formation; }
-    // Combat settings as read, until combat keeps them itself.
-    int get_combat_difficulty() const { return combat_difficulty; }
-    bool get_combat_keypause() const { return combat_keypause; }
-    bool get_combat_show_hits() const { return combat_show_hits; }
 
 private:
     void get_tile_location(int tx, int ty, int lift, int &x, int &y) const;
@@ -523,10 +519,6 @@ private:
     bool paint_eggs = false;
     bool armageddon = false;
     bool walk_in_formation = true;
-
-    int32_t combat_difficulty = 0;
-    bool combat_keypause = false;
-    bool combat_show_hits = false;
 
     // Stands in for the video window's buffer without a display.
     std::unique_ptr<Image_buffer8> headless_buffer;

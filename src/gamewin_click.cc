@@ -125,7 +125,7 @@ void Game_window::identify_at(int x, int y, bool add_to_selection) {
         }
     } else {
         std::string name = obj->get_name();
-        if (npc && in_combat && Combat_schedule::is_paused())
+        if (npc && in_combat && Combat_schedule::pause_mode)
             name += " (" + std::to_string(npc->get_property(Actor::health)) + ")";
         effects->add_item_text(name.c_str(), obj);
     }
@@ -161,11 +161,11 @@ void Game_window::double_clicked_at(int x, int y) {
     }
     if (in_combat && !from_gump && !Combat_schedule::is_paused() && !gumps_block(this) &&
         !is_party_member(obj) && !is_body_shape(obj->get_shapenum()) && main_actor) {
-        // Turning combat off and on again restarts the party's combat
-        // schedules with the new target; those come with combat.
+        // Turning combat on again restarts the party's combat schedules
+        // with the new target.
         in_combat = false;
         main_actor->set_target(obj);
-        in_combat = true;
+        toggle_combat();
         return;
     }
     effects->remove_all_text();

@@ -14,6 +14,7 @@
 #include "objects/barge.h"
 #include "objects/chunks.h"
 #include "party.h"
+#include "schedules/combat.h"
 #include "shapes/shapeinf.h"
 #include "usecode/ucmachine.h"
 
@@ -203,7 +204,8 @@ void Game_window::toggle_combat() {
                 all[i]->set_target(nullptr);
         }
     }
-    // Ending combat's pause when combat is turned off comes with combat.
+    if (!in_combat)
+        Combat_schedule::resume();
 }
 
 Monster_actor *Game_window::spawn_guard() {

@@ -17,7 +17,9 @@
 #include "keys.h"
 #include "mainloop.h"
 #include "modal_loops.h"
+#include "mouse.h"
 #include "savegame.h"
+#include "schedules/combat.h"
 #include "video/imagewin.h"
 
 namespace {
@@ -341,6 +343,11 @@ void act_toggle_combat(P, R) {
         gw->paint();
     }
 }
+void act_pause_combat(P, R) {
+    Combat_schedule::pause_or_resume();
+    if (Mouse_pointer *mp = Mouse_pointer::get_pointer())
+        mp->pick_direction_cursor();
+}
 void act_delete_selected(P, R) {
     cheat.delete_selection();
 }
@@ -400,7 +407,7 @@ const Key_action key_actions[] = {
     {"USEITEM", waits, nullptr, "Use item", false, false, 0, false},
     {"USEFOOD", waits, nullptr, "Use food", false, false, 0, false},
     {"TOGGLE_COMBAT", act_toggle_combat, nullptr, "Toggle combat", true, false, 0, false},
-    {"PAUSE_COMBAT", waits, nullptr, "Pause combat", true, false, 0, false},
+    {"PAUSE_COMBAT", act_pause_combat, nullptr, "Pause combat", true, false, 0, false},
     {"TARGET_MODE", act_target, nullptr, "Target mode", true, false, 0, false},
     {"INVENTORY", waits, nullptr, "Show inventory", true, false, 0, false},
     {"TRY_KEYS", waits, nullptr, "Try keys", true, false, 0, false},

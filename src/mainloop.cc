@@ -9,6 +9,7 @@
 #include "handheld/gp2x.h"
 #include "keys.h"
 #include "mouse.h"
+#include "schedules/combat.h"
 #include "startup.h"
 #include "ticks.h"
 #include "tqueue.h"
@@ -194,8 +195,8 @@ void right_release(int x, int y) {
         right_press_on_gump = false;
     } else {
         act.stop_avatar();
-        // Choosing a target by a right click needs combat's pause, which
-        // comes with combat; until then combat is never paused.
+        if (Combat_schedule::is_paused() && gwin && gwin->in_combat_mode())
+            act.select_combat_target_at(x, y);
     }
     last_right_release = now;
     right_release_seen = true;

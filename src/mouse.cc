@@ -8,6 +8,7 @@
 #include "gamewin.h"
 #include "gumps/gump_manager.h"
 #include "objects/gameobj.h"
+#include "schedules/combat.h"
 #include "ticks.h"
 #include "video/ibuf8.h"
 #include "video/imagewin.h"
@@ -149,7 +150,9 @@ void Mouse_pointer::pick_direction_cursor() {
         frame = hand;
     else if (gwin->get_gump_man() && gwin->get_gump_man()->showing_gumps())
         frame = hand; // whether a gump keeps the map's pointer comes with the gumps
-    // The map editor's and combat's pointers come with those subsystems.
+    // The map editor's pointers come with the editor.
+    else if (Combat_schedule::is_paused())
+        frame = short_combat_arrows; // the first, pointing north
     if (frame < 0) {
         if (!avatar)
             return;

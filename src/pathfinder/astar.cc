@@ -185,7 +185,7 @@ bool Astar::start_path(const Tile_position &from, const Tile_position &to,
     start_tile = from;
     goal_tile = to;
     tiles.clear();
-    std::unique_ptr<Tile_position[]> path = astar_search(from, to, client, tile_count);
+    std::unique_ptr<Tile_position[]> path = astar_search(from, to, client, tile_count, node_budget);
     tiles.assign(path.get(), path.get() + tile_count);
     end_index = tile_count;
     next_index = 0;

@@ -37,6 +37,8 @@ public:
     bool reverse_path() override;
     bool is_smart_path() override { return true; }
     int steps_left() override { return (end_index - next_index) * direction; }
+    // Searches of this planner stop with "no path" after so many nodes.
+    void set_node_budget(int n) { node_budget = n; }
 
 private:
     std::vector<Tile_position> tiles; // the path without the start tile
@@ -44,4 +46,5 @@ private:
     int direction = 1; // -1 after reverse_path
     int end_index = 0;
     int next_index = 0;
+    int node_budget = astar_node_budget;
 };

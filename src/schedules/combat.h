@@ -42,14 +42,17 @@ public:
     void on_weapon_readied() override { set_weapon(); }
 
     // --- Targets (the schedule's own step). ---
-    // Picks and removes the next target from the opponents.
-    Actor *gather_foes(int mode);
+    // Picks and removes the next target from the opponents; a duel's
+    // practice target (an object, not an actor) once the list is empty.
+    Game_object *gather_foes(int mode);
     // Refills the opponent list.
     virtual void collect_opponents();
     Actor *find_protection_foe();
     void chase_foe();
     void hit_foe();
     void run_away();
+    // Nodes a pursuit's search may create before it counts as failed.
+    static const int pursuit_node_budget;
 
     // --- Weapons, ammunition and spellbooks. ---
     // Fills the weapon summary from what the NPC holds.
@@ -138,6 +141,17 @@ protected:
     // calls wait for the outer set-up.
     bool book_chosen = false;
     bool arming = false;
+
+private:
+    // The steps of the fight's own state machine.
+    void give_up();
+    bool can_fire();
+    void swing(Game_object *target);
+    bool land_blow(bool slow); // false when the target moved out of reach
+    void fire_missile(bool slow);
+    // A straight walk; without one (the goal is the NPC's own tile) the
+    // NPC is asked again after the delay.
+    void walk_or_wait(const Tile_position &goal, int speed, int delay);
 };
 
 // Sparring with another duellist or practising on a target near the spot

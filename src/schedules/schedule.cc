@@ -43,6 +43,10 @@ const char *schedule_type_name(int type) {
 
 std::unique_ptr<Schedule> make_schedule(Actor *npc, int type) {
     switch (type) {
+        // The type is set after the schedule is built: the NPC's type is
+        // still the one the fight interrupts.
+        case 0:
+            return std::make_unique<Combat_schedule>(npc, npc->get_schedule_type());
         case 1:
             return Pace_schedule::create_horizontal(npc);
         case 2:

@@ -10,6 +10,7 @@
 #include "gumps/gump_manager.h"
 #include "objects/chunks.h"
 #include "objects/iregobj.h"
+#include "schedules/combat.h"
 #include "support/world/world_fixture.h"
 #include "ticks.h"
 #include "tqueue.h"
@@ -327,7 +328,7 @@ TEST_F(Settings, GameplaySettingsAreReadOnceAndStoredBack) {
             EXPECT_EQ(win.get_mouse3rd(), c.mouse3rd);
             EXPECT_EQ(win.get_fastmouse(), c.fastmouse);
             EXPECT_EQ(win.get_allow_double_right_move(), c.dbl_right);
-            EXPECT_EQ(win.get_combat_keypause(), c.keypause);
+            EXPECT_EQ(Combat_schedule::pause_mode, c.keypause);
             EXPECT_EQ(win.get_step_tile_delta(), c.delta);
             EXPECT_EQ(win.get_text_bg(), c.textbg);
             EXPECT_TRUE(win.get_walk_in_formation());

@@ -15,6 +15,7 @@
 #include "gamewin.h"
 #include "keys.h"
 #include "mouse.h"
+#include "schedules/combat.h"
 #include "startup.h"
 #include "support/world/world_fixture.h"
 #include "ticks.h"
@@ -41,6 +42,7 @@ struct Recorder : Loop_actions, Keybinder {
     void start_actor(int x, int y) override { log.push_back("walk"); }
     void stop_avatar() override { log.push_back("stop"); }
     void path_avatar_to(int x, int y) override { log.push_back("path"); }
+    void select_combat_target_at(int x, int y) override { log.push_back("target"); }
 };
 
 struct Counter : Time_sensitive {
@@ -152,6 +154,35 @@ TEST_F(Main_loop, SecondRightReleasePathsOnlyWhenAllowed) {
         EXPECT_EQ(rec.log[1], allow ? "path" : "stop");
         Ticks::advance(1000);
     }
+}
+
+// Only while combat is paused in combat mode does a right release pick a
+// party member's target.
+TEST_F(Main_loop, RightReleasePicksATargetWhileCombatIsPaused) {
+    gw->set_allow_double_right_move(false);
+    Combat_schedule::pause_mode = true;
+    struct Case {
+        bool paused, in_combat;
+        size_t entries;
+    };
+    for (const Case c : {Case{true, true, 2}, Case{true, false, 1}, Case{false, true, 1}}) {
+        SCOPED_TRACE(std::to_string(c.paused) + std::to_string(c.in_combat));
+        if (c.paused)
+            Combat_schedule::pause_or_resume();
+        gw->set_in_combat(c.in_combat);
+        rec.log.clear();
+        event(Input_event::button_up, 3);
+        pass();
+        ASSERT_EQ(rec.log.size(), c.entries);
+        EXPECT_EQ(rec.log[0], "stop");
+        if (c.entries == 2) {
+            EXPECT_EQ(rec.log[1], "target");
+        }
+        Combat_schedule::resume();
+        Ticks::advance(1000);
+    }
+    gw->set_in_combat(false);
+    Combat_schedule::pause_mode = false;
 }
 
 // The pass takes the pointer off, moves it with the motion events and
