@@ -7,6 +7,7 @@
 
 #include "effects.h"
 #include "monsters.h"
+#include "party.h"
 #include "schedule_fixture.h"
 
 namespace {
@@ -21,6 +22,18 @@ public:
         weapon_shape = weapon;
     }
     using Combat_schedule::yells;
+};
+
+// A bow without its arrows' needs unless given: shoots from 8 tiles.
+class Bow : public Combat_schedule {
+public:
+    Bow(Actor *n, int ammo) : Combat_schedule(n, 11) {
+        strike_range = 0;
+        missile_range = max_range = 8;
+        ammo_shape = ammo;
+        weapon_shape = projectile_shape = 0;
+        unblockable = false;
+    }
 };
 
 class Combat_world : public Schedule_world {
@@ -170,6 +183,52 @@ TEST_F(Combat_world, NearestChoiceIgnoresEveryoneSixtyFourTilesAway) {
     EXPECT_NE(cs.gather_foes(3), nullptr);
 }
 
+TEST_F(Combat_world, WhomThePartyAndItsFoesFight) {
+    gwin->add_npc(avatar, 0);
+    Actor *member = add_actor(walker, 30, 30, 1);
+    gwin->add_npc(member, 1);
+    ASSERT_TRUE(gwin->get_party_man()->join(member));
+    member->set_attack_mode(4);
+    Monster_actor *near = monster(33, 30), *far = monster(40, 30);
+    far->set_target(avatar);
+    Actor *townsman = add_actor(walker, 35, 35, 2), *bystander = add_actor(walker, 36, 35, 3);
+    townsman->set_target(member); // fights the party: a foe whatever its alignment
+    bystander->set_target(near);
+    for (Actor *a : {static_cast<Actor *>(near), static_cast<Actor *>(far), townsman, bystander})
+        gwin->add_nearby_npc(static_cast<Npc_actor *>(a));
+    auto listed = [](const Combat_schedule &cs, Actor *a) {
+        for (const auto &h : cs.get_opponents())
+            if (h.get() == a)
+                return true;
+        return false;
+    };
+
+    // A creature's foes are the avatar and the party, unless invisible.
+    Bare_hands beast(near, 11);
+    beast.collect_opponents();
+    EXPECT_TRUE(listed(beast, avatar));
+    EXPECT_TRUE(listed(beast, member));
+    member->set_flag(Actor::invisible);
+    beast.collect_opponents();
+    EXPECT_EQ(beast.get_opponents().size(), 1u);
+    member->clear_flag(Actor::invisible);
+
+    Bare_hands guard(member, 31);
+    guard.collect_opponents();
+    EXPECT_EQ(guard.get_opponents().size(), 3u);
+    EXPECT_TRUE(listed(guard, townsman));
+    EXPECT_FALSE(listed(guard, bystander));
+    // Protection: the foe of the member with the halo, not the nearest one.
+    avatar->set_halo(true);
+    EXPECT_EQ(guard.gather_foes(4), far);
+    avatar->set_halo(false);
+    guard.collect_opponents();
+    Actor *last = nullptr;
+    for (const auto &h : guard.get_opponents())
+        last = h.get();
+    EXPECT_EQ(guard.gather_foes(4), last); // nobody to protect: the last
+}
+
 TEST_F(Combat_world, ABlowReachesFourLiftsButNotFive) {
     struct Case {
         int lift;
@@ -186,6 +245,44 @@ TEST_F(Combat_world, ABlowReachesFourLiftsButNotFive) {
         m->set_schedule_type(Actor::stand_schedule);
         foe->remove_this();
         m->remove_this();
+    }
+}
+
+TEST_F(Combat_world, AShotNeedsItsAmmunitionAndAClearLine) {
+    struct Case {
+        const char *what;
+        bool wall, needs_ammo;
+        int state;
+        bool keeps_target;
+    };
+    const Case cases[] = {
+        {"clear", false, false, Combat_schedule::fire, true},
+        {"wall between", true, false, Combat_schedule::approach, false},
+        {"no arrows", false, true, Combat_schedule::approach, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Monster_actor *archer = monster(30, 30);
+        Monster_actor *foe = monster(36, 30, 0);
+        Game_object *wall = c.wall ? place(post, 33, 30) : nullptr;
+        auto s = std::make_unique<Bow>(archer, c.needs_ammo ? 722 : 0);
+        Bow *bow = s.get();
+        archer->set_schedule_type(Actor::combat_schedule, std::move(s));
+        archer->set_target(foe);
+        bow->hit_foe();
+        EXPECT_EQ(bow->get_state(), c.state);
+        EXPECT_EQ(archer->get_target() == foe, c.keeps_target);
+        EXPECT_TRUE(archer->in_queue()); // asked again in every case
+        if (c.state == Combat_schedule::fire) {
+            archer->run_schedule_step(); // the shot: nothing of this bow flies
+            EXPECT_EQ(bow->get_state(), Combat_schedule::approach);
+            EXPECT_EQ(bow->get_failures(), 0);
+        }
+        archer->set_schedule_type(Actor::stand_schedule);
+        if (wall)
+            wall->remove_this();
+        foe->remove_this();
+        archer->remove_this();
     }
 }
 
