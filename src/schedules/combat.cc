@@ -183,7 +183,7 @@ void Combat_schedule::hit_foe() {
     } else if (dz <= 4 && missile_range > 0 && grown(a, missile_range).intersects(b)) {
         if (!can_fire()) {
             if (npc->get_schedule_type() != Actor::duel_schedule) {
-                if (spellbook || !npc->ready_ammo())
+                if (book_chosen || !npc->ready_ammo())
                     swap_weapons(npc);
                 set_weapon();
             }
@@ -221,8 +221,11 @@ void Combat_schedule::hit_foe() {
 }
 
 bool Combat_schedule::can_fire() {
-    if (Spellbook_object *book = spellbook.get())
-        return book->get_bookmark() >= 0 && book->can_do_spell(npc);
+    // A book chosen and deleted since leaves nothing to cast with.
+    if (book_chosen) {
+        Spellbook_object *book = spellbook.get();
+        return book && book->get_bookmark() >= 0 && book->can_do_spell(npc);
+    }
     if (ammo_shape == 0)
         return true;
     Game_object *ammo = npc->object_in_spot(11);
@@ -272,7 +275,7 @@ void Combat_schedule::fire_missile(bool slow) {
     const int fd = gwin->get_frame_delay();
     state = approach;
     failures = 0;
-    int delay = !slow && !spellbook ? fd : 6 * fd;
+    int delay = !slow && !book_chosen ? fd : 6 * fd;
     Game_object *target = npc->get_target();
     const int shape = target ? choose_missile(target->as_actor(), delay) : 0;
     // The spell's script may have changed or removed the target.
