@@ -31,12 +31,6 @@ enum {
 
 constexpr int num_fighters = 20;
 
-// Bare hands: the reach the weapon set-up gives a fighter without weapons.
-class Fists : public Combat_schedule {
-public:
-    explicit Fists(Actor *n) : Combat_schedule(n, 11) { strike_range = max_range = 1; }
-};
-
 struct Scene {
     Scene() {
         Ticks::use_virtual(100000);
@@ -90,7 +84,7 @@ struct Scene {
         m->set_property(Actor::intelligence, intelligence);
         m->set_property(Actor::health, 20);
         m->move(x, y, 0);
-        m->set_schedule_type(Actor::combat_schedule, std::make_unique<Fists>(m));
+        m->set_schedule_type(Actor::combat_schedule); // bare hands: a reach of 1
         return m;
     }
     static void place(int shape, int x, int y) {

@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "effects.h"
+#include "effects/projectile.h"
 #include "monsters.h"
 #include "party.h"
 #include "schedule_fixture.h"
+#include "shapes/weaponinf.h"
 
 namespace {
 
@@ -283,6 +285,50 @@ TEST_F(Combat_world, AShotNeedsItsAmmunitionAndAClearLine) {
             wall->remove_this();
         foe->remove_this();
         archer->remove_this();
+    }
+}
+
+TEST_F(Combat_world, AThrownWeaponFliesAndOneThatReturnsIsAwaited) {
+    enum {
+        axe = 523,      // thrown
+        boomerang = 524 // comes back
+    };
+    auto weapon = [&](int sh, int uses, int range, bool returns) {
+        Weapon_data rec;
+        rec.set_damage(3);
+        rec.set_uses(uses);
+        rec.set_range(range);
+        rec.set_returns(returns);
+        set_weapon_record(w.sman(), sh, rec);
+    };
+    weapon(axe, Weapon_data::thrown, 4, false);
+    weapon(boomerang, Weapon_data::melee, 2, true);
+    struct Case {
+        int shape;
+        int state_after; // once the missile is off
+    };
+    for (const Case c :
+         {Case{axe, Combat_schedule::approach}, Case{boomerang, Combat_schedule::wait_return}}) {
+        SCOPED_TRACE(c.shape);
+        Actor *thrower = add_actor(walker, 30, 30, 5);
+        ASSERT_TRUE(thrower->ready_in_spot(new Ireg_game_object(c.shape, 0, 0, 0), 3, false, true));
+        Monster_actor *foe = monster(36, 30);
+        thrower->set_schedule_type(Actor::combat_schedule);
+        Combat_schedule *cs = sched(thrower);
+        ASSERT_EQ(cs->get_weapon_shape(), c.shape);
+        thrower->set_target(foe);
+        thrower->run_schedule_step();
+        ASSERT_EQ(cs->get_state(), Combat_schedule::fire);
+        thrower->run_schedule_step();
+        EXPECT_EQ(cs->get_state(), c.state_after);
+        auto *flying = dynamic_cast<Projectile_effect *>(gwin->get_effects()->get_effects());
+        ASSERT_NE(flying, nullptr);
+        EXPECT_EQ(flying->get_target(), foe);
+        EXPECT_EQ(flying->get_attacker(), thrower);
+        EXPECT_EQ(thrower->count_objects(c.shape), 0); // the one in hand flies
+        gwin->get_effects()->remove_all_effects(false);
+        thrower->set_schedule_type(Actor::stand_schedule);
+        foe->remove_this();
     }
 }
 
