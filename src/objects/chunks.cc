@@ -205,8 +205,12 @@ inline void Map_chunk::Screen_areas::erase(size_t i) {
 void Map_chunk::remember_order(int nx0, int ny0, int nx1, int ny1, int step_x, int step_y) {
     Order_memo &m = *memo;
     const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-    int x0_lo = lo, x0_hi = hi, x1_lo = lo, x1_hi = hi, y0_lo = lo, y0_hi = hi, y1_lo = lo,
-        y1_hi = hi;
+    // No edge goes farther than `reach`: an area with a gap that wide on a
+    // side stays apart by that alone, and only the nearer ones (few) are
+    // looked at one by one.
+    const int reach = 4 * c_tilesize;
+    int x0_lo = nx0 - reach, x0_hi = hi, x1_lo = lo, x1_hi = nx1 + reach;
+    int y0_lo = ny0 - reach, y0_hi = hi, y1_lo = lo, y1_hi = ny1 + reach;
     const int *x0 = nonflat_areas.x0(), *x1 = nonflat_areas.x1();
     const int *y0 = nonflat_areas.y0(), *y1 = nonflat_areas.y1();
     // An area missed keeps one gap open: the widest, less the last step
@@ -217,6 +221,8 @@ void Map_chunk::remember_order(int nx0, int ny0, int nx1, int ny1, int step_x, i
     const size_t n = nonflat_objects.size();
     for (size_t i = 0; i < n; i++) {
         const int ga = x0[i] - nx1, gb = nx0 - x1[i], gc = y0[i] - ny1, gd = ny0 - y1[i];
+        if (ga >= reach || gb >= reach || gc >= reach || gd >= reach)
+            continue;
         const int sa = ga >= 0 ? ga - px : none, sb = gb >= 0 ? gb - px : none;
         const int sc = gc >= 0 ? gc - py : none, sd = gd >= 0 ? gd - py : none;
         const int best = std::max(std::max(sa, sb), std::max(sc, sd));
