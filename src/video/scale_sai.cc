@@ -195,6 +195,8 @@ inline void store2(Pixel *to, Pixel a, Pixel b) {
 namespace vec {
 
 #define QUARN_AVX2 __attribute__((target("avx2")))
+// For the kernels' parts, which must sit in the loops that use them.
+#define QUARN_INLINE __attribute__((always_inline))
 
 using V = __m128i;
 using W = __m256i;
@@ -394,7 +396,7 @@ struct Tests {
     // Where both diagonals hold (and the pixel is not one colour), the vote
     // of the four neighbour pairs names the thin line: A or B.
     V line_a, line_b;
-    QUARN_AVX2 Tests(const uint8_t *const (&p)[4], int i) {
+    QUARN_AVX2 QUARN_INLINE Tests(const uint8_t *const (&p)[4], int i) {
         I = at(p[0] + i), E = at(p[0] + i + 1), F = at(p[0] + i + 2), J = at(p[0] + i + 3);
         G = at(p[1] + i), A = at(p[1] + i + 1), B = at(p[1] + i + 2), K = at(p[1] + i + 3);
         H = at(p[2] + i), C = at(p[2] + i + 1), D = at(p[2] + i + 2), L = at(p[2] + i + 3);
@@ -436,7 +438,7 @@ struct Rules;
 template <class Out>
 struct Rules<Kind::SaI, Out> {
     using P = typename Out::P;
-    QUARN_AVX2 static void colours(const Tests &t, const Quad<Out> &q, P (&out)[4]) {
+    QUARN_AVX2 QUARN_INLINE static void colours(const Tests &t, const Quad<Out> &q, P (&out)[4]) {
         const V AF = eq(t.A, t.F), BE = eq(t.B, t.E), AH = eq(t.A, t.H), CG = eq(t.C, t.G),
                 AI = eq(t.A, t.I);
         const V x1 = both(eq(t.A, t.E), eq(t.B, t.L)),
@@ -464,7 +466,7 @@ struct Rules<Kind::SaI, Out> {
 template <class Out>
 struct Rules<Kind::Super, Out> {
     using P = typename Out::P;
-    QUARN_AVX2 static void colours(const Tests &t, const Quad<Out> &q, P (&out)[4]) {
+    QUARN_AVX2 QUARN_INLINE static void colours(const Tests &t, const Quad<Out> &q, P (&out)[4]) {
         const V tl_mean = either(but(both(t.c2, eq(t.H, t.C)), eq(t.C, t.F)),
                                  but(but(both(eq(t.G, t.C), t.cd), eq(t.H, t.A)), eq(t.C, t.I)));
         const V bl_mean = either(but(both(t.c1, eq(t.G, t.A)), eq(t.A, t.O)),
@@ -510,7 +512,7 @@ struct Rules<Kind::Super, Out> {
 template <class Out>
 struct Rules<Kind::Eagle, Out> {
     using P = typename Out::P;
-    QUARN_AVX2 static void colours(const Tests &t, const Quad<Out> &q, P (&out)[4]) {
+    QUARN_AVX2 QUARN_INLINE static void colours(const Tests &t, const Quad<Out> &q, P (&out)[4]) {
         const V tl_ab = either(t.c2, t.line_b), tr_ab = either(t.c1, t.line_a);
         const V bl_ab = t.line_a, br_ab = t.line_b;
         out[0] = q.pa;
@@ -551,36 +553,47 @@ struct Rules<Kind::Eagle, Out> {
     }
 };
 
-// Pixels 0 .. w - 1 of a row whose padded index rows are p and whose colour
-// rows up and down; a last block of fewer than sixteen goes through a
+// The sixteen pixels from i of a row whose padded index rows are p and
+// whose colour rows up and down, to to0 and to1.
+template <Kind kind, class Out>
+QUARN_AVX2 QUARN_INLINE inline void block(const uint8_t *const (&p)[4], const Colour_row &up,
+                                          const Colour_row &down, int i, typename Out::Pixel *to0,
+                                          typename Out::Pixel *to1) {
+    const Tests t(p, i);
+    if (_mm_movemask_epi8(t.flat) == 0xffff) {
+        // A run of one colour.
+        const typename Out::P a = Out::packed(up, i);
+        Out::fill(to0, a);
+        Out::fill(to1, a);
+        return;
+    }
+    const Quad<Out> q(up, down, i);
+    typename Out::P out[4];
+    Rules<kind, Out>::colours(t, q, out);
+    Out::put(to0, out[0], out[1]);
+    Out::put(to1, out[2], out[3]);
+}
+
+// Pixels 0 .. w - 1 of a row. A last block of fewer than sixteen overlaps
+// the one before it, or in a row shorter than a block goes through a
 // scratch block.
 template <Kind kind, class Out>
 QUARN_AVX2 void span(const uint8_t *const (&p)[4], const Colour_row &up, const Colour_row &down,
                      int w, typename Out::Pixel *row0, typename Out::Pixel *row1) {
     using Pixel = typename Out::Pixel;
-    for (int i = 0; i < w; i += 16) {
-        Pixel scratch[2][32];
-        const bool part = w - i < 16;
-        Pixel *const to0 = part ? scratch[0] : row0 + 2 * i;
-        Pixel *const to1 = part ? scratch[1] : row1 + 2 * i;
-        const Tests t(p, i);
-        if (_mm_movemask_epi8(t.flat) == 0xffff) {
-            // A run of one colour.
-            const typename Out::P a = Out::packed(up, i);
-            Out::fill(to0, a);
-            Out::fill(to1, a);
-        } else {
-            const Quad<Out> q(up, down, i);
-            typename Out::P out[4];
-            Rules<kind, Out>::colours(t, q, out);
-            Out::put(to0, out[0], out[1]);
-            Out::put(to1, out[2], out[3]);
-        }
-        if (part) {
-            std::memcpy(row0 + 2 * i, scratch[0], 2 * (w - i) * sizeof(Pixel));
-            std::memcpy(row1 + 2 * i, scratch[1], 2 * (w - i) * sizeof(Pixel));
-        }
+    int i = 0;
+    for (; i + 16 <= w; i += 16)
+        block<kind, Out>(p, up, down, i, row0 + 2 * i, row1 + 2 * i);
+    if (i == w)
+        return;
+    if (w >= 16) {
+        block<kind, Out>(p, up, down, w - 16, row0 + 2 * (w - 16), row1 + 2 * (w - 16));
+        return;
     }
+    Pixel scratch[2][32];
+    block<kind, Out>(p, up, down, 0, scratch[0], scratch[1]);
+    std::memcpy(row0, scratch[0], 2 * w * sizeof(Pixel));
+    std::memcpy(row1, scratch[1], 2 * w * sizeof(Pixel));
 }
 
 // A call's w x h pixels from the padded index rows (from padded, pw apart,
@@ -590,8 +603,9 @@ QUARN_AVX2 void rows(const uint8_t *padded, int pw, int w, int h, typename Manip
                      int dline, const Manip &manip) {
     using Out = typename Out_for<Manip>::type;
     // Each padded row's colours from its second column, made once, as far
-    // as the last block reads; padded row k lives in colour row k % 2.
-    const int cn = (w + 15) / 16 * 16 + 8, cline = cn + 16;
+    // as the blocks read (a block of a short row reads sixteen and one);
+    // padded row k lives in colour row k % 2.
+    const int cn = std::max((w + 8) / 8 * 8, 24), cline = cn + 16;
     static std::vector<uint16_t> store;
     store.resize(8 * static_cast<size_t>(cline));
     Colour_row colour[2];
@@ -616,6 +630,7 @@ QUARN_AVX2 void rows(const uint8_t *padded, int pw, int w, int h, typename Manip
 }
 
 #undef QUARN_AVX2
+#undef QUARN_INLINE
 
 } // namespace vec
 #endif
