@@ -113,6 +113,20 @@ protected:
                     return true;
         return false;
     }
+    // The diner and the waiter go about the table the bottle stands on, and
+    // the party walks past it to the avatar at the start: on a slow pass one
+    // of them can stand over the bottle or on the floor it is dropped on.
+    // Everyone near it is moved out of the house and stopped.
+    static void keep_house_clear(const Tile_position &table) {
+        Game_window *gw = Game_window::get_instance();
+        for (int n = 1; n < gw->get_num_npcs(); n++) {
+            Actor *npc = gw->get_npc(n);
+            if (!npc || !npc->in_world() || npc->get_tile().distance(table) > 8)
+                continue;
+            gw->get_tqueue()->remove_all(npc);
+            npc->move(table.tx + 16 + n, table.ty + 12, 0);
+        }
+    }
     // The message shown in the middle of the screen last.
     static std::string shown() {
         const Text_effect *t = Game_window::get_instance()->get_effects()->get_texts();
@@ -136,6 +150,7 @@ TEST_F(New_player, LooksMovesABottleSavesAndRestores) {
         Game_object *bottle = nearest(D::bottle);
         ASSERT_NE(bottle, nullptr);
         table_tile = bottle->get_tile();
+        keep_house_clear(table_tile);
         ASSERT_TRUE(point_on(bottle, bx, by));
         checks++;
         usleep(600 * 1000); // a first click this early would pair with none
