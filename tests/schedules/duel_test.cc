@@ -1,6 +1,7 @@
 // Teleporting fighters, the music around a battle and the duel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -17,6 +18,7 @@
 #include "schedules/combat.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
+#include "support/world/usecode_recorder.h"
 
 namespace {
 
@@ -406,6 +408,62 @@ TEST_F(Closing_music, follows_a_foe_killed_by_the_party) {
     }
 }
 
+// --- The warning on leaving combat. ---
+
+class Warning_music : public Combat_world {
+protected:
+    // The fighter's combat schedule ends.
+    void leave_combat(Actor *who) {
+        who->set_schedule_type(Actor::combat_schedule,
+                               std::make_unique<Combat_schedule>(who, Actor::stand_schedule));
+        player->started.clear();
+        who->set_schedule_type(Actor::stand_schedule);
+    }
+};
+
+TEST_F(Warning_music, plays_for_a_reachable_foe_less_than_eighteen_tiles_away) {
+    struct Case {
+        int dx;
+        bool walled_in;
+        bool warns;
+    } cases[] = {{17, false, true}, {18, false, false}, {10, true, false}, {5, false, true}};
+    int num = 2;
+    for (const Case &c : cases) {
+        Npc_actor *foe = add_npc(20 + c.dx, 20, 2, num++);
+        std::vector<Game_object *> walls;
+        if (c.walled_in)
+            for (int d = -2; d <= 2; d++)
+                for (Tile_position t : {Tile_position(foe->get_tile().tx + d, 18, 0),
+                                        Tile_position(foe->get_tile().tx + d, 22, 0),
+                                        Tile_position(foe->get_tile().tx - 2, 20 + d, 0),
+                                        Tile_position(foe->get_tile().tx + 2, 20 + d, 0)})
+                    if (!Game_object::find_blocking(t))
+                        walls.push_back(place(post, t.tx, t.ty));
+        leave_combat(avatar);
+        EXPECT_EQ(player->started, c.warns ? std::vector<int>{warning_track} : std::vector<int>{})
+            << c.dx;
+        gwin->remove_nearby_npc(foe);
+        foe->remove_this(true);
+        for (Game_object *wall : walls)
+            wall->remove_this();
+    }
+}
+
+TEST_F(Warning_music, only_for_the_avatar_and_not_during_a_script) {
+    add_npc(25, 20, 2);
+    Npc_actor *friend_npc = add_npc(21, 21, 0, 3);
+    leave_combat(friend_npc);
+    EXPECT_TRUE(player->started.empty());
+    {
+        Usecode_recorder scripts;
+        scripts.running = true;
+        leave_combat(avatar);
+        EXPECT_TRUE(player->started.empty());
+    }
+    leave_combat(avatar);
+    EXPECT_EQ(player->started, std::vector<int>{warning_track});
+}
+
 // --- Weapons for a duel. ---
 
 class Duel_weapon : public Combat_world {
@@ -634,6 +692,53 @@ TEST_F(Duel, its_end_hands_out_no_weapons) {
     avatar->set_schedule_type(Actor::stand_schedule);
     EXPECT_EQ(avatar->object_in_spot(3), nullptr);
     EXPECT_TRUE(avatar->get_objects().is_empty());
+}
+
+TEST_F(Duel, two_duellists_spar_until_the_duel_ends) {
+    Npc_actor *other = add_npc(43, 40, 0, 3);
+    std::vector<Npc_actor *> duellists{npc, other};
+    for (Npc_actor *a : duellists) {
+        a->set_property(Actor::strength, 60);
+        a->set_property(Actor::health, 60);
+        a->set_property(Actor::combat, 10);
+        a->set_flag(Actor::cant_die);
+    }
+    for (Npc_actor *a : duellists)
+        a->set_schedule_type(Actor::duel_schedule);
+    std::vector<Tile_position> spots;
+    for (Npc_actor *a : duellists)
+        spots.push_back(static_cast<Duel_schedule *>(a->get_schedule())->get_duel_start());
+    int most[2] = {0, 0};
+    bool rested[2] = {false, false};
+    run_until(
+        [&] {
+            for (int i = 0; i < 2; i++) {
+                auto *d = dynamic_cast<Duel_schedule *>(duellists[i]->get_schedule());
+                if (!d)
+                    continue;
+                most[i] = std::max(most[i], d->get_attacks());
+                if (d->get_attacks() == 8 && !duellists[i]->get_target())
+                    rested[i] = true;
+            }
+            return rested[0] && rested[1];
+        },
+        180000);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_GE(most[i], 8) << i;
+        EXPECT_TRUE(rested[i]) << i;
+        EXPECT_EQ(duellists[i]->get_schedule_type(), Actor::duel_schedule) << i;
+        EXPECT_LE(duellists[i]->get_tile().distance(spots[i]), 24) << i;
+    }
+    EXPECT_TRUE(player->started.empty()); // duels never start battle music
+    // The end of the duel: each keeps the one sword it fought with.
+    for (Npc_actor *a : duellists) {
+        a->set_schedule_type(Actor::stand_schedule);
+        int swords = 0;
+        Object_iterator next(a->get_objects());
+        while (Game_object *obj = next.get_next())
+            swords += obj->get_shapenum() == duel_sword;
+        EXPECT_EQ(swords, 1);
+    }
 }
 
 } // namespace

@@ -25,10 +25,12 @@ public:
             on_call(id, item, event);
         return 0;
     }
-    bool in_usecode() const override { return false; }
+    bool in_usecode() const override { return running; }
     int last_id() const { return calls.empty() ? -1 : calls.back().id; }
 
     std::vector<Call> calls;
+    // What in_usecode answers: whether a script is running.
+    bool running = false;
     // Runs for every call, after it is recorded.
     std::function<void(int, Game_object *, int)> on_call;
 
