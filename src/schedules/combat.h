@@ -149,6 +149,8 @@ private:
     void swing(Game_object *target);
     bool land_blow(bool slow); // false when the target moved out of reach
     void fire_missile(bool slow);
+
+protected:
     // A straight walk; without one (the goal is the NPC's own tile) the
     // NPC is asked again after the delay.
     void walk_or_wait(const Tile_position &goal, int speed, int delay);

@@ -23,6 +23,7 @@ public:
         missile_range = 0;
         weapon_shape = weapon;
     }
+    using Combat_schedule::walk_or_wait;
     using Combat_schedule::yells;
 };
 
@@ -132,6 +133,21 @@ TEST_F(Combat_world, ASleepingFighterOnlyWaits) {
     m->run_schedule_step();
     EXPECT_EQ(m->get_target(), nullptr);
     EXPECT_EQ(sched(m)->get_failures(), 0);
+}
+
+// Stepping aside, a short random walk or a walk near the quarry may land on
+// the fighter's own tile: no walk, yet the fighter is asked again.
+TEST_F(Combat_world, AWalkToTheFightersOwnTileStillBringsANextStep) {
+    Monster_actor *m = monster(30, 30);
+    Bare_hands *cs = fight(m);
+    Time_sensitive_queue *tq = gwin->get_tqueue();
+    while (tq->remove(m))
+        ;
+    cs->walk_or_wait(m->get_tile(), 100, 0);
+    EXPECT_EQ(m->get_action(), nullptr);
+    EXPECT_TRUE(m->in_queue());
+    cs->walk_or_wait(Tile_position(33, 30, 0), 100, 0);
+    EXPECT_NE(m->get_action(), nullptr);
 }
 
 TEST_F(Combat_world, TargetChoiceByAttackMode) {
