@@ -126,7 +126,8 @@ void BM_find_closest(benchmark::State &state) {
     int shapes[] = {first_item + 3, first_item + 7};
     for (auto _ : state)
         benchmark::DoNotOptimize(me->find_closest(shapes, 2, distance));
-    // Two searches over the square.
+    // Counted as two searches over the square, as one shape at a time
+    // takes; the nearest-first search examines fewer.
     state.SetItemsProcessed(state.iterations() * 2 * (world.examined + 1));
 }
 
