@@ -559,6 +559,74 @@ TEST_F(End_to_end, WolvesLoiterEastOfTheTownAsTheirMonsterInformationMakesThem) 
     EXPECT_EQ(checked, 1) << out;
 }
 
+TEST_F(End_to_end, ThePartyInCombatModeFightsTheWolves) {
+    Ticks::use_virtual(1000);
+    Game_window *gw = nullptr;
+    std::vector<Object_handle<Monster_actor>> wolves; // a wolf killed is deleted
+    std::vector<Actor *> party;
+    std::vector<int> start_health;
+    bool party_targets_wolf = false, wolf_targets_party = false, blow_landed = false;
+    size_t quit_step = 0;
+    auto is_wolf = [&](Game_object *o) {
+        for (const auto &w : wolves)
+            if (o && w.get() == o)
+                return true;
+        return false;
+    };
+    auto is_party = [&](Game_object *o) {
+        return o && std::find(party.begin(), party.end(), o) != party.end();
+    };
+    auto to_the_wolves = [&] {
+        gw = Game_window::get_instance();
+        ASSERT_NE(gw, nullptr);
+        for (Monster_actor *m = Monster_actor::first_monster(); m; m = m->next_monster())
+            if (m->get_shapenum() == D::wolf)
+                wolves.push_back(m);
+        ASSERT_EQ(wolves.size(), size_t(D::wolves));
+        Actor *members[9];
+        const int n = gw->get_party(members, true);
+        party.assign(members, members + n);
+        ASSERT_EQ(party.size(), 3u);
+        gw->teleport_party(Tile_position(D::wolf_tx[0] - 6, D::wolf_ty[0], 0));
+        gw->toggle_combat();
+        ASSERT_TRUE(gw->in_combat_mode());
+        for (Actor *a : party)
+            start_health.push_back(a->get_property(Actor::health));
+        for (const auto &w : wolves)
+            start_health.push_back(w->get_property(Actor::health));
+    };
+    auto watch = [&] {
+        for (Actor *a : party)
+            party_targets_wolf |= is_wolf(a->get_target());
+        for (const auto &w : wolves)
+            if (w)
+                wolf_targets_party |= is_party(w->get_target());
+        size_t i = 0;
+        for (Actor *a : party)
+            blow_landed |= a->get_property(Actor::health) < start_health[i++];
+        for (const auto &w : wolves) {
+            const int before = start_health[i++];
+            blow_landed |= !w || w->get_property(Actor::health) < before;
+        }
+        if (party_targets_wolf && wolf_targets_party && blow_landed)
+            input.next = quit_step;
+    };
+    input.steps.push_back({event(Input_event::other), nullptr});
+    input.steps.push_back({Input_event(), to_the_wolves});
+    for (int i = 0; i < 1200; ++i) { // a minute at most
+        input.steps.push_back({event(Input_event::other), nullptr});
+        input.steps.push_back({Input_event(), watch});
+    }
+    quit_step = input.steps.size();
+    input.steps.push_back({event(Input_event::quit), nullptr});
+    EXPECT_EQ(run(), 0);
+    Ticks::use_real();
+    // Each side chose the other, and a blow landed.
+    EXPECT_TRUE(party_targets_wolf) << out;
+    EXPECT_TRUE(wolf_targets_party);
+    EXPECT_TRUE(blow_landed);
+}
+
 // Counts the pixels of one colour in a rectangle of the window's buffer.
 int count_colour(Image_buffer8 *ib, int x0, int y0, int w, int h, int colour) {
     int n = 0;
