@@ -292,7 +292,9 @@ bool Actor::reduce_health(int damage, Actor *attacker) {
 void Actor::perish(Actor *attacker) {
     Tile_position pos = get_tile();
     replace_action(nullptr);
-    schedule.reset();
+    // A death inside the actor's own schedule step frees the schedule only
+    // after that step returns.
+    retire_schedule();
     if (Time_sensitive_queue *tq = gwin ? gwin->get_tqueue() : nullptr)
         while (tq->remove(this))
             ;

@@ -9,6 +9,7 @@
 #include "game.h"
 #include "gamewin.h"
 #include "objects/iregobj.h"
+#include "schedules/schedule.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/weaponinf.h"
@@ -143,6 +144,30 @@ TEST_F(Combat, KillingGrantsExperienceAndLeavesABodyWithTheBelongings) {
     EXPECT_EQ(victim.get_objects().get_first()->get_shapenum(), gem);
     EXPECT_EQ(victim.get_schedule_type(), Actor::loiter_schedule);
     victim.remove_this(true);
+}
+
+// A schedule whose own step kills its actor and then goes on with its
+// fields, as a fighter would after a blow that turns back on it.
+class Fatal_step_schedule : public Schedule {
+public:
+    explicit Fatal_step_schedule(Actor *n) : Schedule(n) {}
+    void next_step() override {
+        npc->perish();
+        steps_after_death++;
+    }
+    int steps_after_death = 0;
+};
+
+TEST_F(Combat, DyingInItsOwnScheduleStepLeavesTheStepRunning) {
+    Npc_actor victim("", person, 7);
+    stats(victim, 12, 8, 4, 1);
+    victim.move(300, 300, 0);
+    victim.set_schedule_type(Actor::stand_schedule, std::make_unique<Fatal_step_schedule>(&victim));
+    // The step goes on after the death on a schedule kept until it returns
+    // (the sanitizer build catches a use after free there).
+    victim.run_schedule_step();
+    EXPECT_TRUE(victim.get_flag(Actor::dead));
+    EXPECT_EQ(victim.get_schedule(), nullptr);
 }
 
 TEST_F(Combat, GodModeSparesTheParty) {
