@@ -277,7 +277,7 @@ void Combat_schedule::fire_missile(bool slow) {
     failures = 0;
     int delay = !slow && !book_chosen ? fd : 6 * fd;
     Game_object *target = npc->get_target();
-    const int shape = target ? choose_missile(target->as_actor(), delay) : 0;
+    const int shape = target ? choose_missile(target, delay) : 0;
     // The spell's script may have changed or removed the target.
     target = npc->get_target();
     if (shape > 0 && target && eman)

@@ -62,7 +62,7 @@ public:
     static bool swap_weapons(Actor *npc);
     // Takes what a missile consumes and answers the shape that flies (0 for
     // none); may set the state and the delay of a returning weapon.
-    int choose_missile(Actor *target, int &delay);
+    int choose_missile(Game_object *target, int &delay);
     // Whether the shape is the ammunition family itself or of it.
     static bool ammo_matches(int shapenum, int family);
 

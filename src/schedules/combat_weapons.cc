@@ -135,7 +135,7 @@ bool Combat_schedule::swap_weapons(Actor *npc) {
     return clean;
 }
 
-int Combat_schedule::choose_missile(Actor *target, int &delay) {
+int Combat_schedule::choose_missile(Game_object *target, int &delay) {
     int m = ammo_shape;
     if (missile_weapon) {
         // Read now: taking the weapon out of the hand sets the summary anew.
