@@ -346,10 +346,36 @@ Block tool_frame(bool hammer) {
 }
 
 // A person: standing, two walking poses, an arm raised (pose 3), swings
-// (4-9) and the rest as standing; frames 0-15 face north, 16-31 south.
+// (4-9) and the rest as standing; frames 0-15 face north, 16-31 south,
+// 32-47 west and 48-63 east.
 Block person_frame(int frame) {
     const int pose = frame & 15, south = (frame & 16) != 0;
     Block b = Block::solid(14, 26, clear, 13, 25);
+    if (frame >= 32) {
+        // Seen from the side, facing west (32-47) or east (48-63); without
+        // these the engine would turn the north and south frames on their
+        // side.
+        const int ahead = south ? 1 : -1, mid = 6;
+        const int stride = pose == 1 ? 2 : pose == 2 ? -2 : 0;
+        fill(b, mid - 1 + stride, 17, 2, 7, ramp(Demo_world::hue_earth, 4));
+        fill(b, mid - 1 - stride, 17, 2, 7, ramp(Demo_world::hue_earth, 3));
+        fill(b, mid - 2, 9, 5, 9, ramp(Demo_world::hue_cyan, 7));
+        const unsigned char arm = ramp(Demo_world::hue_skin, 9);
+        if (pose == 3)
+            fill(b, mid + ahead, 2, 1, 8, arm);
+        else if (pose >= 4 && pose <= 9)
+            fill(b, ahead > 0 ? mid + 1 : mid - 5,
+                 pose % 3 == 1   ? 8
+                 : pose % 3 == 2 ? 10
+                                 : 13,
+                 5, 1, arm);
+        else
+            fill(b, mid, 10, 1, 6, arm);
+        disc(b, mid, 5, 3, ramp(Demo_world::hue_skin, 10));
+        fill(b, mid - 3, 2, 7, 2, ramp(Demo_world::hue_earth, 6)); // hair
+        dot(b, mid + 2 * ahead, 5, grey(0));
+        return b;
+    }
     const int legs = pose == 1 ? 1 : pose == 2 ? -1 : 0;
     fill(b, 4, 17, 2, 7 + legs, ramp(Demo_world::hue_earth, 4));
     fill(b, 7, 17, 2, 7 - legs, ramp(Demo_world::hue_earth, 4));
@@ -928,7 +954,7 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
         names[o.shape] = text_bytes(o.name);
     }
     std::vector<Block> person;
-    for (int f = 0; f < 32; ++f)
+    for (int f = 0; f < 64; ++f)
         person.push_back(person_frame(f));
     shapes[avatar] = entry_of(person);
     info.tfa(avatar, 4 << 5, 13, 0); // human, four lifts tall
