@@ -72,11 +72,10 @@ Monster_actor *Monster_actor::spawn(int shape, const Tile_position &tile, int sc
     std::unique_ptr<Monster_actor> made = make_for_shape(shape);
     Monster_actor *m = made.get();
     m->set_alignment(alignment != 0 ? alignment : inf->get_alignment());
-    const int flags = inf->get_move_flags();
-    static const int type_flag_of_bit[4] = {4, 6, 5, 7}; // fly, walk, swim, ethereal
-    for (int b = 0; b < 4; b++)
-        if (flags & (1 << b))
-            m->set_type_flag(type_flag_of_bit[b]);
+    const int flags = inf->get_type_flags();
+    for (int f = 4; f <= 7; f++) // fly, walk, swim, ethereal
+        if (flags & (1 << f))
+            m->set_type_flag(f);
     m->set_property(strength, inf->get_strength());
     m->set_property(health, inf->get_strength());
     m->set_property(dexterity, inf->get_dexterity());

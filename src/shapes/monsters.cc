@@ -54,6 +54,8 @@ void Monster_data::set_stats(int str, int dex, int intel, int cmb, int arm, int 
 }
 
 int Monster_data::get_type_flags() const {
+    // Move bits 0-3 (fly, swim, walk, ethereal) as type flags 4-7 (fly,
+    // walk, swim, ethereal).
     static const int flag_of_bit[4] = {4, 6, 5, 7};
     int flags = 0;
     for (int b = 0; b < 4; b++)
