@@ -111,8 +111,19 @@ protected:
         EXPECT_EQ(chdir(cwd), 0);
     }
     int run() { return run_demo_engine(dir, out); }
+    // A pass with `watch` after it, `passes` times at most; `done()` skips
+    // to what comes after them.
+    void watch_passes(int passes, const std::function<void()> &watch) {
+        for (int i = 0; i < passes; ++i) {
+            input.steps.push_back({event(Input_event::other), nullptr});
+            input.steps.push_back({Input_event(), watch});
+        }
+        quit_step = input.steps.size();
+    }
+    void done() { input.next = quit_step; }
 
     char cwd[4096];
+    size_t quit_step = 0;
     std::string old_home, out;
     Temp_dir dir;
     Paced_input input;
@@ -343,7 +354,6 @@ TEST_F(End_to_end, AtDuskTheLampLighterWalksToHisLampAndReachesUpToIt) {
                 said = t->get_msg();
         };
     };
-    size_t quit_step = 0;
     auto watch = [&] {
         auto *work = dynamic_cast<Street_maintenance_schedule *>(hob->get_schedule());
         if (work && sent_at < 0) {
@@ -352,14 +362,10 @@ TEST_F(End_to_end, AtDuskTheLampLighterWalksToHisLampAndReachesUpToIt) {
         }
         watchman_drawn |= watchman->get_schedule_type() == Schedule::street_maintenance_type;
         if (lit_at >= 0)
-            input.next = quit_step;
+            done();
     };
     input.steps.push_back({Input_event(), dusk});
-    for (int i = 0; i < 3600; ++i) { // three minutes at most
-        input.steps.push_back({event(Input_event::other), nullptr});
-        input.steps.push_back({Input_event(), watch});
-    }
-    quit_step = input.steps.size();
+    watch_passes(3600, watch); // three minutes at most
     input.steps.push_back({Input_event(), [&] { scripts.reset(); }});
     input.steps.push_back({event(Input_event::quit), nullptr});
     EXPECT_EQ(run(), 0);
@@ -388,7 +394,6 @@ TEST_F(End_to_end, AtNoonCaelWalksIntoTheHouseThroughItsDoor) {
     Tile_position door(-1, -1, -1), last(-1, -1, -1);
     bool on_door = false;
     int inside_at = -1, noon_tile_inside = -1;
-    size_t quit_step = 0;
     auto inside = [](const Tile_position &t) {
         const int x0 = D::house_cx * 16 + D::house_tx0, y0 = D::house_cy * 16 + D::house_ty0;
         const int x1 = D::house_cx * 16 + D::house_tx1, y1 = D::house_cy * 16 + D::house_ty1;
@@ -421,16 +426,12 @@ TEST_F(End_to_end, AtNoonCaelWalksIntoTheHouseThroughItsDoor) {
                 noon_tile_inside = on_door;
             if (on_door) {
                 inside_at = gw->get_clock()->get_total_minutes();
-                input.next = quit_step;
+                done();
             }
         }
     };
     input.steps.push_back({Input_event(), morning});
-    for (int i = 0; i < 7200; ++i) { // six minutes at most
-        input.steps.push_back({event(Input_event::other), nullptr});
-        input.steps.push_back({Input_event(), watch});
-    }
-    quit_step = input.steps.size();
+    watch_passes(7200, watch); // six minutes at most
     input.steps.push_back({event(Input_event::quit), nullptr});
     EXPECT_EQ(run(), 0);
     Ticks::use_real();
@@ -448,7 +449,6 @@ TEST_F(End_to_end, TheSmithWorksHisForgeRoundTheCycle) {
     std::vector<int> states;
     int hottest_pit = 0, hottest_blank = 0, fullest_trough = 0;
     bool blank_on_anvil = false, hammer_in_hand = false, tongs_in_hand = false;
-    size_t quit_step = 0;
     auto find = [](Actor *near, int shape) {
         Object_vector v;
         near->find_nearby(v, shape, 12, 0);
@@ -486,14 +486,10 @@ TEST_F(End_to_end, TheSmithWorksHisForgeRoundTheCycle) {
         }
         // Round the whole cycle and back at the fire.
         if (std::find(states.begin(), states.end(), 10) != states.end() && states.back() == 1)
-            input.next = quit_step;
+            done();
     };
     input.steps.push_back({Input_event(), meet});
-    for (int i = 0; i < 3600; ++i) { // three minutes at most
-        input.steps.push_back({event(Input_event::other), nullptr});
-        input.steps.push_back({Input_event(), watch});
-    }
-    quit_step = input.steps.size();
+    watch_passes(3600, watch); // three minutes at most
     input.steps.push_back({event(Input_event::quit), nullptr});
     EXPECT_EQ(run(), 0);
     Ticks::use_real();
@@ -566,7 +562,6 @@ TEST_F(End_to_end, ThePartyInCombatModeFightsTheWolves) {
     std::vector<Actor *> party;
     std::vector<int> start_health;
     bool party_targets_wolf = false, wolf_targets_party = false, blow_landed = false;
-    size_t quit_step = 0;
     auto is_wolf = [&](Game_object *o) {
         for (const auto &w : wolves)
             if (o && w.get() == o)
@@ -609,15 +604,11 @@ TEST_F(End_to_end, ThePartyInCombatModeFightsTheWolves) {
             blow_landed |= !w || w->get_property(Actor::health) < before;
         }
         if (party_targets_wolf && wolf_targets_party && blow_landed)
-            input.next = quit_step;
+            done();
     };
     input.steps.push_back({event(Input_event::other), nullptr});
     input.steps.push_back({Input_event(), to_the_wolves});
-    for (int i = 0; i < 1200; ++i) { // a minute at most
-        input.steps.push_back({event(Input_event::other), nullptr});
-        input.steps.push_back({Input_event(), watch});
-    }
-    quit_step = input.steps.size();
+    watch_passes(1200, watch); // a minute at most
     input.steps.push_back({event(Input_event::quit), nullptr});
     EXPECT_EQ(run(), 0);
     Ticks::use_real();
