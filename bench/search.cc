@@ -78,19 +78,23 @@ void report(benchmark::State &state, const World &world) {
     state.SetItemsProcessed(state.iterations() * world.examined);
 }
 
+// The plain walk of the chunk lists that a square of the reach covers.
+int walk_lists(World &world, int reach) {
+    const int c0 = (centre - reach) / c_tiles_per_chunk, c1 = (centre + reach) / c_tiles_per_chunk;
+    int n = 0;
+    for (int cy = c0; cy <= c1; cy++)
+        for (int cx = c0; cx <= c1; cx++) {
+            Object_iterator next(world.gwin->get_map()->get_chunk(cx, cy)->get_objects());
+            while (Game_object *obj = next.get_next())
+                n += obj->get_shapenum() & 1;
+        }
+    return n;
+}
+
 void BM_walk_lists(benchmark::State &state) {
     World world(static_cast<int>(state.range(0)));
-    int c0 = (centre - distance) / c_tiles_per_chunk, c1 = (centre + distance) / c_tiles_per_chunk;
-    for (auto _ : state) {
-        int n = 0;
-        for (int cy = c0; cy <= c1; cy++)
-            for (int cx = c0; cx <= c1; cx++) {
-                Object_iterator next(world.gwin->get_map()->get_chunk(cx, cy)->get_objects());
-                while (Game_object *obj = next.get_next())
-                    n += obj->get_shapenum() & 1;
-            }
-        benchmark::DoNotOptimize(n);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(walk_lists(world, distance));
     report(state, world);
 }
 
@@ -163,19 +167,7 @@ void add_closest_case(int dist) {
         benchmark::DoNotOptimize(me->find_closest(shapes, 2, dist));
     };
     // The plain walk of the chunk lists the square covers.
-    c.baseline = [dist] {
-        World &world = dense_world();
-        const int c0 = (centre - dist) / c_tiles_per_chunk,
-                  c1 = (centre + dist) / c_tiles_per_chunk;
-        int n = 0;
-        for (int cy = c0; cy <= c1; cy++)
-            for (int cx = c0; cx <= c1; cx++) {
-                Object_iterator next(world.gwin->get_map()->get_chunk(cx, cy)->get_objects());
-                while (Game_object *obj = next.get_next())
-                    n += obj->get_shapenum() & 1;
-            }
-        benchmark::DoNotOptimize(n);
-    };
+    c.baseline = [dist] { benchmark::DoNotOptimize(walk_lists(dense_world(), dist)); };
     c.baseline_name = "walk_lists";
     c.goal_instructions = 50000;
     measure::cases().push_back(std::move(c));
