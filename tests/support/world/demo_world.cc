@@ -633,12 +633,27 @@ void set_stats(Actor &a, int str, int dex, int intel, int cmb) {
 // The characters' file: the avatar, standing in the house and facing
 // south, then a few people of the island.
 Bytes npc_file() {
+    using D = Demo_world;
     struct Person {
         const char *name;
-        int tx, ty, frame;
+        int tx, ty, frame, type;
+        int str, dex, intel, cmb;
     };
     const Person people[] = {
-        {"Alda", 406, 2486, 0x30}, {"Brom", 411, 2484, 0x20}, {"Cael", 420, 2496, 0x10}};
+        {"Alda", 406, 2486, 0x30, Actor::loiter_schedule, 15, 15, 12, 10},
+        {"Brom", 411, 2484, 0x20, Actor::loiter_schedule, 15, 15, 12, 10},
+        {"Cael", 420, 2496, 0x10, Actor::loiter_schedule, 15, 15, 12, 10},
+        // A watchman who patrols along the path markers south of the house.
+        {"Dorn", D::patrol_tx0, D::patrol_ty, 0x10, 29, 18, 15, 12, 14},
+        // The house's people: one goes to bed, one eats at the table, one
+        // waits on her.
+        {"Enna", D::sleeper_tx, D::sleeper_ty, 0x10, Actor::sleep_schedule, 15, 15, 12, 10},
+        {"Fenn", D::diner_tx, D::diner_ty, 0x00, 26, 15, 15, 12, 10},
+        {"Gilda", D::waiter_tx, D::waiter_ty, 0x10, 23, 15, 15, 12, 10},
+        // The lamp-lighter paces (vertically) beside his lamp.
+        {"Hob", D::lighter_tx, D::lighter_ty, 0x10, 2, 15, 15, 12, 10},
+        // The smith works at the smithy all day.
+        {"Ivor", D::smith_tx, D::smith_ty, 0x10, 13, 20, 14, 12, 12}};
     const int count = 1 + static_cast<int>(sizeof(people) / sizeof(people[0]));
     Bytes file = {0, 0, 0, 0}; // the count is put in at the end
     Main_actor av("Avatar", Demo_world::avatar, 0, 1024);
@@ -654,56 +669,13 @@ Bytes npc_file() {
         const Person &p = people[i];
         Npc_actor npc(p.name, Demo_world::avatar, i + 1, 1024 + i + 1);
         npc.set_frame(p.frame);
-        set_stats(npc, 15, 15, 12, 10);
-        npc.set_schedule_type(Actor::loiter_schedule);
+        set_stats(npc, p.str, p.dex, p.intel, p.cmb);
+        npc.set_schedule_type(p.type);
         npc.set_next_schedule(255);
         npc.set_schedule_loc(Tile_position(p.tx, p.ty, 0));
         World_builder::append(file, actor_record(npc, p.tx, p.ty));
     }
-    // A watchman who patrols along the path markers south of the house.
-    Npc_actor watch("Dorn", Demo_world::avatar, count, 1024 + count);
-    watch.set_frame(0x10);
-    set_stats(watch, 18, 15, 12, 14);
-    watch.set_schedule_type(29);
-    watch.set_next_schedule(255);
-    watch.set_schedule_loc(Tile_position(Demo_world::patrol_tx0, Demo_world::patrol_ty, 0));
-    World_builder::append(file, actor_record(watch, Demo_world::patrol_tx0, Demo_world::patrol_ty));
-    // The house's people: one goes to bed, one eats at the table, one waits
-    // on her.
-    const Person town[] = {{"Enna", Demo_world::sleeper_tx, Demo_world::sleeper_ty, 0x10},
-                           {"Fenn", Demo_world::diner_tx, Demo_world::diner_ty, 0x00},
-                           {"Gilda", Demo_world::waiter_tx, Demo_world::waiter_ty, 0x10}};
-    const int town_types[] = {Actor::sleep_schedule, 26, 23};
-    for (int i = 0; i < 3; ++i) {
-        const Person &p = town[i];
-        const int num = count + 1 + i;
-        Npc_actor npc(p.name, Demo_world::avatar, num, 1024 + num);
-        npc.set_frame(p.frame);
-        set_stats(npc, 15, 15, 12, 10);
-        npc.set_schedule_type(town_types[i]);
-        npc.set_next_schedule(255);
-        npc.set_schedule_loc(Tile_position(p.tx, p.ty, 0));
-        World_builder::append(file, actor_record(npc, p.tx, p.ty));
-    }
-    // The lamp-lighter paces beside his lamp.
-    const int lighter_num = count + 4;
-    Npc_actor hob("Hob", Demo_world::avatar, lighter_num, 1024 + lighter_num);
-    hob.set_frame(0x10);
-    set_stats(hob, 15, 15, 12, 10);
-    hob.set_schedule_type(2); // vertical pacing
-    hob.set_next_schedule(255);
-    hob.set_schedule_loc(Tile_position(Demo_world::lighter_tx, Demo_world::lighter_ty, 0));
-    World_builder::append(file, actor_record(hob, Demo_world::lighter_tx, Demo_world::lighter_ty));
-    // The smith works at the smithy all day.
-    const int smith_num = lighter_num + 1;
-    Npc_actor smith("Ivor", Demo_world::avatar, smith_num, 1024 + smith_num);
-    smith.set_frame(0x10);
-    set_stats(smith, 20, 14, 12, 12);
-    smith.set_schedule_type(13);
-    smith.set_next_schedule(255);
-    smith.set_schedule_loc(Tile_position(Demo_world::smith_tx, Demo_world::smith_ty, 0));
-    World_builder::append(file, actor_record(smith, Demo_world::smith_tx, Demo_world::smith_ty));
-    put16(file, 0, smith_num + 1);
+    put16(file, 0, count);
     return file;
 }
 
