@@ -371,6 +371,26 @@ TEST_F(Combat_world, AFleeingPartyMemberFollowsTheAvatarAfterThreeFlightsOutOfCo
     gwin->set_in_combat(false);
 }
 
+TEST_F(Combat_world, ABadlyHurtFighterRunsAwayUnlessItsModeHoldsItsGround) {
+    struct Case {
+        int health, mode;
+        bool runs;
+    };
+    const Case cases[] = {{2, 0, true}, {-1, 2, true}, {3, 0, false}, {2, 3, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "health " << c.health << " mode " << c.mode);
+        Monster_actor *m = monster(30, 30);
+        m->set_property(Actor::health, c.health);
+        m->set_attack_mode(c.mode);
+        Bare_hands *cs = fight(m); // its first step starts the fight
+        m->run_schedule_step();    // picks the avatar, then pursues or runs
+        EXPECT_EQ(m->get_target(), avatar);
+        EXPECT_EQ(cs->get_flights(), c.runs ? 1 : 0);
+        m->set_schedule_type(Actor::stand_schedule);
+        m->remove_this();
+    }
+}
+
 TEST_F(Combat_world, AMonsterWhosePlansAllFailGivesUpAtTheThirdPlan) {
     // Out of sight below the view and too far for its wits: no plan works.
     Monster_actor *m = monster(20, 45);
