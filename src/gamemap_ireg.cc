@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actors.h"
@@ -419,8 +420,17 @@ void Game_map::place(Pending &p) {
         gwin->set_moving_barge(moving);
     for (const auto &b : p.bodies)
         gwin->set_body(b.first, b.second);
-    for (const Pending::Script &s : p.scripts)
-        start_script(s.obj, s.saved);
+    // An object's scripts are written newest first: started from the last
+    // one back they run in their old order again, and one that halts the
+    // others halts only those that were older.
+    for (size_t i = 0; i < p.scripts.size();) {
+        size_t end = i;
+        while (end < p.scripts.size() && p.scripts[end].obj == p.scripts[i].obj)
+            end++;
+        for (size_t k = end; k-- > i;)
+            start_script(p.scripts[k].obj, p.scripts[k].saved);
+        i = end;
+    }
     p = Pending();
 }
 
@@ -445,14 +455,24 @@ void Game_map::read_special_ireg_entry(DataSource *in, Game_object *obj) {
 }
 
 void Game_map::read_special_ireg_entries(DataSource *in, Game_object *obj) {
+    // Newest first, as written: they start from the oldest (see place()).
+    std::vector<std::vector<unsigned char>> scripts;
     while (in->peek_u8() == special_entry_mark && !in->at_end()) {
         in->read_u8();
         if (in->peek_u8() == special_end) {
             in->read_u8();
             break;
         }
-        read_special_ireg_entry(in, obj);
+        Special_entry sp = read_special_entry(in);
+        if (sp.type == special_script) {
+            if (sp.whole && obj)
+                scripts.push_back(std::move(sp.data));
+        } else {
+            std::cerr << "Unknown special IREG entry: " << sp.type << std::endl;
+        }
     }
+    for (auto it = scripts.rbegin(); it != scripts.rend(); ++it)
+        start_script(obj, *it);
 }
 
 void Game_map::write_superchunk_objects(int schunk, DataSource *out) {

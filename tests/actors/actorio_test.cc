@@ -13,6 +13,7 @@
 #include "gamemap.h"
 #include "gamewin.h"
 #include "monsters.h"
+#include "objects/contain.h"
 #include "objects/iregobj.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
@@ -20,6 +21,7 @@
 #include "support/world/world_fixture.h"
 #include "ticks.h"
 #include "tqueue.h"
+#include "usecode/ucsched.h"
 
 namespace {
 
@@ -27,7 +29,8 @@ enum {
     person = 500,
     sword = 510,
     coins = 520,
-    troll = 530
+    troll = 530,
+    bag = 540
 };
 
 // Bytes written into a growing buffer.
@@ -50,6 +53,7 @@ protected:
     void SetUp() override {
         Ticks::use_virtual(1000);
         w.shape(coins).shape_class = 3;
+        w.shape(bag).shape_class = 6;
         w.build();
         w.sman()->get_info(sword).set_ready_type(0);
         Game::set_new_game_from_static(false);
@@ -59,6 +63,7 @@ protected:
             a->remove_this(true);
         actors.clear();
         w.gwin()->get_tqueue()->clear();
+        Usecode_script::clear();
         Quarn_Game = FIRST_GAME_PART;
         Game::clear_avatar_name();
         Game::clear_avatar_sex();
@@ -145,6 +150,29 @@ TEST_F(Records, NpcRoundTripsByteForByte) {
     ASSERT_NE(back->get_readied(3), nullptr);
     EXPECT_EQ(back->get_readied(3)->get_shapenum(), sword);
     EXPECT_TRUE(back->get_flag(Actor::tattooed));
+}
+
+// Scripts are written newest first; reading must start them oldest first,
+// or every save and load turns an object's scripts around.
+TEST_F(Records, ScheduledScriptsKeepTheirOrderThroughSaveAndLoad) {
+    Npc_actor *npc = make_npc("", 12);
+    npc->move(400, 400, 0);
+    auto *pouch = new Container_game_object(bag, 0, 0, 0, 0);
+    ASSERT_TRUE(npc->add(pouch, true));
+    ASSERT_TRUE(pouch->add(new Ireg_game_object(coins, 0, 0, 0), true));
+    // Different delays tell the scripts apart in the bytes.
+    for (Game_object *obj : {static_cast<Game_object *>(npc), static_cast<Game_object *>(pouch)})
+        for (long delay : {30, 50, 70})
+            (new Usecode_script(obj))->start(delay + (obj == npc ? 1 : 0));
+    const std::vector<unsigned char> first = save(npc);
+    Actor *back = load(first, 12);
+    EXPECT_EQ(save(back), first);
+    std::vector<long> delays;
+    for (Usecode_script *s = Usecode_script::find(back); s; s = Usecode_script::find(back, s))
+        delays.push_back(w.gwin()->get_tqueue()->time_left(s, Ticks::now()));
+    EXPECT_EQ(delays, (std::vector<long>{71, 51, 31})); // newest first, as before
+    // A second round gives the same bytes again.
+    EXPECT_EQ(save(load(save(back), 12)), first);
 }
 
 TEST_F(Records, AvatarKeepsSkinMagicAndMana) {
