@@ -25,13 +25,11 @@ Actor::Actor(const std::string &nm, int shapenum, int num, int uc)
     : Container_game_object(shapenum, 0, 0, 0, 0), name(nm), usecode(uc),
       npc_num(static_cast<short>(num)), face_num(static_cast<short>(num)) {
     set_invalid();
-    register_live(this, true);
 }
 
 // The schedule, action and timers go first: they may still look at the
 // actor's contents.
 Actor::~Actor() {
-    register_live(this, false);
     if (clear_hit_timer && clear_hit_timer->in_queue() && gwin && gwin->get_tqueue())
         while (gwin->get_tqueue()->remove(clear_hit_timer.get()))
             ;

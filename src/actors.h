@@ -10,6 +10,7 @@
 #include "actions.h"
 #include "game.h"
 #include "objects/contain.h"
+#include "objects/objhandle.h"
 #include "shapes/shapenums.h"
 #include "tiles.h"
 #include "tqueue.h"
@@ -224,7 +225,8 @@ public:
     void set_attack_mode_chosen(bool c) { attack_mode_chosen = c; }
     int get_oppressor() const { return oppressor; }
     void set_oppressor(int n) { oppressor = static_cast<short>(n); }
-    Game_object *get_target() const { return target; }
+    // Null once the target was deleted.
+    Game_object *get_target() const { return target.get(); }
     bool was_hit() const { return hit; }
 
     // --- Schedules. ---
@@ -376,8 +378,6 @@ public:
     // Back from the body; null when the body is not this actor's.
     Actor *resurrect(Dead_body *body);
     void clear_hit();
-    // Kept so that a deleted actor leaves no target behind.
-    static void register_live(Actor *a, bool alive);
 
     // The poses of a swing with the weapon in the eight-way direction, as
     // frames into `frames` (room for max_attack_frames); answers the count.
@@ -487,7 +487,7 @@ private:
     uint8_t temperature = 0;
     short pre_polymorph = -1;
     short oppressor = -1;
-    Game_object *target = nullptr; // not owned
+    Object_handle<> target;
     int32_t attack_mode = 0;
     const Walk_frames *walk_frames = &five_frames;
     uint8_t schedule_type = loiter_schedule;

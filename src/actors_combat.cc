@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
-#include <unordered_set>
 #include <vector>
 
 #include "actors.h"
@@ -26,12 +25,6 @@
 #include "usecode/ucmachine.h"
 
 namespace {
-// Every actor alive, so that a deleted one leaves no target behind.
-std::unordered_set<Actor *> &live_actors() {
-    static std::unordered_set<Actor *> all;
-    return all;
-}
-
 const Monster_data *monster_info(Actor *a) {
     return Actor::info_of(a->get_shapenum()).get_monster_info();
 }
@@ -59,17 +52,6 @@ const Body_row second_part_bodies[] = {{721, 400, 1},   {989, 400, 2},   {1024, 
 
 void Clear_hit::handle_event(uint32_t, intptr_t udata) {
     reinterpret_cast<Actor *>(udata)->clear_hit();
-}
-
-void Actor::register_live(Actor *a, bool alive) {
-    if (alive) {
-        live_actors().insert(a);
-        return;
-    }
-    live_actors().erase(a);
-    for (Actor *other : live_actors())
-        if (other->target == a)
-            other->target = nullptr;
 }
 
 bool find_body_for_shape(int shape, int &body_shape, int &body_frame) {
@@ -131,7 +113,7 @@ Actor *Actor::on_attacked(Actor *attacker, int weapon_shape, int ammo_shape) {
         oppressor = static_cast<short>(attacker->get_npc_num());
         if (halo && party_id != -1 && random_below(5) == 0)
             say_from_range(1072, 1075);
-        if (!target && !get_flag(in_party))
+        if (!get_target() && !get_flag(in_party))
             set_target(attacker, true);
     }
     if (cannot_be_hurt(this))

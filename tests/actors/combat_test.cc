@@ -8,6 +8,7 @@
 #include "files/databuf.h"
 #include "game.h"
 #include "gamewin.h"
+#include "monsters.h"
 #include "objects/iregobj.h"
 #include "schedules/schedule.h"
 #include "shapes/shapeinf.h"
@@ -190,6 +191,33 @@ TEST_F(Combat, AttackedActorsTargetTheirAttackerAndForgetDeletedOnes) {
         EXPECT_EQ(t.get_schedule_type(), Actor::combat_schedule);
     }
     EXPECT_EQ(t.get_target(), nullptr);
+}
+
+TEST_F(Combat, DeletedTargetsOfAnyKindLeaveNoTarget) {
+    Npc_actor t("", person, 6), u("", person, 7);
+    // A monster on the map is deleted at once when it goes.
+    auto *monster = new Monster_actor("", person, -1);
+    monster->move(100, 100, 0);
+    t.set_target(monster);
+    u.set_target(monster);
+    EXPECT_EQ(t.get_target(), monster);
+    monster->remove_this();
+    EXPECT_EQ(t.get_target(), nullptr);
+    EXPECT_EQ(u.get_target(), nullptr);
+    // A target that is no actor, and one that stays while another goes.
+    auto *thing = new Ireg_game_object(gem, 0, 0, 0);
+    Npc_actor stays("", person, 8);
+    t.set_target(thing);
+    u.set_target(&stays);
+    delete thing;
+    EXPECT_EQ(t.get_target(), nullptr);
+    EXPECT_EQ(u.get_target(), &stays);
+    // An attacker that targets an actor deleted before it.
+    {
+        Npc_actor gone("", person, 9);
+        stays.set_target(&gone);
+    }
+    EXPECT_EQ(stays.get_target(), nullptr);
 }
 
 TEST_F(Combat, BodyTable) {
