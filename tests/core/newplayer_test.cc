@@ -153,7 +153,6 @@ TEST_F(New_player, LooksMovesABottleSavesAndRestores) {
         keep_house_clear(table_tile);
         ASSERT_TRUE(point_on(bottle, bx, by));
         checks++;
-        usleep(600 * 1000); // a first click this early would pair with none
     });
     // Look: a click names the bottle over it.
     event([&] { return ev(T::motion, bx, by); });
