@@ -121,6 +121,19 @@ protected:
         quit_step = input.steps.size();
     }
     void done() { input.next = quit_step; }
+    // The given number of passes, one look between passes, and the quit.
+    void look_after(int passes, const std::function<void()> &look) {
+        int looked = 0;
+        for (int i = 0; i < passes; ++i)
+            input.steps.push_back({event(Input_event::other), nullptr});
+        input.steps.push_back({Input_event(), [&] {
+                                   look();
+                                   ++looked;
+                               }});
+        input.steps.push_back({event(Input_event::quit), nullptr});
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(looked, 1) << out;
+    }
 
     char cwd[4096];
     size_t quit_step = 0;
@@ -226,7 +239,6 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
 }
 
 TEST_F(End_to_end, TheViewOpensOnTheAvatarWithTheWorldPainted) {
-    int checked = 0;
     auto look = [&] {
         Game_window *gw = Game_window::get_instance();
         ASSERT_NE(gw, nullptr);
@@ -244,19 +256,11 @@ TEST_F(End_to_end, TheViewOpensOnTheAvatarWithTheWorldPainted) {
             }
         EXPECT_GT(colours.size(), 8u);
         EXPECT_LT(black, 320 * 200 / 16 / 10);
-        ++checked;
     };
-    input.steps = {{event(Input_event::other), nullptr},
-                   {event(Input_event::other), nullptr},
-                   {event(Input_event::other), nullptr},
-                   {Input_event(), look},
-                   {event(Input_event::quit), nullptr}};
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(checked, 1) << out;
+    look_after(3, look);
 }
 
 TEST_F(End_to_end, TheWatchmanPatrolsAlongHisMarkers) {
-    int checked = 0;
     auto look = [&] {
         Game_window *gw = Game_window::get_instance();
         ASSERT_NE(gw, nullptr);
@@ -268,18 +272,11 @@ TEST_F(End_to_end, TheWatchmanPatrolsAlongHisMarkers) {
         Object_vector markers;
         watch->find_nearby(markers, D::path_marker, 25, 0);
         EXPECT_EQ(markers.size(), 3u);
-        ++checked;
     };
-    input.steps = {{event(Input_event::other), nullptr},
-                   {event(Input_event::other), nullptr},
-                   {Input_event(), look},
-                   {event(Input_event::quit), nullptr}};
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(checked, 1) << out;
+    look_after(2, look);
 }
 
 TEST_F(End_to_end, TheHousePeopleSleepEatAndWait) {
-    int checked = 0;
     auto look = [&] {
         Game_window *gw = Game_window::get_instance();
         ASSERT_NE(gw, nullptr);
@@ -307,14 +304,8 @@ TEST_F(End_to_end, TheHousePeopleSleepEatAndWait) {
         EXPECT_EQ(chairs.size(), 2u);
         serve->find_tables(D::table);
         EXPECT_GE(serve->eating_table_count(), 1u);
-        ++checked;
     };
-    input.steps = {{event(Input_event::other), nullptr},
-                   {event(Input_event::other), nullptr},
-                   {Input_event(), look},
-                   {event(Input_event::quit), nullptr}};
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(checked, 1) << out;
+    look_after(2, look);
 }
 
 TEST_F(End_to_end, AtDuskTheLampLighterWalksToHisLampAndReachesUpToIt) {
@@ -508,7 +499,6 @@ TEST_F(End_to_end, TheSmithWorksHisForgeRoundTheCycle) {
 }
 
 TEST_F(End_to_end, WolvesLoiterEastOfTheTownAsTheirMonsterInformationMakesThem) {
-    int checked = 0;
     auto look = [&] {
         Game_window *gw = Game_window::get_instance();
         ASSERT_NE(gw, nullptr);
@@ -545,14 +535,8 @@ TEST_F(End_to_end, WolvesLoiterEastOfTheTownAsTheirMonsterInformationMakesThem) 
         EXPECT_EQ(cub->get_type_flags(), wolves[0]->get_type_flags());
         EXPECT_EQ(cub->get_schedule_type(), Actor::loiter_schedule);
         cub->remove_this();
-        ++checked;
     };
-    input.steps = {{event(Input_event::other), nullptr},
-                   {event(Input_event::other), nullptr},
-                   {Input_event(), look},
-                   {event(Input_event::quit), nullptr}};
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(checked, 1) << out;
+    look_after(2, look);
 }
 
 TEST_F(End_to_end, ThePartyInCombatModeFightsTheWolves) {
