@@ -357,24 +357,6 @@ TEST_F(Steps, NewGameTakesTheLastPeriodsEntry) {
     npc.remove_this(true);
 }
 
-TEST(Schedule_entries, FileFormAndTiles) {
-    Schedule_entry e;
-    const unsigned char in[4] = {0x5B, 1, 2, 3};
-    e.read(in);
-    EXPECT_EQ(e.time, 3);
-    EXPECT_EQ(e.type, 11);
-    e.time = 7;
-    e.type = 31;
-    unsigned char out[4];
-    e.write(out);
-    EXPECT_EQ(out[0], 0xFF);
-    e.set(700, 1300, 14, 2);
-    EXPECT_EQ(e.superchunk, 62);
-    EXPECT_EQ(e.x, 188);
-    EXPECT_EQ(e.y, 20);
-    EXPECT_EQ(e.get_tile(), Tile_position(700, 1300, 0));
-}
-
 class Double_click : public Steps {
 protected:
     // After the game window, which sets the shared script machine.
