@@ -278,8 +278,7 @@ void Actor::perish(Actor *attacker) {
     // after that step returns.
     retire_schedule();
     if (Time_sensitive_queue *tq = gwin ? gwin->get_tqueue() : nullptr)
-        while (tq->remove(this))
-            ;
+        tq->remove_all(this);
     set_flag(dead);
     properties[health] = -50;
     Rectangle old_area = gwin && in_world() ? gwin->get_shape_rect(this) : Rectangle();

@@ -95,8 +95,6 @@ public:
     // are added to (scx, scy).
     void read_ireg_objects(DataSource *in, int scx, int scy, Game_object *container = nullptr,
                            unsigned long flags = 1ul << 11);
-    // One special entry whose leading 255 has been read.
-    void read_special_ireg_entry(DataSource *in, Game_object *obj);
     // The special entries behind an actor record, up to the end mark.
     void read_special_ireg_entries(DataSource *in, Game_object *obj);
     // An egg from the entry bytes after the length byte (12 of them).

@@ -444,16 +444,6 @@ std::unique_ptr<Egg_object> Game_map::create_egg(const unsigned char *entry, boo
                                         r.probability, r.data1, r.data2);
 }
 
-void Game_map::read_special_ireg_entry(DataSource *in, Game_object *obj) {
-    Special_entry sp = read_special_entry(in);
-    if (sp.type == special_script) {
-        if (sp.whole && obj)
-            start_script(obj, sp.data);
-    } else {
-        std::cerr << "Unknown special IREG entry: " << sp.type << std::endl;
-    }
-}
-
 void Game_map::read_special_ireg_entries(DataSource *in, Game_object *obj) {
     // Newest first, as written: they start from the oldest (see place()).
     std::vector<std::vector<unsigned char>> scripts;

@@ -72,10 +72,7 @@ Monster_actor *Monster_actor::spawn(int shape, const Tile_position &tile, int sc
     std::unique_ptr<Monster_actor> made = make_for_shape(shape);
     Monster_actor *m = made.get();
     m->set_alignment(alignment != 0 ? alignment : inf->get_alignment());
-    const int flags = inf->get_type_flags();
-    for (int f = 4; f <= 7; f++) // fly, walk, swim, ethereal
-        if (flags & (1 << f))
-            m->set_type_flag(f);
+    m->set_type_flags(m->get_type_flags() | inf->get_type_flags());
     m->set_property(strength, inf->get_strength());
     m->set_property(health, inf->get_strength());
     m->set_property(dexterity, inf->get_dexterity());

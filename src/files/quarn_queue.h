@@ -2,7 +2,6 @@
 // reading past the end.
 #pragma once
 
-#include <algorithm>
 #include <list>
 
 #include "files/exceptions.h"

@@ -334,7 +334,6 @@ void Map_chunk::add_dependencies(Game_object *newobj, const Paint_order_record &
         // Worth remembering: the areas met are gathered as they are ordered.
         if (!memo)
             memo = std::make_unique<Order_memo>();
-        memo->valid = false;
         memo->met.clear();
         met = &memo->met;
     }
@@ -429,7 +428,7 @@ Game_object *Map_chunk::remove(Game_object *remove) {
     if (Egg_object *egg = remove->is_egg() ? remove->as_egg() : nullptr)
         update_egg_area(cache.get(), this, egg, false);
     remove->clear_dependencies();
-    if (remove->get_lift() != 0 || rec.zs != 0) {
+    if (!is_flat(remove)) {
         bool west = remove->get_tx() < rec.xs && cx > 0;
         bool north = remove->get_ty() < rec.ys && cy > 0;
         if (west)

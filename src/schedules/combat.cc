@@ -29,18 +29,6 @@
 
 namespace {
 
-// Whether the actor's picture, grown by 5 pixels, shows in the window; that
-// area is marked dirty too.
-bool mark_if_visible(Game_window *gw, Actor *npc) {
-    Rectangle r = gw->get_shape_rect(npc);
-    r.enlarge(5);
-    r = r.intersect(gw->get_win_rect());
-    if (r.is_empty())
-        return false;
-    gw->add_dirty(r);
-    return true;
-}
-
 // The view in tiles grown by 2 on every side.
 bool near_view(Game_window *gw, const Tile_position &t) {
     Rectangle r = screen_tiles(gw);
@@ -161,8 +149,7 @@ void Combat_schedule::give_up() {
         return;
     }
     if (Time_sensitive_queue *tq = gwin->get_tqueue())
-        while (tq->remove(npc))
-            ;
+        tq->remove_all(npc);
     npc->set_dormant(true);
 }
 
@@ -209,8 +196,7 @@ void Combat_schedule::hit_foe() {
             npc->set_target(nullptr, false);
             return;
         }
-        if (!music_done)
-            start_battle();
+        start_battle();
         state = fire;
     } else {
         state = approach;
@@ -344,7 +330,7 @@ void Combat_schedule::chase_foe() {
     start_battle();
     if (trace_combat)
         std::cout << npc->get_name() << " is pursuing " << target->get_name() << std::endl;
-    if (yells == 0 && mark_if_visible(gwin, npc)) {
+    if (yells == 0 && gwin->add_dirty(npc)) {
         yells++;
         if (can_yell && random_below(2) == 1) {
             if (Quarn_Game == SECOND_GAME_PART && shouts_second_part_texts(npc->get_shapenum()))
@@ -365,7 +351,7 @@ void Combat_schedule::run_away() {
     goal = moved(goal, (rx & 1 ? 1 : -1) * (rx + 8), (ry & 1 ? 1 : -1) * (ry + 8));
     walk_or_wait(goal, gwin->get_frame_delay(), 0);
     if (flights == 1 && !npc->get_flag(Actor::qm_tournament) && random_below(3) != 0 &&
-        mark_if_visible(gwin, npc)) {
+        gwin->add_dirty(npc)) {
         yells++;
         if (can_yell)
             npc->say_from_range(1096, 1102);

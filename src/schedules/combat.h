@@ -108,7 +108,6 @@ public:
     bool is_unblockable() const { return unblockable; }
     int get_failures() const { return failures; }
     int get_flights() const { return flights; }
-    bool get_can_yell() const { return can_yell; }
     bool get_music_done() const { return music_done; }
     Game_object *get_practice_target() const { return practice_target.get(); }
     const Quarn_queue<Object_handle<Actor>> &get_opponents() const { return opponents; }

@@ -11,7 +11,6 @@
 
 namespace {
 enum {
-    spellbook_class = 8,
     two_handed_ready_type = 160,
     thrown_reach = 20, // tiles a thrown weapon flies
     spell_reach = 10,
@@ -93,7 +92,8 @@ void Combat_schedule::set_weapon() {
 Spellbook_object *Combat_schedule::find_usable_spellbook() {
     for (int spot : {hand_spot, second_hand_spot}) {
         Game_object *obj = npc->object_in_spot(spot);
-        if (!obj || Actor::info_of(obj->get_shapenum()).get_shape_class() != spellbook_class)
+        if (!obj ||
+            Actor::info_of(obj->get_shapenum()).get_shape_class() != Shape_info::spellbook_class)
             continue;
         // A corrupt save may give the class to another kind of object.
         auto *book = dynamic_cast<Spellbook_object *>(obj);

@@ -119,7 +119,7 @@ bool Combat_schedule::teleport() {
         return false;
     // Down onto whatever is below the spot: one lift above the highest
     // blocked one, the ground when nothing is.
-    Map_chunk *chunk = gmap->get_chunk(spot.tx / c_tiles_per_chunk, spot.ty / c_tiles_per_chunk);
+    Map_chunk *chunk = gmap->get_chunk(spot.get_cx(), spot.get_cy());
     int below = chunk->need_cache()->get_highest_blocked(spot.tz, spot.tx % c_tiles_per_chunk,
                                                          spot.ty % c_tiles_per_chunk);
     spot.tz = static_cast<short>(below < 0 ? 0 : below + 1);

@@ -220,9 +220,6 @@ QUARN_AVX2 inline V no(V m) {
 QUARN_AVX2 inline bool any(V m) {
     return !_mm_testz_si128(m, m);
 }
-QUARN_AVX2 inline bool any(W m) {
-    return !_mm256_testz_si256(m, m);
-}
 // Byte masks of sixteen pixels as 16-bit lane masks.
 QUARN_AVX2 inline W wide(V m) {
     return _mm256_cvtepi8_epi16(m);
