@@ -66,6 +66,17 @@ public:
         List list{owner, false, flags, 0};
         read_list(list);
     }
+    // The special entries behind an actor record, up to the end mark.
+    void read_specials(Game_object *obj) {
+        while (in.peek_u8() == special_entry_mark && !in.at_end()) {
+            in.read_u8();
+            if (in.peek_u8() == special_end) {
+                in.read_u8();
+                break;
+            }
+            read_special(obj);
+        }
+    }
 
 private:
     struct List {
@@ -445,24 +456,9 @@ std::unique_ptr<Egg_object> Game_map::create_egg(const unsigned char *entry, boo
 }
 
 void Game_map::read_special_ireg_entries(DataSource *in, Game_object *obj) {
-    // Newest first, as written: they start from the oldest (see place()).
-    std::vector<std::vector<unsigned char>> scripts;
-    while (in->peek_u8() == special_entry_mark && !in->at_end()) {
-        in->read_u8();
-        if (in->peek_u8() == special_end) {
-            in->read_u8();
-            break;
-        }
-        Special_entry sp = read_special_entry(in);
-        if (sp.type == special_script) {
-            if (sp.whole && obj)
-                scripts.push_back(std::move(sp.data));
-        } else {
-            std::cerr << "Unknown special IREG entry: " << sp.type << std::endl;
-        }
-    }
-    for (auto it = scripts.rbegin(); it != scripts.rend(); ++it)
-        start_script(obj, *it);
+    Pending p;
+    Ireg_reader(*this, *in, 0, 0, p).read_specials(obj);
+    place(p); // starts the scripts
 }
 
 void Game_map::write_superchunk_objects(int schunk, DataSource *out) {
