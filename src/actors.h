@@ -284,6 +284,15 @@ public:
     static Shape_info &info_of(int shapenum);
 
     // --- Ready spots. ---
+    // The spots with a fixed role; the others are told apart only by the
+    // placement table and the paperdoll.
+    enum {
+        stowed_spot = 2, // the backup weapon, and objects that also fit it
+        hand_spot = 3,   // the weapon hand
+        second_hand_spot = 8,
+        ammo_spot = 11,         // the hand weapon's ammunition
+        second_stowed_spot = 12 // the backup weapon when the stowed spot is empty
+    };
     // Primary spot, alternate spot and kind (0 plain, 1 two-handed,
     // 2 two-fingered, 3 also fits spot 2).
     struct Ready_spots {

@@ -214,7 +214,7 @@ bool Combat_schedule::can_fire() {
     }
     if (ammo_shape == 0)
         return true;
-    Game_object *ammo = npc->object_in_spot(11);
+    Game_object *ammo = npc->object_in_spot(Actor::ammo_spot);
     return ammo && ammo_matches(ammo->get_shapenum(), ammo_shape);
 }
 

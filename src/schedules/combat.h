@@ -65,6 +65,10 @@ public:
     int choose_missile(Game_object *target, int &delay);
     // Whether the shape is the ammunition family itself or of it.
     static bool ammo_matches(int shapenum, int family);
+    // Into the NPC's belongings; what it cannot take lies on a free tile
+    // near its feet (off the map: loose among its belongings) rather than
+    // being lost.
+    static void give_or_drop(Actor *npc, Game_object *obj);
 
     // --- Duels, teleports and music. ---
     static void ready_duel_weapon(Actor *npc, int weapon_shape, int ammo_shape);

@@ -3,6 +3,7 @@
 
 #include "actors.h"
 #include "gamewin.h"
+#include "objects/chunks.h"
 #include "objects/spellbook.h"
 #include "schedules/combat.h"
 #include "shapes/ammoinf.h"
@@ -13,25 +14,23 @@ namespace {
 enum {
     two_handed_ready_type = 160,
     thrown_reach = 20, // tiles a thrown weapon flies
-    spell_reach = 10,
-    backup_spot = 2,
-    second_backup_spot = 12,
-    hand_spot = 3,
-    second_hand_spot = 8,
-    ammo_spot = 11
+    spell_reach = 10
 };
+} // namespace
 
-// Puts an object the fighter could not take back where it is not lost: on
-// the ground under it, or loose among its belongings when it is off the map.
-void drop_at_feet(Actor *npc, Game_object *obj) {
+void Combat_schedule::give_or_drop(Actor *npc, Game_object *obj) {
+    if (npc->put_in(obj))
+        return;
     if (npc->in_world()) {
-        Tile_position t = npc->get_tile();
+        Tile_position pos = npc->get_tile();
+        Tile_position t = Map_chunk::find_spot(pos, 3, obj->get_shapenum(), obj->get_framenum(), 1);
+        if (t.tx == -1)
+            t = pos;
         obj->move(t.tx, t.ty, t.tz);
     } else if (!npc->put_in(obj, true)) {
         obj->remove_this(); // nowhere at all to keep it
     }
 }
-} // namespace
 
 void Combat_schedule::set_weapon() {
     // Readying a weapon below fills and empties the hand, whose hook calls
@@ -90,7 +89,7 @@ void Combat_schedule::set_weapon() {
 }
 
 Spellbook_object *Combat_schedule::find_usable_spellbook() {
-    for (int spot : {hand_spot, second_hand_spot}) {
+    for (int spot : {Actor::hand_spot, Actor::second_hand_spot}) {
         Game_object *obj = npc->object_in_spot(spot);
         if (!obj ||
             Actor::info_of(obj->get_shapenum()).get_shape_class() != Shape_info::spellbook_class)
@@ -104,9 +103,9 @@ Spellbook_object *Combat_schedule::find_usable_spellbook() {
 }
 
 bool Combat_schedule::swap_weapons(Actor *npc) {
-    Game_object *backup = npc->object_in_spot(backup_spot);
+    Game_object *backup = npc->object_in_spot(Actor::stowed_spot);
     if (!backup)
-        backup = npc->object_in_spot(second_backup_spot);
+        backup = npc->object_in_spot(Actor::second_stowed_spot);
     if (!backup)
         return false;
     const Shape_info &info = Actor::info_of(backup->get_shapenum());
@@ -114,13 +113,14 @@ bool Combat_schedule::swap_weapons(Actor *npc) {
     if (!w)
         return false;
     if (w->get_ammo() > 0) {
-        Game_object *ammo = npc->object_in_spot(ammo_spot);
+        Game_object *ammo = npc->object_in_spot(Actor::ammo_spot);
         if (!ammo || !ammo_matches(ammo->get_shapenum(), w->get_ammo()))
             return false;
     }
-    if (info.get_ready_type() == two_handed_ready_type && npc->object_in_spot(second_hand_spot))
+    if (info.get_ready_type() == two_handed_ready_type &&
+        npc->object_in_spot(Actor::second_hand_spot))
         return false;
-    Game_object *held = npc->object_in_spot(hand_spot);
+    Game_object *held = npc->object_in_spot(Actor::hand_spot);
     if (held)
         npc->take_out(held);
     npc->take_out(backup);
@@ -129,7 +129,7 @@ bool Combat_schedule::swap_weapons(Actor *npc) {
     bool clean = true;
     for (Game_object *obj : {backup, held})
         if (obj && !npc->put_in(obj)) {
-            drop_at_feet(npc, obj);
+            give_or_drop(npc, obj);
             clean = false;
         }
     return clean;
@@ -162,7 +162,7 @@ int Combat_schedule::choose_missile(Game_object *target, int &delay) {
         return 0; // the spell makes its own effects
     }
     if (ammo_shape) {
-        Game_object *ammo = npc->object_in_spot(ammo_spot);
+        Game_object *ammo = npc->object_in_spot(Actor::ammo_spot);
         if (!ammo || !ammo_matches(ammo->get_shapenum(), ammo_shape))
             return 0;
         // Read before the last one is used up and deleted.
@@ -170,8 +170,8 @@ int Combat_schedule::choose_missile(Game_object *target, int &delay) {
         npc->take_out(ammo);
         const int quantity = ammo->get_quantity();
         ammo->modify_quantity(-1);
-        if (quantity > 1 && !npc->ready_in_spot(ammo, ammo_spot))
-            drop_at_feet(npc, ammo);
+        if (quantity > 1 && !npc->ready_in_spot(ammo, Actor::ammo_spot))
+            give_or_drop(npc, ammo);
         return projectile_shape == ammo_shape ? shot : projectile_shape;
     }
     return projectile_shape ? projectile_shape : weapon_shape;

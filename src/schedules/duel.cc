@@ -23,8 +23,6 @@
 namespace {
 
 enum {
-    weapon_hand = 3,
-    ammo_spot = 11,
     teleport_sprite = 7,
     near_enough = 6,   // tiles a teleport may jump without the one-in-five draw
     warning_range = 18 // an opponent this far or farther gives no warning
@@ -33,22 +31,6 @@ enum {
 void start_music(int type) {
     if (Audio *audio = Audio::get_ptr())
         audio->start_music_by_type(type, false, 0);
-}
-
-// Into the NPC's belongings; what it cannot take lies at its feet rather
-// than being lost.
-void give_or_drop(Actor *npc, Game_object *obj) {
-    if (npc->put_in(obj))
-        return;
-    if (npc->in_world()) {
-        Tile_position pos = npc->get_tile();
-        Tile_position t = Map_chunk::find_spot(pos, 3, obj->get_shapenum(), obj->get_framenum(), 1);
-        if (t.tx == -1)
-            t = pos;
-        obj->move(t.tx, t.ty, t.tz);
-    } else {
-        npc->put_in(obj, true);
-    }
 }
 
 } // namespace
@@ -75,7 +57,7 @@ void Combat_schedule::on_end(int) {
 }
 
 void Combat_schedule::ready_duel_weapon(Actor *npc, int weapon_shape, int ammo_shape) {
-    Game_object *hand = npc->object_in_spot(weapon_hand);
+    Game_object *hand = npc->object_in_spot(Actor::hand_spot);
     if (!hand || hand->get_shapenum() != weapon_shape) {
         Game_object *weapon = npc->find_item(weapon_shape, c_any, c_any);
         if (weapon)
@@ -90,7 +72,7 @@ void Combat_schedule::ready_duel_weapon(Actor *npc, int weapon_shape, int ammo_s
     }
     if (ammo_shape == -1)
         return;
-    if (Game_object *old = npc->object_in_spot(ammo_spot))
+    if (Game_object *old = npc->object_in_spot(Actor::ammo_spot))
         old->remove_this(false);
     Game_object *ammo = gmap->create_ireg_object(ammo_shape, 0).release();
     int q = random_below(3);

@@ -136,9 +136,11 @@ protected:
         EXPECT_TRUE(npc->ready_in_spot(p, 1));
         return p;
     }
-    // Whether the object lies on the map under the fighter.
+    // Whether the object lies on the map at the fighter's feet: on a free
+    // tile at most 3 away.
     bool at_feet(Game_object *obj) const {
-        return obj->in_world() && !obj->get_owner() && obj->get_tile() == npc->get_tile();
+        return obj->in_world() && !obj->get_owner() &&
+               obj->get_tile().distance(npc->get_tile()) <= 3 && obj->get_lift() == npc->get_lift();
     }
     // A book knowing one spell, bookmarked.
     static Spellbook_object *book(int spell) {
@@ -410,18 +412,31 @@ TEST_F(CombatWeapons, AmmunitionIsUsedUpOneShotAtATime) {
     }
 }
 
-// A pile that its spot refuses after the shot lies at the fighter's feet.
-TEST_F(CombatWeapons, AmmunitionTheSpotRefusesIsDroppedNotLost) {
-    hold(bow);
-    Game_object *a = ammo(arrows, 3);
-    Probe cs(npc.get(), Actor::loiter_schedule);
-    Paperdoll_gump::clear_item_records();
-    int shape = 0;
-    delay_of(cs, nullptr, shape);
-    EXPECT_EQ(arrows, shape);
-    EXPECT_EQ(nullptr, npc->get_readied(11));
-    EXPECT_TRUE(at_feet(a));
-    EXPECT_EQ(2, a->get_quantity());
+// A pile that its spot refuses after the shot goes into the pack, or lies
+// at the fighter's feet when its hands are full and it has none.
+TEST_F(CombatWeapons, AmmunitionTheSpotRefusesIsKeptNotLost) {
+    for (bool with_pack : {false, true}) {
+        SCOPED_TRACE(with_pack ? "a pack" : "no pack");
+        fresh();
+        Paperdoll_gump::add_item_record(arrows, -1, 11);
+        Paperdoll_gump::add_item_record(backpack, -1, 1);
+        hold(bow);
+        hold(shield, 8); // no free hand either
+        Game_object *p = with_pack ? pack() : nullptr;
+        Game_object *a = ammo(arrows, 3);
+        Probe cs(npc.get(), Actor::loiter_schedule);
+        Paperdoll_gump::clear_item_records();
+        int shape = 0;
+        delay_of(cs, nullptr, shape);
+        EXPECT_EQ(arrows, shape);
+        EXPECT_EQ(nullptr, npc->get_readied(11));
+        if (with_pack) {
+            EXPECT_EQ(p, a->get_owner());
+        } else {
+            EXPECT_TRUE(at_feet(a));
+        }
+        EXPECT_EQ(2, a->get_quantity());
+    }
 }
 
 TEST_F(CombatWeapons, MissileOfAWeaponWithoutAmmunition) {
