@@ -129,7 +129,7 @@ bool is_near(int v) {
 // Whether set_blocked has anything to enter for a shape: not for most
 // movers, which are asked first.
 inline bool enters_blocking(const Shape_info &info, const Chunk_blocking_cache *blocked) {
-    return (blocked && info.is_door()) || (info.get_3d_height() && info.is_solid());
+    return (blocked && info.is_door()) || info.blocks();
 }
 
 } // namespace
@@ -473,9 +473,9 @@ template <typename Fn>
 void for_each_blocked_part(Game_object *obj, Fn fn) {
     // The ordering record holds the shape's information already.
     const Shape_info &info = *obj->get_order_record().info;
-    int height = info.get_3d_height();
-    if (!height || !info.is_solid())
+    if (!info.blocks())
         return;
+    int height = info.get_3d_height();
     int frnum = obj->get_framenum();
     int xs = info.get_3d_xtiles(frnum), ys = info.get_3d_ytiles(frnum);
     int lift = obj->get_lift();

@@ -30,9 +30,9 @@ bool Game_object::blocks_tile(const Tile_position &tile) const {
     if (t.tx < tile.tx || t.ty < tile.ty || tile.tz < t.tz)
         return false;
     Shape_info &info = get_info();
-    int zs = info.get_3d_height();
-    if (!zs || !info.is_solid())
+    if (!info.blocks())
         return false;
+    int zs = info.get_3d_height();
     int frnum = get_framenum();
     int xs = info.get_3d_xtiles(frnum), ys = info.get_3d_ytiles(frnum);
     return tile.tx > t.tx - xs && tile.ty > t.ty - ys && t.tz + zs > tile.tz;

@@ -64,6 +64,8 @@ public:
     // Animated or sounding shapes get an animator.
     bool needs_animator() const { return is_animated() || has_sfx(); }
     bool is_solid() const { return tfa_bit(0, 3); }
+    // Whether objects of the shape stand in the way: solid, with height.
+    bool blocks() const { return ztiles && is_solid(); }
     bool is_water() const { return tfa_bit(0, 4); }
     bool is_poisonous() const { return tfa_bit(1, 4); }
     // The same bit marks fields for the object maker.
