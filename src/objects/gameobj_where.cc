@@ -1,7 +1,6 @@
 // Where an object stands relative to others: directions, the tiles it
 // blocks, doors, exchanging places; and what it says and deals out.
 #include <algorithm>
-#include <cstdlib>
 
 #include "actors.h"
 #include "dir.h"
@@ -11,6 +10,7 @@
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/gameobj.h"
+#include "random.h"
 #include "shapes/items.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
@@ -76,7 +76,7 @@ void Game_object::say(const char *text) {
 void Game_object::say_from_range(int first, int last) {
     if (last < first)
         return;
-    int i = std::rand() % (last - first + 1);
+    int i = random_below(last - first + 1);
     if (first + i >= 0 && first + i < num_item_names && item_names)
         say(item_names[first + i]);
 }

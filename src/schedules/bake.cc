@@ -1,10 +1,11 @@
-#include <cstdlib>
+#include <algorithm>
 
 #include "actions.h"
 #include "actors.h"
 #include "game.h"
 #include "gamemap.h"
 #include "objects/iregobj.h"
+#include "random.h"
 #include "schedules/crafts.h"
 #include "shapes/shapeinf.h"
 
@@ -19,8 +20,8 @@ bool second_part() {
 // A random tile of the object's footprint on top of it.
 Tile_position random_top_tile(Game_object *table) {
     Rectangle foot = table->get_footprint();
-    Tile_position t(foot.x + std::rand() % (foot.w > 0 ? foot.w : 1),
-                    foot.y + std::rand() % (foot.h > 0 ? foot.h : 1),
+    Tile_position t(foot.x + random_below(std::max(foot.w, 1)),
+                    foot.y + random_below(std::max(foot.h, 1)),
                     table->get_lift() + table->get_info().get_3d_height());
     return offset(t, 0, 0);
 }
@@ -60,7 +61,7 @@ void Bake_schedule::next_step() {
             state = 2;
             if (found.empty())
                 break;
-            Game_object *flour = found[std::rand() % found.size()];
+            Game_object *flour = found[random_below(static_cast<int>(found.size()))];
             flourbag = flour;
             if (Actor_action *walk = walk_to(npc, flour->get_tile())) {
                 npc->replace_action(walk);
@@ -142,7 +143,7 @@ void Bake_schedule::next_step() {
                 break;
             }
             mark_dirty(baked);
-            baked->set_shape(baked_shape, std::rand() % 7);
+            baked->set_shape(baked_shape, random_below(7));
             mark_dirty(baked);
             Actor_action *take = new Pickup_actor_action(baked, 250);
             Actor_action *walk = walk_to(npc, offset(ov->get_tile(), 1, 1));

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdlib>
 
 #include "actions.h"
 #include "actors.h"
@@ -7,6 +6,7 @@
 #include "gamewin.h"
 #include "objects/chunks.h"
 #include "objects/iregobj.h"
+#include "random.h"
 #include "schedules/crafts.h"
 #include "schedules/sit.h"
 #include "shapes/shapeinf.h"
@@ -20,7 +20,7 @@ namespace {
 int frame_below_last(int shapenum) {
     int n =
         Game_singletons::sman ? Game_singletons::sman->get_shapes().get_num_frames(shapenum) : 0;
-    return n > 1 ? std::rand() % (n - 1) : 0;
+    return random_below(n - 1);
 }
 
 } // namespace
@@ -97,7 +97,7 @@ void Lab_schedule::next_step() {
                 npc->start(step_time, on_map(cauldron) ? 100 : 6000);
                 return;
             }
-            int r = std::rand() % 5;
+            int r = random_below(5);
             state = r == 0 ? 3 : r < 3 ? 1 : 6;
             break;
         }
@@ -118,7 +118,7 @@ void Lab_schedule::next_step() {
             }
             pot->change_frame(frame_below_last(pot->get_shapenum()));
             npc->change_frame(facing_frame(npc->get_direction(pot), 11));
-            int r = std::rand() % 5;
+            int r = random_below(5);
             state = r == 0 ? 2 : r < 3 ? 3 : 6;
             break;
         }
@@ -132,7 +132,7 @@ void Lab_schedule::next_step() {
             Game_object *b = on_map(book);
             if (b && b->get_tile().distance(npc->get_tile()) <= 4) {
                 b->change_frame(b->get_framenum() / 3 * 3);
-                delay = 1000 * (1 + std::rand() % 5);
+                delay = 1000 * (1 + random_below(5));
             }
             break;
         }
@@ -150,11 +150,11 @@ void Lab_schedule::next_step() {
                          tables.end());
             if (tables.empty())
                 break;
-            Game_object *table = tables[std::rand() % tables.size()].get();
+            Game_object *table = tables[random_below(static_cast<int>(tables.size()))].get();
             Rectangle foot = table->get_footprint();
             Rectangle e(foot.x - 1, foot.y - 1, foot.w + 2, foot.h + 2);
             Tile_position border;
-            table_side(e, std::rand() % (2 * (foot.w + foot.h) + 4), border, spot_on_table);
+            table_side(e, random_below(2 * (foot.w + foot.h) + 4), border, spot_on_table);
             if (Actor_action *walk = walk_to(npc, border, 0)) {
                 spot_on_table.tz =
                     static_cast<short>(table->get_lift() + table->get_info().get_3d_height());

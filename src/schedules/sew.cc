@@ -1,4 +1,4 @@
-#include <cstdlib>
+#include <algorithm>
 
 #include "actions.h"
 #include "actors.h"
@@ -118,7 +118,7 @@ void Sew_schedule::next_step() {
             Tile_position spot = l ? Map_chunk::find_spot(l->get_tile(), 1, cloth_shape, 0, 0)
                                    : Tile_position(-1, -1, -1);
             if (spot.tx != -1) {
-                Game_object *c = gmap->create_ireg_object(cloth_shape, std::rand() % 2).release();
+                Game_object *c = gmap->create_ireg_object(cloth_shape, random_below(2)).release();
                 cloth = c;
                 c->move(spot.tx, spot.ty, spot.tz);
                 mark_dirty(c);
@@ -187,7 +187,7 @@ void Sew_schedule::next_step() {
                 Tile_position t = c->get_tile();
                 c->remove_this(true);
                 int shape = second_part()     ? garment_second
-                            : std::rand() % 2 ? garment_a
+                            : random_below(2) ? garment_a
                                               : garment_b;
                 c->set_shape(shape, random_frame(shape));
                 c->move(t.tx, t.ty, t.tz);
@@ -223,8 +223,8 @@ void Sew_schedule::next_step() {
             else {
                 Rectangle foot = table->get_footprint();
                 Tile_position spot =
-                    offset(Tile_position(foot.x + std::rand() % (foot.w > 0 ? foot.w : 1),
-                                         foot.y + std::rand() % (foot.h > 0 ? foot.h : 1),
+                    offset(Tile_position(foot.x + random_below(std::max(foot.w, 1)),
+                                         foot.y + random_below(std::max(foot.h, 1)),
                                          table->get_lift() + table->get_info().get_3d_height()),
                            0, 0);
                 if (Actor_action *walk = walk_to(npc, table_approach(table)))
@@ -244,7 +244,7 @@ void Sew_schedule::next_step() {
                 Game_object::find_nearby_at(garments, npc->get_tile(), garment_b, 4, 0);
             }
             if (garments.size() > 5) {
-                Game_object *extra = garments[std::rand() % garments.size()];
+                Game_object *extra = garments[random_below(static_cast<int>(garments.size()))];
                 mark_dirty(extra);
                 extra->remove_this();
             }
