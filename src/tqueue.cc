@@ -151,9 +151,15 @@ void Time_sensitive_queue::end_pause(uint32_t curtime) {
 }
 
 void Time_sensitive_queue::clear() {
-    for (auto &e : entries)
-        e.object->queue_count--;
-    entries.clear();
+    std::list<Time_queue_entry> dropped;
+    dropped.swap(entries);
+    std::vector<Time_sensitive *> unqueued;
+    for (auto &e : dropped)
+        if (--e.object->queue_count == 0)
+            unqueued.push_back(e.object);
+    // Told once the queue is empty, as a client may delete itself.
+    for (Time_sensitive *obj : unqueued)
+        obj->dropped_from_queue();
 }
 
 bool Time_sensitive_queue_iterator::next(Time_sensitive *&obj, intptr_t &udata) {

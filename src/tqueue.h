@@ -16,6 +16,10 @@ public:
     Time_sensitive(const Time_sensitive &) = delete;
     Time_sensitive &operator=(const Time_sensitive &) = delete;
     virtual void handle_event(uint32_t curtime, intptr_t udata) = 0;
+    // Called by the queue's clear once this client has no entry left: a
+    // client that owns itself, and would have ended at its last step,
+    // frees itself here.
+    virtual void dropped_from_queue() {}
 
     bool in_queue() const { return queue_count > 0; }
     int get_queue_count() const { return queue_count; }
@@ -63,7 +67,8 @@ public:
     bool paused() const { return pause_count > 0; }
     int get_pause_count() const { return pause_count; }
     uint32_t get_pause_start() const { return pause_start; }
-    // Empties the queue; the objects are not deleted.
+    // Empties the queue; only clients that own themselves are deleted
+    // (see dropped_from_queue).
     void clear();
     bool empty() const { return entries.empty(); }
     // Due time of the first entry; only meaningful when not empty.

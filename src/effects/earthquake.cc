@@ -46,9 +46,17 @@ void Earthquake::handle_event(uint32_t curtime, intptr_t udata) {
         ib->move_block(dstx, dsty, w, h, sx, sy);
     }
     if (++steps_done >= len) {
-        quaking = false;
-        delete this;
+        finish();
         return;
     }
     gwin->get_tqueue()->add(curtime + quake_step, this, udata);
+}
+
+void Earthquake::dropped_from_queue() {
+    finish();
+}
+
+void Earthquake::finish() {
+    quaking = false;
+    delete this;
 }

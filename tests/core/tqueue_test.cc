@@ -24,6 +24,23 @@ struct Client : Time_sensitive {
         if (action)
             action(t, d);
     }
+    std::function<void()> dropped;
+    void dropped_from_queue() override {
+        log->push_back(name + ":dropped");
+        if (dropped)
+            dropped();
+    }
+};
+
+// Owns itself, as an effect that ends on its own does.
+struct Self_owned : Time_sensitive {
+    int *deleted;
+    explicit Self_owned(int *d) : deleted(d) {}
+    void handle_event(uint32_t, intptr_t) override {}
+    void dropped_from_queue() override {
+        ++*deleted;
+        delete this;
+    }
 };
 
 class TimeQueue : public ::testing::Test {
@@ -63,15 +80,33 @@ TEST_F(TimeQueue, CountsAndRemoveTakeEarliestEntry) {
     EXPECT_EQ(q.time_left(&a, 0), -1);
 }
 
-TEST_F(TimeQueue, ClearLowersEveryCount) {
-    Client a("a", &log), b("b", &log);
+// Clearing tells each client left with no entry once, when the queue is
+// already empty; one still queued elsewhere is not told.
+TEST_F(TimeQueue, ClearLowersEveryCountAndTellsTheUnqueued) {
+    Client a("a", &log), b("b", &log), c("c", &log);
+    Time_sensitive_queue other;
     q.add(1, &a, 0);
     q.add(2, &a, 0);
     q.add(3, &b, 0);
+    q.add(4, &c, 0);
+    other.add(5, &c, 0);
+    int deleted = 0;
+    q.add(6, new Self_owned(&deleted), 0);
+    auto *twice = new Self_owned(&deleted);
+    q.add(7, twice, 0);
+    q.add(8, twice, 1);
+    bool empty_when_told = false;
+    a.dropped = [&] { empty_when_told = q.empty(); };
     q.clear();
     EXPECT_TRUE(q.empty());
     EXPECT_EQ(a.get_queue_count(), 0);
     EXPECT_EQ(b.get_queue_count(), 0);
+    EXPECT_EQ(c.get_queue_count(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:dropped", "b:dropped"}));
+    EXPECT_TRUE(empty_when_told);
+    EXPECT_EQ(deleted, 2); // each once, however many entries it had
+    other.clear();
+    EXPECT_EQ(log.back(), "c:dropped");
 }
 
 TEST_F(TimeQueue, CallbackSeesItselfUnqueuedAndMayRequeueForSamePass) {

@@ -445,6 +445,23 @@ TEST_F(Effects, EarthquakeShiftsThePictureAndEnds) {
     EXPECT_TRUE(tq->empty()); // it deleted itself
 }
 
+// However far it got, a quake queued when the world is cleared goes with
+// it (the leak check sees one left behind).
+TEST_F(Effects, EarthquakeGoesWithTheClearedWorld) {
+    for (int steps_run : {0, 1}) {
+        SCOPED_TRACE(steps_run);
+        tq->add(Ticks::now() + 10, new Earthquake(5), 0);
+        for (int i = 0; i < steps_run; i++) {
+            Ticks::advance(100);
+            tq->activate(Ticks::now());
+        }
+        EXPECT_EQ(Earthquake::quaking, steps_run > 0);
+        gw->clear_world();
+        EXPECT_TRUE(tq->empty());
+        EXPECT_FALSE(Earthquake::quaking);
+    }
+}
+
 TEST_F(Effects, FireFieldBurnsThenDiesDown) {
     auto *fire = new Fire_field_effect(Tile_position(50, 50, 0));
     eman->add_effect(fire);
