@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "video/scale.h"
@@ -214,16 +215,23 @@ bool scale_reordered(const Manip_format<P> &manip, const int (&loss)[3], const i
     return true;
 }
 
-// The palette with its channels put in that order.
-struct Scale_reordered_colors {
-    SDL_Color at[256];
-    Scale_reordered_colors(const SDL_Color *colors, const int (&order)[3]) {
+// The palette with its channels put in that order. Kept with the colours
+// and the order it was made from, and made again only when either changes
+// (a fade), not for every rectangle.
+inline const SDL_Color *scale_reordered_colors(const SDL_Color *colors, const int (&order)[3]) {
+    static SDL_Color made_from[256], at[256];
+    static int made_order[3] = {-1, -1, -1};
+    if (std::memcmp(made_order, order, sizeof made_order) != 0 ||
+        std::memcmp(made_from, colors, sizeof made_from) != 0) {
+        std::memcpy(made_from, colors, sizeof made_from);
+        std::memcpy(made_order, order, sizeof made_order);
         for (int i = 0; i < 256; ++i) {
             const Uint8 c[3] = {colors[i].r, colors[i].g, colors[i].b};
             at[i] = SDL_Color{c[order[0]], c[order[1]], c[order[2]], 0};
         }
     }
-};
+    return at;
+}
 
 // Runs fn with the packer to use for lanes L: a layout that is a fixed
 // format's (the usual 32-bit one, 565, 555) with its channels in any order
@@ -240,19 +248,16 @@ inline void scale_with_packer(const Manip &manip, Fn fn) {
                 return;
             }
             if (scale_reordered(manip, {0, 0, 0}, {16, 8, 0}, order)) {
-                const Scale_reordered_colors colors(manip.colors, order);
-                fn(Manip_xrgb{colors.at});
+                fn(Manip_xrgb{scale_reordered_colors(manip.colors, order)});
                 return;
             }
         } else {
             if (scale_reordered(manip, {3, 2, 3}, {11, 5, 0}, order)) {
-                const Scale_reordered_colors colors(manip.colors, order);
-                fn(Manip_565(colors.at));
+                fn(Manip_565(scale_reordered_colors(manip.colors, order)));
                 return;
             }
             if (scale_reordered(manip, {3, 3, 3}, {10, 5, 0}, order)) {
-                const Scale_reordered_colors colors(manip.colors, order);
-                fn(Manip_555(colors.at));
+                fn(Manip_555(scale_reordered_colors(manip.colors, order)));
                 return;
             }
         }

@@ -398,3 +398,48 @@ TEST(ScaleBilinear, FollowsAPaletteChangedInPlace) {
         }
     }
 }
+
+TEST(ScalePacking, ReorderedLayoutsFollowAPaletteChangedInPlace) {
+    // A layout with its channels in another order packs from a reordered
+    // palette kept between calls: it must follow a change behind the same
+    // pointer, and a layout of another order.
+    std::vector<SDL_Color> pal = test_palette();
+    SDL_PixelFormat bgr16 = format_of(16, 0x1f, 0x7e0, 0xf800);
+    SDL_PixelFormat grb16 = format_of(16, 0x7e0, 0xf800, 0x1f);
+    SDL_PixelFormat bgr32 = format_of(32, 0xff, 0xff00, 0xff0000);
+    Picture pic(40, 3, 5);
+    std::vector<uint16_t> out16(4 * 40 * 3);
+    std::vector<uint32_t> out32(out16.size());
+    struct Step {
+        const SDL_PixelFormat *fmt;
+        SDL_Color five;
+        uint32_t want;
+    } steps[] = {
+        {&bgr16, {8, 4, 8, 0}, 0x0821},     {&bgr16, {255, 0, 0, 0}, 0x001f},
+        {&grb16, {255, 0, 0, 0}, 0x07e0},   {&bgr32, {255, 0, 0, 0}, 0x0000ff},
+        {&bgr32, {0, 0, 255, 0}, 0xff0000}, {&grb16, {0, 0, 255, 0}, 0x001f},
+    };
+    for (const Step &s : steps) {
+        pal[5] = s.five;
+        SCOPED_TRACE(testing::Message() << std::hex << s.want);
+        for (int saI = 0; saI < 2; ++saI) {
+            if (s.fmt->BitsPerPixel == 16) {
+                const Manip_16 manip(pal.data(), s.fmt);
+                if (saI)
+                    Scale_2xSaI(pic.px.data(), 0, 0, 40, 3, 40, 3, out16.data(), 80, manip);
+                else
+                    Scale_Bilinear(pic.px.data(), 0, 0, 40, 3, 40, 3, out16.data(), 80, manip);
+                for (uint16_t p : out16)
+                    ASSERT_EQ(p, s.want);
+            } else {
+                const Manip_32 manip(pal.data(), s.fmt);
+                if (saI)
+                    Scale_2xSaI(pic.px.data(), 0, 0, 40, 3, 40, 3, out32.data(), 80, manip);
+                else
+                    Scale_Bilinear(pic.px.data(), 0, 0, 40, 3, 40, 3, out32.data(), 80, manip);
+                for (uint32_t p : out32)
+                    ASSERT_EQ(p, s.want);
+            }
+        }
+    }
+}
