@@ -1,5 +1,5 @@
-// The AVX2 kernels: Bilinear and BilinearPlus sixteen pixels at a time, and
-// Point at x2 32 at a time.
+// The AVX2 kernels: Bilinear and BilinearPlus sixteen pixels at a time,
+// Point at x2 and Scale2X 32 at a time.
 #include "video/scale_avx2.h"
 
 #include <immintrin.h>
@@ -35,7 +35,47 @@ inline void point2_32(const uint8_t *from, uint8_t *to0, uint8_t *to1) {
     put(to1 + 32, b);
 }
 
+inline __m256i at(const uint8_t *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+// Scale2X's rule on 32 pixels: each corner takes its two neighbours'
+// colour where they agree across it and the opposite pair differs.
+inline void scale2x_32(const uint8_t *up, const uint8_t *mid, const uint8_t *down, uint8_t *out0,
+                       uint8_t *out1) {
+    const __m256i B = at(up), D = at(mid - 1), E = at(mid), F = at(mid + 1), H = at(down);
+    const __m256i flat = _mm256_or_si256(_mm256_cmpeq_epi8(B, H), _mm256_cmpeq_epi8(D, F));
+    auto corner = [&](__m256i a, __m256i b) {
+        return _mm256_blendv_epi8(E, b, _mm256_andnot_si256(flat, _mm256_cmpeq_epi8(a, b)));
+    };
+    const __m256i tl = corner(B, D), tr = corner(B, F), bl = corner(H, D), br = corner(H, F);
+    // The unpacks interleave within each half: columns 0-7 and 16-23, then
+    // 8-15 and 24-31.
+    const __m256i t0 = _mm256_unpacklo_epi8(tl, tr), t1 = _mm256_unpackhi_epi8(tl, tr);
+    const __m256i b0 = _mm256_unpacklo_epi8(bl, br), b1 = _mm256_unpackhi_epi8(bl, br);
+    put(out0, _mm256_permute2x128_si256(t0, t1, 0x20));
+    put(out0 + 32, _mm256_permute2x128_si256(t0, t1, 0x31));
+    put(out1, _mm256_permute2x128_si256(b0, b1, 0x20));
+    put(out1 + 32, _mm256_permute2x128_si256(b0, b1, 0x31));
+}
+
 } // namespace
+
+void scale2x_avx2(const uint8_t *src, int from, int to, int y, int h, int sline, int sheight,
+                  uint8_t *dest, int dline) {
+    const int last = to - 32;
+    for (int row = y; row < y + h; ++row) {
+        const uint8_t *mid = src + row * sline;
+        const uint8_t *up = row > 0 ? mid - sline : mid;
+        const uint8_t *down = row < sheight - 1 ? mid + sline : mid;
+        uint8_t *out0 = dest + 2 * row * dline;
+        uint8_t *out1 = out0 + dline;
+        for (int col = from; col < last; col += 32)
+            scale2x_32(up + col, mid + col, down + col, out0 + 2 * col, out1 + 2 * col);
+        // The last 32 columns overlap the ones before: the same bytes again.
+        scale2x_32(up + last, mid + last, down + last, out0 + 2 * last, out1 + 2 * last);
+    }
+}
 
 void scale_point2_avx2(const uint8_t *src, int x, int y, int w, int h, int sline, uint8_t *dest,
                        int dline) {

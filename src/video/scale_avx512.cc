@@ -1,8 +1,8 @@
-// The AVX-512 kernels of Bilinear and BilinearPlus, 32 pixels at a time.
-// Rows are three planes of 8-bit channels, looked up 64 indices at a time
-// by byte permutes from the palette held in registers, and widened to
-// 16-bit lanes as they are read; the last columns of a row go through
-// masked loads and stores.
+// The AVX-512 kernels of Bilinear and BilinearPlus, 32 pixels at a time,
+// and of Scale2X, 64 at a time. Bilinear's rows are three planes of 8-bit
+// channels, looked up 64 indices at a time by byte permutes from the
+// palette held in registers, and widened to 16-bit lanes as they are read;
+// the last columns of a row go through masked loads and stores.
 #include <immintrin.h>
 
 #include "video/scale_avx2.h"
@@ -188,7 +188,75 @@ void bilinear_either(bool plus, const uint8_t *src, int x, int y, int w, int h, 
         bilinear<Packer, false>(src, x, y, w, h, sline, sheight, to, dline, bytes, planes, stride);
 }
 
+// Byte permutes that interleave two vectors: byte 2k of the first result
+// is a's k and byte 2k + 1 b's k, the second result the same from k = 32.
+struct Pairs {
+    alignas(64) uint8_t at[2][64];
+    constexpr Pairs() : at{} {
+        for (int k = 0; k < 128; ++k)
+            at[k / 64][k % 64] = static_cast<uint8_t>(k / 2 + k % 2 * 64);
+    }
+};
+constexpr Pairs pairs;
+
+// Scale2X's rule on the first n of 64 pixels (Full: all 64), the corners
+// as blends under compare masks; byte permutes interleave them in pairs.
+template <bool Full>
+inline void scale2x_64(const uint8_t *up, const uint8_t *mid, const uint8_t *down, uint8_t *out0,
+                       uint8_t *out1, int n) {
+    const __mmask64 in = Full ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+    auto at = [in](const uint8_t *p) {
+        return Full ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi8(in, p);
+    };
+    const V B = at(up), D = at(mid - 1), E = at(mid), F = at(mid + 1), H = at(down);
+    const __mmask64 edge = _mm512_mask_cmpneq_epi8_mask(_mm512_cmpneq_epi8_mask(B, H), D, F);
+    auto corner = [&](V a, V b) {
+        return _mm512_mask_blend_epi8(_mm512_mask_cmpeq_epi8_mask(edge, a, b), E, b);
+    };
+    const V tl = corner(B, D), tr = corner(B, F), bl = corner(H, D), br = corner(H, F);
+    const V lo = _mm512_load_si512(pairs.at[0]), hi = _mm512_load_si512(pairs.at[1]);
+    const V t0 = _mm512_permutex2var_epi8(tl, lo, tr), t1 = _mm512_permutex2var_epi8(tl, hi, tr);
+    const V b0 = _mm512_permutex2var_epi8(bl, lo, br), b1 = _mm512_permutex2var_epi8(bl, hi, br);
+    if (Full) {
+        _mm512_storeu_si512(out0, t0);
+        _mm512_storeu_si512(out0 + 64, t1);
+        _mm512_storeu_si512(out1, b0);
+        _mm512_storeu_si512(out1 + 64, b1);
+        return;
+    }
+    const __mmask64 first = n >= 32 ? ~__mmask64(0) : (__mmask64(1) << 2 * n) - 1;
+    _mm512_mask_storeu_epi8(out0, first, t0);
+    _mm512_mask_storeu_epi8(out1, first, b0);
+    if (n > 32) {
+        const __mmask64 second = (__mmask64(1) << (2 * n - 64)) - 1;
+        _mm512_mask_storeu_epi8(out0 + 64, second, t1);
+        _mm512_mask_storeu_epi8(out1 + 64, second, b1);
+    }
+}
+
 } // namespace
+
+void scale2x_avx512(const uint8_t *src, int from, int to, int y, int h, int sline, int sheight,
+                    uint8_t *dest, int dline) {
+    const int n = to - from;
+    for (int row = y; row < y + h; ++row) {
+        const uint8_t *mid = src + row * sline;
+        const uint8_t *up = row > 0 ? mid - sline : mid;
+        const uint8_t *down = row < sheight - 1 ? mid + sline : mid;
+        uint8_t *out0 = dest + 2 * row * dline;
+        uint8_t *out1 = out0 + dline;
+        if (n < 64) {
+            scale2x_64<false>(up + from, mid + from, down + from, out0 + 2 * from, out1 + 2 * from,
+                              n);
+            continue;
+        }
+        // The last 64 columns overlap the ones before: the same bytes again.
+        const int last = to - 64;
+        for (int col = from; col < last; col += 64)
+            scale2x_64<true>(up + col, mid + col, down + col, out0 + 2 * col, out1 + 2 * col, 64);
+        scale2x_64<true>(up + last, mid + last, down + last, out0 + 2 * last, out1 + 2 * last, 64);
+    }
+}
 
 void scale_bilinear_avx512(Scale_avx2_format format, bool plus, const uint8_t *src, int x, int y,
                            int w, int h, int sline, int sheight, void *dest, int dline,

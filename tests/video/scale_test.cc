@@ -1,9 +1,11 @@
 // The conversion routines on small known pictures.
+#include "support/golden.h"
 #include "support/pixel_formats.h"
 #include "video/scale.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -192,6 +194,44 @@ TEST(Scale2X, OutsideThePictureTheNeighbourIsThePixelItself) {
     Scale_2x(one.px.data(), 0, 0, 1, 1, 1, 1, out1.data(), 2);
     for (uint8_t v : out1)
         EXPECT_EQ(v, 4);
+}
+
+TEST(Scale2X, EveryWidthAndPlacementFollowsTheRule) {
+    // Widths around the vector kernels' steps and tails, in rectangles
+    // touching each edge of the picture or none; the rule written out here
+    // is the reference, and nothing outside the rectangle is written.
+    Golden_random rnd(5);
+    auto rule = [](const Picture &pic, int c, int r, int corner) {
+        auto px = [&](int x, int y) {
+            return pic.px[std::clamp(y, 0, pic.h - 1) * pic.line + std::clamp(x, 0, pic.w - 1)];
+        };
+        const uint8_t B = px(c, r - 1), D = px(c - 1, r), E = px(c, r), F = px(c + 1, r),
+                      H = px(c, r + 1);
+        const uint8_t across = corner & 2 ? H : B, beside = corner & 1 ? F : D;
+        return B != H && D != F && across == beside ? beside : E;
+    };
+    for (int w : {1, 2, 3, 31, 32, 33, 63, 64, 65, 66}) {
+        // Margins left and right: none (both edges), left only, right only,
+        // both; rows likewise.
+        for (int place = 0; place < 4; ++place) {
+            const int left = place & 1 ? 2 : 0, right = place & 2 ? 3 : 0;
+            const int top = place & 1 ? 0 : 1, bottom = place & 2 ? 0 : 1;
+            Picture pic(left + w + right, top + 3 + bottom);
+            for (uint8_t &v : pic.px)
+                v = static_cast<uint8_t>(1 + 70 * rnd.below(3));
+            const int dline = 2 * pic.line + 5;
+            std::vector<uint8_t> out(static_cast<size_t>(dline) * 2 * pic.h, 0xee);
+            Scale_2x(pic.px.data(), left, top, w, 3, pic.line, pic.h, out.data(), dline);
+            SCOPED_TRACE(testing::Message() << "width " << w << " place " << place);
+            for (int dy = 0; dy < 2 * pic.h; ++dy)
+                for (int dx = 0; dx < dline; ++dx) {
+                    const int c = dx / 2, r = dy / 2;
+                    const bool inside = c >= left && c < left + w && r >= top && r < top + 3;
+                    const uint8_t want = inside ? rule(pic, c, r, dy % 2 * 2 + dx % 2) : 0xee;
+                    ASSERT_EQ(out[dy * dline + dx], want) << dx << "," << dy;
+                }
+        }
+    }
 }
 
 TEST(ScalePacking, PaletteColoursBecomeDisplayPixels) {
