@@ -47,10 +47,8 @@ void Bake_schedule::on_object_removed(Game_object *obj) {
 
 void Bake_schedule::next_step() {
     // Dough taken into some container is no longer the baker's.
-    if (dough.get() && !usable(dough, npc))
-        dough.reset();
-    if (dough_in_oven.get() && !usable(dough_in_oven, npc))
-        dough_in_oven.reset();
+    forget_if_taken(dough, npc);
+    forget_if_taken(dough_in_oven, npc);
     int delay = 100;
     switch (state) {
         case 0: {

@@ -23,6 +23,8 @@ Game_object *on_map(const Object_handle<> &h);
 // The object when it is alive and on the map, not placed yet, or carried
 // by the NPC; null when it went into some other container or was deleted.
 Game_object *usable(const Object_handle<> &h, Actor *npc);
+// Lets go of an object that is no longer usable; true when it did.
+bool forget_if_taken(Object_handle<> &h, Actor *npc);
 // The closest object of the shape within 24 tiles of the NPC.
 Game_object *closest(Actor *npc, int shapenum, int dist = 24);
 // A searched walk from the NPC's tile (or from `from`) to within the goal

@@ -41,6 +41,13 @@ Game_object *usable(const Object_handle<> &h, Actor *npc) {
     return obj->get_outermost() == npc ? obj : nullptr;
 }
 
+bool forget_if_taken(Object_handle<> &h, Actor *npc) {
+    if (!h.get() || usable(h, npc))
+        return false;
+    h.reset();
+    return true;
+}
+
 Game_object *closest(Actor *npc, int shapenum, int dist) {
     return npc->find_closest(&shapenum, 1, dist);
 }
@@ -169,12 +176,9 @@ Game_object *Forge_schedule::beside_pit(Object_handle<> &slot, int shape, Game_o
 
 void Forge_schedule::next_step() {
     // A blank taken into some container is no longer this smith's.
-    if (blank.get() && !usable(blank, npc)) {
-        blank.reset();
-        if (state != 0) {
-            start_over();
-            return;
-        }
+    if (forget_if_taken(blank, npc) && state != 0) {
+        start_over();
+        return;
     }
     Game_object *b = blank.get();
     switch (state) {

@@ -31,6 +31,22 @@ Tile_position table_approach(Game_object *table) {
     return offset(table->get_tile(), 1, -2);
 }
 
+// Makes an object of the shape on a free tile beside `by` and has the NPC
+// pick it up; its frame is drawn from the first `frames` once there is room.
+void make_for_pickup(Actor *npc, Game_object *by, int shape, int frames, Object_handle<> &made) {
+    Tile_position spot =
+        by ? Map_chunk::find_spot(by->get_tile(), 1, shape, 0, 0) : Tile_position(-1, -1, -1);
+    if (spot.tx == -1)
+        return;
+    Game_object *obj =
+        Game_singletons::gmap->create_ireg_object(shape, frames > 1 ? random_below(frames) : 0)
+            .release();
+    made = obj;
+    obj->move(spot.tx, spot.ty, spot.tz);
+    mark_dirty(obj);
+    npc->replace_action(new Pickup_actor_action(obj, 250));
+}
+
 } // namespace
 
 Sew_schedule::~Sew_schedule() {
@@ -40,10 +56,8 @@ Sew_schedule::~Sew_schedule() {
 
 void Sew_schedule::next_step() {
     // Work pieces taken into some container are no longer the tailor's.
-    if (cloth.get() && !usable(cloth, npc))
-        cloth.reset();
-    if (spindle.get() && !usable(spindle, npc))
-        spindle.reset();
+    forget_if_taken(cloth, npc);
+    forget_if_taken(spindle, npc);
     int delay = 100;
     switch (state) {
         case 0: {
@@ -84,17 +98,7 @@ void Sew_schedule::next_step() {
             break;
         }
         case 3: {
-            Game_object *wheel = on_map(spinwheel);
-            Tile_position spot =
-                wheel ? Map_chunk::find_spot(wheel->get_tile(), 1, spindle_shape, 0, 0)
-                      : Tile_position(-1, -1, -1);
-            if (spot.tx != -1) {
-                Game_object *s = gmap->create_ireg_object(spindle_shape, 0).release();
-                spindle = s;
-                s->move(spot.tx, spot.ty, spot.tz);
-                mark_dirty(s);
-                npc->replace_action(new Pickup_actor_action(s, 250));
-            }
+            make_for_pickup(npc, on_map(spinwheel), spindle_shape, 1, spindle);
             state = 4;
             break;
         }
@@ -114,16 +118,7 @@ void Sew_schedule::next_step() {
             break;
         }
         case 5: {
-            Game_object *l = on_map(loom);
-            Tile_position spot = l ? Map_chunk::find_spot(l->get_tile(), 1, cloth_shape, 0, 0)
-                                   : Tile_position(-1, -1, -1);
-            if (spot.tx != -1) {
-                Game_object *c = gmap->create_ireg_object(cloth_shape, random_below(2)).release();
-                cloth = c;
-                c->move(spot.tx, spot.ty, spot.tz);
-                mark_dirty(c);
-                npc->replace_action(new Pickup_actor_action(c, 250));
-            }
+            make_for_pickup(npc, on_map(loom), cloth_shape, 2, cloth);
             state = 6;
             break;
         }
