@@ -4,6 +4,7 @@
 
 #include "audio/audio.h"
 #include "gamewin.h"
+#include "random.h"
 #include "singles.h"
 #include "video/ibuf8.h"
 #include "video/imagewin.h"
@@ -31,7 +32,7 @@ void Earthquake::handle_event(uint32_t curtime, intptr_t udata) {
         if (Audio *audio = Audio::get_ptr())
             audio->play_sound_effect(quake_sfx);
     }
-    const int dx = std::rand() % 9 - 4, dy = std::rand() % 9 - 4;
+    const int dx = random_below(9) - 4, dy = random_below(9) - 4;
     last_dx = dx;
     last_dy = dy;
     if (Image_buffer8 *ib = gwin->get_win_ib8()) {

@@ -16,6 +16,7 @@
 #include "objects/chunkter.h"
 #include "objects/egg.h"
 #include "objects/terrobj.h"
+#include "random.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/shapenums.h"
@@ -898,7 +899,7 @@ Tile_position Map_chunk::find_spot(Tile_position pos, int dist, int shapenum, in
     if (!spot_blocked(pos.tx, pos.ty, pos.tz, xs, ys, zs, max_drop, new_lift))
         return Tile_position(pos.tx, pos.ty, new_lift);
     if (dir < 0)
-        dir = std::rand() % 8;
+        dir = random_below(8);
     std::vector<std::pair<int, int>> ring;
     for (int d = 1; d <= dist; d++) {
         ring.clear();
