@@ -10,10 +10,8 @@
 #include "video/scale_lanes.h"
 
 #if QUARN_SCALE_SSE2
-#include "video/scale_bilinear_simd.h"
-#endif
-#if QUARN_SCALE_AVX2
 #include "video/scale_avx2.h"
+#include "video/scale_bilinear_simd.h"
 #endif
 
 namespace {
@@ -98,39 +96,12 @@ struct Simd_packer<Manip_xrgb> : std::true_type {
 #endif
 };
 
-// The palette as the kernels' tables: each colour as red | blue << 16 and
-// green << 32, and the three channels apart. Kept with the colours they
-// were made from, and made again only when those change (a fade), not for
-// every rectangle.
-struct Colour_tables {
-    uint64_t words[256];
-    uint8_t bytes[3][256];
-};
-
-const Colour_tables &colour_tables(const SDL_Color *colors) {
-    static SDL_Color made_from[256];
-    static Colour_tables tables;
-    static bool made = false;
-    if (!made || std::memcmp(made_from, colors, sizeof made_from) != 0) {
-        std::memcpy(made_from, colors, sizeof made_from);
-        for (int i = 0; i < 256; ++i) {
-            const SDL_Color &c = colors[i];
-            tables.words[i] = uint64_t(c.r) | uint64_t(c.b) << 16 | uint64_t(c.g) << 32;
-            tables.bytes[0][i] = c.r;
-            tables.bytes[1][i] = c.g;
-            tables.bytes[2][i] = c.b;
-        }
-        made = true;
-    }
-    return tables;
-}
-
 // A rectangle at least eight pixels wide: sixteen lanes at a time where
 // the processor has AVX2, else eight.
 template <class Manip, bool Plus>
 void bilinear_simd(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                    typename Manip::Pixel *dest, int dline, const Manip &manip) {
-    const Colour_tables &tables = colour_tables(manip.colors);
+    const Scale_colour_tables &tables = scale_colour_tables(manip.colors);
     const uint64_t *table = tables.words;
     // w + 1 colours a row, whole vectors, and the right neighbours of the
     // last. Kept from one call to the next; it only ever grows.
@@ -175,6 +146,26 @@ void bilinear_any(const uint8_t *src, int x, int y, int w, int h, int sline, int
 }
 
 } // namespace
+
+#if QUARN_SCALE_SSE2
+const Scale_colour_tables &scale_colour_tables(const SDL_Color *colors) {
+    static SDL_Color made_from[256];
+    static Scale_colour_tables tables;
+    static bool made = false;
+    if (!made || std::memcmp(made_from, colors, sizeof made_from) != 0) {
+        std::memcpy(made_from, colors, sizeof made_from);
+        for (int i = 0; i < 256; ++i) {
+            const SDL_Color &c = colors[i];
+            tables.words[i] = uint64_t(c.r) | uint64_t(c.b) << 16 | uint64_t(c.g) << 32;
+            tables.bytes[0][i] = c.r;
+            tables.bytes[1][i] = c.g;
+            tables.bytes[2][i] = c.b;
+        }
+        made = true;
+    }
+    return tables;
+}
+#endif
 
 template <class Manip>
 void Scale_Bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,

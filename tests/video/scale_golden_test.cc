@@ -134,9 +134,21 @@ const std::map<std::string, uint64_t> recorded_odd = {
     {"SuperEagle/32rgbx", 0xc63cdc8ff8e88ad0ull},   {"Super2xSaI/32rgbx", 0x983d9523b1a035dcull},
 };
 
+// The edge scalers' vector kernels over rows of one colour, with one, a
+// few and only rough pixels, at widths around their blocks and windows;
+// recorded from the portable code.
+const std::map<std::string, uint64_t> recorded_blocks = {
+    {"2xSaI/565/blocks", 0x0f4fe794df8bec57ull},
+    {"SuperEagle/565/blocks", 0xefb2ca605f787df7ull},
+    {"Super2xSaI/565/blocks", 0xa81b0793a75321beull},
+    {"2xSaI/32rgb/blocks", 0x0092933e3a9a8f64ull},
+    {"SuperEagle/32rgb/blocks", 0xcc863573d90f0db8ull},
+    {"Super2xSaI/32rgb/blocks", 0x2f3307c52a8bf3e5ull},
+};
+
 void check(const std::string &name, uint64_t got) {
     const uint64_t *want = nullptr;
-    for (const auto *digests : {&recorded, &recorded_odd}) {
+    for (const auto *digests : {&recorded, &recorded_odd, &recorded_blocks}) {
         const auto it = digests->find(name);
         if (it != digests->end())
             want = &it->second;
@@ -169,6 +181,53 @@ void check_true_colour(const std::string &format, const Manip &manip) {
                   r.fn(src, s.x, s.y, s.rw, s.rh, s.line, s.h, dest, dline, manip);
               }));
     }
+}
+
+// A picture whose row pairs (a pixel's tests read its row and the next)
+// are one colour, one colour but one pixel, a few lines, or noise of three
+// colours; then every rectangle of the widths around the kernels' blocks,
+// at the left edge, the right edge and between, of the whole height and
+// of a few rows inside.
+template <class Manip>
+uint64_t digest_blocks(Routine<Manip> fn, const Manip &manip) {
+    const int pw = 140, ph = 12;
+    Golden_random rnd(5);
+    std::vector<uint8_t> src(static_cast<size_t>(pw) * ph, 7);
+    src[3 * pw + 37] = 9;
+    for (int x = 5; x < pw; x += 23)
+        src[6 * pw + x] = 9;
+    for (int x = 0; x < pw; ++x) {
+        src[8 * pw + x] = static_cast<uint8_t>(1 + rnd.below(3) * 70);
+        if (x % 16 == 0)
+            src[10 * pw + x] = src[11 * pw + x] = 9;
+    }
+    using Pixel = typename Manip::Pixel;
+    const int dline = 2 * pw + 3;
+    uint64_t h = golden_digest(nullptr, 0);
+    for (int w : {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 68, 100, 125, 126, 140})
+        for (int x : {0, (pw - w) / 2, pw - w})
+            for (const auto &rows : {std::pair<int, int>{0, ph}, {2, 5}}) {
+                std::vector<Pixel> dest(static_cast<size_t>(dline) * (2 * ph + 1));
+                for (size_t i = 0; i < dest.size(); ++i)
+                    dest[i] = static_cast<Pixel>(0x5a5a5a5au + i);
+                fn(src.data(), x, rows.first, w, rows.second, pw, ph, dest.data(), dline, manip);
+                h = golden_digest(dest.data(), dest.size() * sizeof(Pixel), h);
+            }
+    return h;
+}
+
+template <class Manip>
+void check_blocks(const std::string &format, const Manip &manip) {
+    const struct {
+        const char *name;
+        Routine<Manip> fn;
+    } routines[] = {
+        {"2xSaI", &Scale_2xSaI<Manip>},
+        {"SuperEagle", &Scale_SuperEagle<Manip>},
+        {"Super2xSaI", &Scale_Super2xSaI<Manip>},
+    };
+    for (const auto &r : routines)
+        check(std::string(r.name) + "/" + format + "/blocks", digest_blocks<Manip>(r.fn, manip));
 }
 
 } // namespace
@@ -210,4 +269,10 @@ TEST(ScaleGolden, TrueColourScalers) {
     static const SDL_PixelFormat rgbx32 = format_of(32, 0xff000000, 0xff0000, 0xff00);
     check_true_colour("664", Manip_16(palette(), &rgb664));
     check_true_colour("32rgbx", Manip_32(palette(), &rgbx32));
+}
+
+TEST(ScaleGolden, EdgeScalersAtBlockWidths) {
+    static const SDL_PixelFormat rgb32 = format_of(32, 0xff0000, 0xff00, 0xff);
+    check_blocks("565", Manip_565(palette()));
+    check_blocks("32rgb", Manip_32(palette(), &rgb32));
 }
