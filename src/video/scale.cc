@@ -164,26 +164,22 @@ void Scale_2x(const uint8_t *src, int x, int y, int w, int h, int sline, int she
               int dline) {
     if (w <= 0)
         return;
+#if QUARN_SCALE_AVX512
+    if (scale_have_avx512()) {
+        scale2x_avx512(src, x, y, w, h, sline, sheight, dest, dline);
+        return;
+    }
+#endif
+#if QUARN_SCALE_AVX2
+    if (w >= 32 && scale_have_avx2()) {
+        scale2x_avx2(src, x, y, w, h, sline, sheight, dest, dline);
+        return;
+    }
+#endif
     // The first and last columns of the picture stand in for their missing
     // neighbour; every other column runs through the inner loop.
     const int from = std::max(x, 1);
     const int to = std::min(x + w, sline - 1);
-    bool inner = from < to;
-#if QUARN_SCALE_AVX512
-    if (inner && scale_have_avx512()) {
-        scale2x_avx512(src, from, to, y, h, sline, sheight, dest, dline);
-        inner = false;
-    }
-#endif
-#if QUARN_SCALE_AVX2
-    if (inner && to - from >= 32 && scale_have_avx2()) {
-        scale2x_avx2(src, from, to, y, h, sline, sheight, dest, dline);
-        inner = false;
-    }
-#endif
-    const bool left = x == 0, right = x + w == sline && sline > 1;
-    if (!inner && !left && !right)
-        return;
     for (int row = y; row < y + h; ++row) {
         const uint8_t *mid = src + row * sline;
         // Outside the picture a neighbour is the pixel itself.
@@ -198,11 +194,11 @@ void Scale_2x(const uint8_t *src, int x, int y, int w, int h, int sline, int she
                           col < sline - 1 ? mid[col + 1] : E, down[col], out0 + 2 * col,
                           out1 + 2 * col);
         };
-        if (left)
+        if (x == 0)
             edge_column(0);
-        if (inner)
+        if (from < to)
             scale2x_inner(up, mid, down, from, to, out0, out1);
-        if (right)
+        if (x + w == sline && sline > 1)
             edge_column(sline - 1);
     }
 }

@@ -40,10 +40,26 @@ inline __m256i at(const uint8_t *p) {
 }
 
 // Scale2X's rule on 32 pixels: each corner takes its two neighbours'
-// colour where they agree across it and the opposite pair differs.
+// colour where they agree across it and the opposite pair differs. Left:
+// the first is the picture's first column, and its own left neighbour;
+// right: the last is the picture's last, and its own right neighbour.
 inline void scale2x_32(const uint8_t *up, const uint8_t *mid, const uint8_t *down, uint8_t *out0,
-                       uint8_t *out1) {
-    const __m256i B = at(up), D = at(mid - 1), E = at(mid), F = at(mid + 1), H = at(down);
+                       uint8_t *out1, bool left, bool right) {
+    const __m256i B = at(up), E = at(mid), H = at(down);
+    __m256i D, F;
+    if (left) {
+        // E moved up a byte across the halves, the first byte kept.
+        const __m256i moved = _mm256_alignr_epi8(E, _mm256_permute2x128_si256(E, E, 0x08), 15);
+        D = _mm256_blendv_epi8(moved, E, _mm256_setr_epi64x(0xff, 0, 0, 0));
+    } else {
+        D = at(mid - 1);
+    }
+    if (right) {
+        const __m256i moved = _mm256_alignr_epi8(_mm256_permute2x128_si256(E, E, 0x81), E, 1);
+        F = _mm256_blendv_epi8(moved, E, _mm256_setr_epi64x(0, 0, 0, int64_t(0xff) << 56));
+    } else {
+        F = at(mid + 1);
+    }
     const __m256i flat = _mm256_or_si256(_mm256_cmpeq_epi8(B, H), _mm256_cmpeq_epi8(D, F));
     auto corner = [&](__m256i a, __m256i b) {
         return _mm256_blendv_epi8(E, b, _mm256_andnot_si256(flat, _mm256_cmpeq_epi8(a, b)));
@@ -61,19 +77,28 @@ inline void scale2x_32(const uint8_t *up, const uint8_t *mid, const uint8_t *dow
 
 } // namespace
 
-void scale2x_avx2(const uint8_t *src, int from, int to, int y, int h, int sline, int sheight,
+void scale2x_avx2(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                   uint8_t *dest, int dline) {
-    const int last = to - 32;
+    // The last 32 columns overlap the ones before: the same bytes again.
+    const int last = w - 32;
+    const bool left = x == 0, right = x + w == sline;
     for (int row = y; row < y + h; ++row) {
-        const uint8_t *mid = src + row * sline;
+        const uint8_t *mid = src + row * sline + x;
         const uint8_t *up = row > 0 ? mid - sline : mid;
         const uint8_t *down = row < sheight - 1 ? mid + sline : mid;
-        uint8_t *out0 = dest + 2 * row * dline;
+        uint8_t *out0 = dest + 2 * row * dline + 2 * x;
         uint8_t *out1 = out0 + dline;
-        for (int col = from; col < last; col += 32)
-            scale2x_32(up + col, mid + col, down + col, out0 + 2 * col, out1 + 2 * col);
-        // The last 32 columns overlap the ones before: the same bytes again.
-        scale2x_32(up + last, mid + last, down + last, out0 + 2 * last, out1 + 2 * last);
+        auto step = [&](int i, bool first, bool end) {
+            scale2x_32(up + i, mid + i, down + i, out0 + 2 * i, out1 + 2 * i, first, end);
+        };
+        if (last == 0) {
+            step(0, left, right);
+            continue;
+        }
+        step(0, left, false);
+        for (int i = 32; i < last; i += 32)
+            step(i, false, false);
+        step(last, false, right);
     }
 }
 

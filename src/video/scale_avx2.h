@@ -24,12 +24,11 @@ bool scale_have_avx512();
 void scale_point2_avx2(const uint8_t *src, int x, int y, int w, int h, int sline, uint8_t *dest,
                        int dline);
 
-// Scale2X on columns from to to - 1 of rows y to y + h - 1, columns whose
-// left and right neighbours lie in the row (from at least 1, to at most
-// sline - 1): with AVX2 at least 32 of them, with AVX-512 any number.
-void scale2x_avx2(const uint8_t *src, int from, int to, int y, int h, int sline, int sheight,
+// Scale2X of a rectangle (the arguments as Scale_2x's): with AVX2 at least
+// 32 pixels wide, with AVX-512 of any width.
+void scale2x_avx2(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                   uint8_t *dest, int dline);
-void scale2x_avx512(const uint8_t *src, int from, int to, int y, int h, int sline, int sheight,
+void scale2x_avx512(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                     uint8_t *dest, int dline);
 
 // Bilinear, or BilinearPlus when plus, for a rectangle at least 16 pixels

@@ -188,33 +188,42 @@ void bilinear_either(bool plus, const uint8_t *src, int x, int y, int w, int h, 
         bilinear<Packer, false>(src, x, y, w, h, sline, sheight, to, dline, bytes, planes, stride);
 }
 
-// Byte permutes that interleave two vectors: byte 2k of the first result
-// is a's k and byte 2k + 1 b's k, the second result the same from k = 32.
-struct Pairs {
-    alignas(64) uint8_t at[2][64];
-    constexpr Pairs() : at{} {
+// Byte permutes: interleaving two vectors (byte 2k of the first result is
+// a's k and byte 2k + 1 b's k, the second result the same from k = 32),
+// and moving one up a byte, the first kept.
+struct Byte_orders {
+    alignas(64) uint8_t pairs[2][64];
+    alignas(64) uint8_t up[64];
+    constexpr Byte_orders() : pairs{}, up{} {
         for (int k = 0; k < 128; ++k)
-            at[k / 64][k % 64] = static_cast<uint8_t>(k / 2 + k % 2 * 64);
+            pairs[k / 64][k % 64] = static_cast<uint8_t>(k / 2 + k % 2 * 64);
+        for (int k = 1; k < 64; ++k)
+            up[k] = static_cast<uint8_t>(k - 1);
     }
 };
-constexpr Pairs pairs;
+constexpr Byte_orders orders;
 
 // Scale2X's rule on the first n of 64 pixels (Full: all 64), the corners
-// as blends under compare masks; byte permutes interleave them in pairs.
+// as blends under compare masks. Left: the first is the picture's first
+// column, and its own left neighbour; right: the last is the picture's
+// last, and its own right neighbour.
 template <bool Full>
 inline void scale2x_64(const uint8_t *up, const uint8_t *mid, const uint8_t *down, uint8_t *out0,
-                       uint8_t *out1, int n) {
+                       uint8_t *out1, int n, bool left, bool right) {
     const __mmask64 in = Full ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
     auto at = [in](const uint8_t *p) {
         return Full ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi8(in, p);
     };
-    const V B = at(up), D = at(mid - 1), E = at(mid), F = at(mid + 1), H = at(down);
+    const V B = at(up), E = at(mid), H = at(down);
+    const V D = left ? _mm512_permutex2var_epi8(E, _mm512_load_si512(orders.up), E) : at(mid - 1);
+    // At the right edge the last lane keeps E's.
+    const V F = right ? _mm512_mask_loadu_epi8(E, in >> 1, mid + 1) : at(mid + 1);
     const __mmask64 edge = _mm512_mask_cmpneq_epi8_mask(_mm512_cmpneq_epi8_mask(B, H), D, F);
     auto corner = [&](V a, V b) {
         return _mm512_mask_blend_epi8(_mm512_mask_cmpeq_epi8_mask(edge, a, b), E, b);
     };
     const V tl = corner(B, D), tr = corner(B, F), bl = corner(H, D), br = corner(H, F);
-    const V lo = _mm512_load_si512(pairs.at[0]), hi = _mm512_load_si512(pairs.at[1]);
+    const V lo = _mm512_load_si512(orders.pairs[0]), hi = _mm512_load_si512(orders.pairs[1]);
     const V t0 = _mm512_permutex2var_epi8(tl, lo, tr), t1 = _mm512_permutex2var_epi8(tl, hi, tr);
     const V b0 = _mm512_permutex2var_epi8(bl, lo, br), b1 = _mm512_permutex2var_epi8(bl, hi, br);
     if (Full) {
@@ -236,25 +245,32 @@ inline void scale2x_64(const uint8_t *up, const uint8_t *mid, const uint8_t *dow
 
 } // namespace
 
-void scale2x_avx512(const uint8_t *src, int from, int to, int y, int h, int sline, int sheight,
+void scale2x_avx512(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                     uint8_t *dest, int dline) {
-    const int n = to - from;
+    // The last 64 columns overlap the ones before: the same bytes again.
+    const int last = w - 64;
+    const bool left = x == 0, right = x + w == sline;
     for (int row = y; row < y + h; ++row) {
-        const uint8_t *mid = src + row * sline;
+        const uint8_t *mid = src + row * sline + x;
         const uint8_t *up = row > 0 ? mid - sline : mid;
         const uint8_t *down = row < sheight - 1 ? mid + sline : mid;
-        uint8_t *out0 = dest + 2 * row * dline;
+        uint8_t *out0 = dest + 2 * row * dline + 2 * x;
         uint8_t *out1 = out0 + dline;
-        if (n < 64) {
-            scale2x_64<false>(up + from, mid + from, down + from, out0 + 2 * from, out1 + 2 * from,
-                              n);
+        auto step = [&](int i, bool first, bool end) {
+            scale2x_64<true>(up + i, mid + i, down + i, out0 + 2 * i, out1 + 2 * i, 64, first, end);
+        };
+        if (last < 0) {
+            scale2x_64<false>(up, mid, down, out0, out1, w, left, right);
             continue;
         }
-        // The last 64 columns overlap the ones before: the same bytes again.
-        const int last = to - 64;
-        for (int col = from; col < last; col += 64)
-            scale2x_64<true>(up + col, mid + col, down + col, out0 + 2 * col, out1 + 2 * col, 64);
-        scale2x_64<true>(up + last, mid + last, down + last, out0 + 2 * last, out1 + 2 * last, 64);
+        if (last == 0) {
+            step(0, left, right);
+            continue;
+        }
+        step(0, left, false);
+        for (int i = 64; i < last; i += 64)
+            step(i, false, false);
+        step(last, false, right);
     }
 }
 

@@ -218,7 +218,7 @@ TEST(Scale2X, EveryWidthAndPlacementFollowsTheRule) {
             const int top = place & 1 ? 0 : 1, bottom = place & 2 ? 0 : 1;
             Picture pic(left + w + right, top + 3 + bottom);
             for (uint8_t &v : pic.px)
-                v = static_cast<uint8_t>(1 + 70 * rnd.below(3));
+                v = static_cast<uint8_t>(rnd.below(3));
             const int dline = 2 * pic.line + 5;
             std::vector<uint8_t> out(static_cast<size_t>(dline) * 2 * pic.h, 0xee);
             Scale_2x(pic.px.data(), left, top, w, 3, pic.line, pic.h, out.data(), dline);
