@@ -47,11 +47,12 @@ void scale_bilinear_avx512(Scale_avx2_format format, bool plus, const uint8_t *s
                            const uint8_t (*bytes)[256], uint8_t *planes, size_t stride);
 
 // The palette as the kernels' tables: each colour as red | blue << 16 and
-// green << 32, and the three channels apart. Made again only when the
-// colours change (a fade), not for every rectangle.
+// green << 32; the three channels apart, then the low and the high bytes of
+// its 565 pixel. Made again only when the colours change (a fade), not for
+// every rectangle.
 struct Scale_colour_tables {
     uint64_t words[256];
-    uint8_t bytes[3][256];
+    uint8_t bytes[5][256];
 };
 const Scale_colour_tables &scale_colour_tables(const SDL_Color *colors);
 
@@ -64,9 +65,10 @@ enum class Scale_sai_kind {
 // 2xSaI, SuperEagle or Super2xSaI of w x h pixels in 565 or the usual
 // 32-bit layout. padded holds the rectangle's palette indices with one
 // column and row before it and two after (the picture's edge pixels
-// repeated), rows pw apart, readable 128 bytes past the last; dest is the
+// repeated), rows pw apart, readable 256 bytes past the last; dest is the
 // rectangle's top-left display pixel, rows dline pixels apart. table is
-// the palette's words, bytes its channels (scale_colour_tables()).
+// the palette's words, bytes its channels and 565 bytes
+// (scale_colour_tables()).
 void scale_sai_avx2(Scale_sai_kind kind, Scale_avx2_format format, const uint8_t *padded, int pw,
                     int w, int h, void *dest, int dline, const uint64_t *table);
 // The same with AVX-512 (scale_have_avx512()).

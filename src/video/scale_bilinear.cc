@@ -160,6 +160,9 @@ const Scale_colour_tables &scale_colour_tables(const SDL_Color *colors) {
             tables.bytes[0][i] = c.r;
             tables.bytes[1][i] = c.g;
             tables.bytes[2][i] = c.b;
+            const unsigned p565 = (c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3;
+            tables.bytes[3][i] = static_cast<uint8_t>(p565);
+            tables.bytes[4][i] = static_cast<uint8_t>(p565 >> 8);
         }
         made = true;
     }

@@ -213,8 +213,8 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
     // row; both kept from one call to the next.
     static std::vector<uint8_t> padded, codes;
     const int pw = w + 3;
-    // The vector paths read up to 128 bytes past the last row.
-    padded.resize(static_cast<size_t>(h + 3) * pw + 128);
+    // The vector paths read up to 256 bytes past the last row.
+    padded.resize(static_cast<size_t>(h + 3) * pw + 256);
     for (int r = 0; r < h + 3; ++r)
         pad_row(src + std::clamp(y - 1 + r, 0, last_row) * sline, x - 1, pw, last_col,
                 padded.data() + static_cast<size_t>(r) * pw);

@@ -4,10 +4,10 @@
 // byte permutes, the last pixels of a row by masked stores.
 //
 // Most pixels of a game screen are one colour (A = B = C = D), and their
-// four display pixels are that colour. A row with few other (rough) pixels
-// gathers the neighbourhoods of its rough ones into dense lanes, runs the
-// rules over as few blocks as they fill, and spreads the results back
-// among the flat colours.
+// four display pixels are that colour. Only the others (rough) go through
+// the rules: their neighbourhoods are gathered from a group of rows into
+// dense lanes, the rules run over as few blocks as they fill, and each
+// row's results are spread back among its flat colours.
 #include <immintrin.h>
 
 #include <vector>
@@ -15,7 +15,6 @@
 // GCC 12 builds casts between vector widths and some unpacks on an
 // undefined vector, then warns that it may be used uninitialised.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <cstdlib>
 
 #include "video/scale_avx2.h"
 #include "video/scale_sai_simd.h"
@@ -158,19 +157,29 @@ using sai::Colour_row;
 using sai::Kind;
 using Rgb = sai::Rgb<Ops>;
 
-// The palette's channels, 64 entries a register.
+// The palette's tables (channels, 565 bytes), 64 entries a register.
 struct Palette_regs {
-    V at[3][4];
+    V at[5][4];
     explicit Palette_regs(const uint8_t (*bytes)[256]) {
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 5; ++c)
             for (int q = 0; q < 4; ++q)
                 at[c][q] = _mm512_loadu_si512(bytes[c] + 64 * q);
     }
-    // Channel c of 64 indices.
+    // Table c's entries of 64 indices.
     QUARN_SAI_INLINE V look(int c, V idx, __mmask64 upper) const {
         return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(at[c][0], idx, at[c][1]),
                                       _mm512_permutex2var_epi8(at[c][2], idx, at[c][3]));
     }
+};
+
+// The tables of each packed plane's low and high bytes.
+template <class Out>
+struct Plane_bytes {
+    static constexpr int low = 3, high = 4;
+};
+template <>
+struct Plane_bytes<sai::Out_xrgb<Ops>> {
+    static constexpr int low = 2, high = 1;
 };
 
 QUARN_SAI_INLINE V low_lanes(V bytes) {
@@ -185,29 +194,28 @@ QUARN_SAI_INLINE V pair(__m256i a, __m256i b) {
     return _mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1);
 }
 
-// The colours of n (a multiple of 64) palette indices into a row: the
-// packed pixels always, the channels where `channels` (Out's packed pixels
-// may hold one of them).
+// The packed pixels of n (a multiple of 64) palette indices into a row,
+// and the red channel where Out's packed pixels leave it apart.
 template <class Out>
 QUARN_SAI_INLINE void fill_row(const uint8_t *index, int n, const Palette_regs &pal,
-                               const Colour_row &row, bool channels) {
+                               const Colour_row &row) {
     for (int j = 0; j < n; j += 64) {
         const V idx = _mm512_loadu_si512(index + j);
         const __mmask64 upper = _mm512_movepi8_mask(idx);
-        V ch[3];
-        for (int c = 0; c < 3; ++c)
-            ch[c] = pal.look(c, idx, upper);
-        for (int half = 0; half < 2; ++half) {
-            const int at = j + 32 * half;
-            const Rgb rgb = half ? Rgb{high_lanes(ch[0]), high_lanes(ch[1]), high_lanes(ch[2])}
-                                 : Rgb{low_lanes(ch[0]), low_lanes(ch[1]), low_lanes(ch[2])};
-            if (channels || Out::planes > 1)
-                _mm512_storeu_si512(row.r + at, rgb.r);
-            if (channels) {
-                _mm512_storeu_si512(row.g + at, rgb.g);
-                _mm512_storeu_si512(row.b + at, rgb.b);
-            }
-            _mm512_storeu_si512(row.p + at, Out::plane(Out::pack(rgb)));
+        const V lo = pal.look(Plane_bytes<Out>::low, idx, upper);
+        const V hi = pal.look(Plane_bytes<Out>::high, idx, upper);
+        // Interleaving works within quarters: pixels 0-7, 16-23, 32-39,
+        // 48-55 then the others.
+        const V a = _mm512_unpacklo_epi8(lo, hi), b = _mm512_unpackhi_epi8(lo, hi);
+        _mm512_storeu_si512(
+            row.p + j, _mm512_permutex2var_epi64(a, _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0), b));
+        _mm512_storeu_si512(
+            row.p + j + 32,
+            _mm512_permutex2var_epi64(a, _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4), b));
+        if (Out::planes > 1) {
+            const V r = pal.look(0, idx, upper);
+            _mm512_storeu_si512(row.r + j, low_lanes(r));
+            _mm512_storeu_si512(row.r + j + 32, high_lanes(r));
         }
     }
 }
@@ -227,154 +235,158 @@ QUARN_SAI_INLINE int rough_bits(const uint8_t *const (&p)[4], int w, uint64_t *b
     return count;
 }
 
-// A row gathers at most two blocks of rough pixels, from at most 128
-// columns that byte permutes reach (a pixel reads three past its own).
-constexpr int most_gathered = 64;
-constexpr int widest_gathered = 125;
+// The rough pixels of a group of rows are gathered a block at a time from
+// wherever they lie: each block's neighbourhoods come through windows of
+// 256 bytes of the four index rows, by byte permutes (a pixel reads three
+// past its own). A group holds at most group_pixels pixels.
+constexpr int window = 256;
+constexpr int group_pixels = 2048;
 
-alignas(64) constexpr uint8_t byte_lanes[64] = {
-    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
-    44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+alignas(64) constexpr uint16_t word_lanes[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                                 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                                 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
 
-// The columns of the rough pixels (bits) in order, a byte each.
-QUARN_SAI_INLINE V gather_columns(const uint64_t *bits, int w) {
-    const V lanes = _mm512_load_si512(byte_lanes);
-    const V first = _mm512_maskz_compress_epi8(bits[0], lanes);
-    if (w <= 64)
-        return first;
-    const int n = static_cast<int>(_mm_popcnt_u64(bits[0]));
-    const V second =
-        _mm512_maskz_compress_epi8(bits[1], _mm512_add_epi8(lanes, _mm512_set1_epi8(64)));
-    // The second's after the first's.
-    return _mm512_mask_permutexvar_epi8(first, ~first64(n),
-                                        _mm512_sub_epi8(lanes, _mm512_set1_epi8(char(n))), second);
+// The 4 x 4 neighbourhoods of the pixels at offsets at + rel (bytes, below
+// window - 3) from the group's first index row, rows pw apart.
+QUARN_SAI_INLINE void gather(const uint8_t *at, int pw, V rel, typename Ops::Idx (&v)[16]) {
+    V idx[4];
+    __mmask64 high[4];
+    for (int c = 0; c < 4; ++c) {
+        idx[c] = _mm512_add_epi8(rel, _mm512_set1_epi8(static_cast<char>(c)));
+        high[c] = _mm512_movepi8_mask(idx[c]);
+    }
+    for (int r = 0; r < 4; ++r) {
+        const uint8_t *const from = at + static_cast<ptrdiff_t>(r) * pw;
+        const V w0 = _mm512_loadu_si512(from), w1 = _mm512_loadu_si512(from + 64);
+        const V w2 = _mm512_loadu_si512(from + 128), w3 = _mm512_loadu_si512(from + 192);
+        for (int c = 0; c < 4; ++c)
+            v[4 * r + c] = _mm512_castsi512_si256(
+                _mm512_mask_blend_epi8(high[c], _mm512_permutex2var_epi8(w0, idx[c], w1),
+                                       _mm512_permutex2var_epi8(w2, idx[c], w3)));
+    }
 }
 
-// A row whose count rough pixels (bits, at most two blocks of them) are
-// few: their neighbourhoods gathered into dense lanes by byte permutes, the
-// rules run over those, the results spread back among the flat colours.
-template <Kind kind, class Out>
-QUARN_SAI_INLINE void compact_row(const uint8_t *const (&p)[4], const Colour_row &up, int w,
-                                  const uint64_t *bits, int count, const Palette_regs &pal,
-                                  typename Out::Pixel *row0, typename Out::Pixel *row1) {
-    using P = typename Out::P;
-    constexpr int planes = Out::planes;
-    // The results of block b, output pixel k, plane l.
-    V res[2][4][planes];
-    const V columns = gather_columns(bits, w);
-    V lo[4], hi[4];
-    for (int r = 0; r < 4; ++r) {
-        lo[r] = _mm512_loadu_si512(p[r]);
-        hi[r] = _mm512_loadu_si512(p[r] + 64);
+// The four colours of a block and their packed pixels, looked up from the
+// palette in registers.
+template <class Out>
+QUARN_SAI_INLINE sai::Quad<Ops, Out> look_up(const sai::Tests<Ops> &t, const Palette_regs &pal) {
+    // A and B, C and D side by side: one lookup a channel for each pair.
+    const V ab = pair(t.A, t.B), cd = pair(t.C, t.D);
+    const __mmask64 ab_up = _mm512_movepi8_mask(ab), cd_up = _mm512_movepi8_mask(cd);
+    V top[3], low[3];
+    for (int c = 0; c < 3; ++c) {
+        top[c] = pal.look(c, ab, ab_up);
+        low[c] = pal.look(c, cd, cd_up);
     }
-    for (int b = 0; 32 * b < count; ++b) {
-        const V at = b ? _mm512_shuffle_i64x2(columns, columns, 0xee) : columns;
-        typename Ops::Idx v[16];
-        for (int r = 0; r < 4; ++r) {
-            for (int c = 0; c < 4; ++c)
-                v[4 * r + c] = _mm512_castsi512_si256(_mm512_permutex2var_epi8(
-                    lo[r], _mm512_add_epi8(at, _mm512_set1_epi8(char(c))), hi[r]));
-        }
-        const sai::Tests<Ops> t(v);
-        // A and B, C and D side by side: one lookup a channel for each pair.
-        const V ab = pair(t.A, t.B), cd = pair(t.C, t.D);
-        const __mmask64 ab_up = _mm512_movepi8_mask(ab), cd_up = _mm512_movepi8_mask(cd);
-        V top[3], low[3];
-        for (int c = 0; c < 3; ++c) {
-            top[c] = pal.look(c, ab, ab_up);
-            low[c] = pal.look(c, cd, cd_up);
-        }
-        sai::Quad<Ops, Out> colour;
-        colour.a = {low_lanes(top[0]), low_lanes(top[1]), low_lanes(top[2])};
-        colour.b = {high_lanes(top[0]), high_lanes(top[1]), high_lanes(top[2])};
-        colour.c = {low_lanes(low[0]), low_lanes(low[1]), low_lanes(low[2])};
-        colour.d = {high_lanes(low[0]), high_lanes(low[1]), high_lanes(low[2])};
-        colour.pa = Out::pack(colour.a);
-        colour.pb = Out::pack(colour.b);
-        colour.pc = Out::pack(colour.c);
-        P out[4];
-        sai::Rules<kind, Ops, Out>::colours(t, colour, out);
-        for (int k = 0; k < 4; ++k)
-            Out::split(out[k], res[b][k]);
-    }
-    // Each 32 pixels: the flat colour in every lane, the rough ones'
-    // results put in theirs, found by their rank among the row's rough.
-    const V lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
-                                     15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    for (int i = 0, done = 0; i < w; i += 32) {
-        const __mmask32 m = static_cast<__mmask32>(bits[i / 64] >> (i % 64));
-        const int n = w - i < 32 ? w - i : 32;
-        const P flat = Out::packed(up, i);
-        if (!m) {
-            Out::fill(row0 + 2 * i, flat, n);
-            Out::fill(row1 + 2 * i, flat, n);
-            continue;
-        }
-        const V rank = _mm512_maskz_expand_epi16(
-            m, _mm512_add_epi16(lanes, _mm512_set1_epi16(static_cast<int16_t>(done))));
-        V flat_lanes[planes];
-        Out::split(flat, flat_lanes);
-        P out[4];
-        for (int k = 0; k < 4; ++k) {
-            V got[planes];
-            for (int l = 0; l < planes; ++l)
-                got[l] = count <= 32
-                             ? _mm512_mask_permutexvar_epi16(flat_lanes[l], m, rank, res[0][k][l])
-                             : _mm512_mask_blend_epi16(
-                                   m, flat_lanes[l],
-                                   _mm512_permutex2var_epi16(res[0][k][l], rank, res[1][k][l]));
-            out[k] = Out::join(got);
-        }
-        Out::put(row0 + 2 * i, out[0], out[1], n);
-        Out::put(row1 + 2 * i, out[2], out[3], n);
-        done += static_cast<int>(_mm_popcnt_u32(m));
-    }
+    sai::Quad<Ops, Out> q;
+    q.a = {low_lanes(top[0]), low_lanes(top[1]), low_lanes(top[2])};
+    q.b = {high_lanes(top[0]), high_lanes(top[1]), high_lanes(top[2])};
+    q.c = {low_lanes(low[0]), low_lanes(low[1]), low_lanes(low[2])};
+    q.d = {high_lanes(low[0]), high_lanes(low[1]), high_lanes(low[2])};
+    q.pa = Out::pack(q.a);
+    q.pb = Out::pack(q.b);
+    q.pc = Out::pack(q.c);
+    return q;
 }
 
 template <Kind kind, class Out>
 void rows(const uint8_t *padded, int pw, int w, int h, typename Out::Pixel *dest, int dline,
           const uint8_t (*bytes)[256]) {
+    using P = typename Out::P;
+    constexpr int planes = Out::planes;
     const Palette_regs pal(bytes);
-    // Each padded row's colours from its second column, made once, as far
-    // as the blocks read; padded row k lives in colour row k % 2.
+    const int chunks = (w + 63) / 64;
+    const int group = w < group_pixels ? group_pixels / w : 1;
+    // The row of flat colours from its second column, as far as the blocks
+    // read.
     const int cn = (w + 64) / 64 * 64, cline = cn + 64;
-    static std::vector<uint16_t> store;
+    // Offsets of the group's rough pixels; their results by output pixel
+    // and plane of Out, `most` apart. Read a vector at a time.
+    const size_t most = static_cast<size_t>(group) * w + 64;
+    static std::vector<uint16_t> store, offsets, results;
     static std::vector<uint64_t> bits;
-    store.resize(8 * static_cast<size_t>(cline));
-    bits.resize(static_cast<size_t>(w + 63) / 64);
-    Colour_row colour[2];
-    for (int k = 0; k < 2; ++k) {
-        uint16_t *const at = store.data() + 4 * k * static_cast<size_t>(cline);
-        colour[k] = {at, at + cline, at + 2 * cline, at + 3 * cline};
-    }
-    // Whether each colour row holds its channels: the direct blocks read
-    // them, gathered ones look them up.
-    bool channels[2] = {false, false};
-    fill_row<Out>(padded + pw + 1, cn, pal, colour[1], false);
-    for (int k = 0; k < h; ++k) {
-        const uint8_t *const top = padded + static_cast<size_t>(k) * pw;
-        const uint8_t *const p[4] = {top, top + pw, top + 2 * pw, top + 3 * pw};
-        typename Out::Pixel *const row0 = dest + 2 * static_cast<ptrdiff_t>(k) * dline;
-        typename Out::Pixel *const row1 = row0 + dline;
-        const int count = rough_bits(p, w, bits.data());
-        // Gathering pays where it saves blocks.
-        const bool direct =
-            w > widest_gathered || count > most_gathered || (count + 31) / 32 >= (w + 31) / 32;
-        const int up = (k + 1) & 1, down = k & 1;
-        fill_row<Out>(p[2] + 1, cn, pal, colour[down], direct);
-        channels[down] = direct;
-        if (!direct) {
-            compact_row<kind, Out>(p, colour[up], w, bits.data(), count, pal, row0, row1);
-            continue;
+    store.resize(4 * static_cast<size_t>(cline));
+    offsets.resize(most);
+    results.resize(4 * planes * most);
+    bits.resize(static_cast<size_t>(group) * chunks);
+    uint16_t *const at = store.data();
+    const Colour_row up{at, at + cline, at + 2 * cline, at + 3 * cline};
+    const V lanes = _mm512_load_si512(word_lanes);
+    for (int k0 = 0; k0 < h; k0 += group) {
+        const int k1 = k0 + group < h ? k0 + group : h;
+        const uint8_t *const first = padded + static_cast<size_t>(k0) * pw;
+        int count = 0;
+        for (int k = k0; k < k1; ++k) {
+            const uint8_t *const top = padded + static_cast<size_t>(k) * pw;
+            const uint8_t *const p[4] = {top, top + pw, top + 2 * pw, top + 3 * pw};
+            uint64_t *const b = bits.data() + static_cast<size_t>(k - k0) * chunks;
+            rough_bits(p, w, b);
+            const int row_at = (k - k0) * pw;
+            for (int i = 0; i < w; i += 32) {
+                const __mmask32 m = static_cast<__mmask32>(b[i / 64] >> (i % 64));
+                _mm512_storeu_si512(
+                    offsets.data() + count,
+                    _mm512_maskz_compress_epi16(
+                        m, _mm512_add_epi16(lanes,
+                                            _mm512_set1_epi16(static_cast<int16_t>(row_at + i)))));
+                count += static_cast<int>(_mm_popcnt_u32(m));
+            }
         }
-        if (!channels[up]) {
-            fill_row<Out>(p[1] + 1, cn, pal, colour[up], true);
-            channels[up] = true;
+        // The rules over the gathered pixels, as many a block as fit one
+        // window (the offsets rise).
+        for (int q = 0; q < count;) {
+            const int base = offsets[q];
+            const V rel = _mm512_sub_epi16(_mm512_loadu_si512(offsets.data() + q),
+                                           _mm512_set1_epi16(static_cast<int16_t>(base)));
+            const __mmask32 fit =
+                _mm512_cmple_epu16_mask(rel, _mm512_set1_epi16(window - 4)) & first32(count - q);
+            typename Ops::Idx v[16];
+            gather(first + base, pw, _mm512_castsi256_si512(_mm512_cvtepi16_epi8(rel)), v);
+            const sai::Tests<Ops> t(v);
+            P out[4];
+            sai::Rules<kind, Ops, Out>::colours(t, look_up<Out>(t, pal), out);
+            for (int k = 0; k < 4; ++k) {
+                V split[planes];
+                Out::split(out[k], split);
+                for (int l = 0; l < planes; ++l)
+                    _mm512_storeu_si512(results.data() + (k * planes + l) * most + q, split[l]);
+            }
+            q += static_cast<int>(_mm_popcnt_u32(fit));
         }
-        for (int i = 0; i < w; i += 32)
-            sai::block<kind, Ops, Out>(p, colour[up], colour[down], i, w - i < 32 ? w - i : 32,
-                                       row0 + 2 * i, row1 + 2 * i);
+        // Each row, 32 pixels at a time: the flat colour in every lane, the
+        // rough ones' results spread into theirs.
+        for (int k = k0, done = 0; k < k1; ++k) {
+            fill_row<Out>(padded + static_cast<size_t>(k + 1) * pw + 1, cn, pal, up);
+            typename Out::Pixel *const row0 = dest + 2 * static_cast<ptrdiff_t>(k) * dline;
+            typename Out::Pixel *const row1 = row0 + dline;
+            const uint64_t *const b = bits.data() + static_cast<size_t>(k - k0) * chunks;
+            for (int i = 0; i < w; i += 32) {
+                const __mmask32 m = static_cast<__mmask32>(b[i / 64] >> (i % 64));
+                const int n = w - i < 32 ? w - i : 32;
+                const P flat = Out::packed(up, i);
+                if (!m) {
+                    Out::fill(row0 + 2 * i, flat, n);
+                    Out::fill(row1 + 2 * i, flat, n);
+                    continue;
+                }
+                V flat_lanes[planes];
+                Out::split(flat, flat_lanes);
+                // Each rough lane's rank among the chunk's rough ones.
+                const V rank = _mm512_maskz_expand_epi16(m, lanes);
+                P out[4];
+                for (int j = 0; j < 4; ++j) {
+                    V got[planes];
+                    for (int l = 0; l < planes; ++l)
+                        got[l] = _mm512_mask_permutexvar_epi16(
+                            flat_lanes[l], m, rank,
+                            _mm512_loadu_si512(results.data() + (j * planes + l) * most + done));
+                    out[j] = Out::join(got);
+                }
+                Out::put(row0 + 2 * i, out[0], out[1], n);
+                Out::put(row1 + 2 * i, out[2], out[3], n);
+                done += static_cast<int>(_mm_popcnt_u32(m));
+            }
+        }
     }
 }
 
