@@ -71,6 +71,6 @@ enum class Scale_sai_kind {
 // (scale_colour_tables()).
 void scale_sai_avx2(Scale_sai_kind kind, Scale_avx2_format format, const uint8_t *padded, int pw,
                     int w, int h, void *dest, int dline, const uint64_t *table);
-// The same with AVX-512 (scale_have_avx512()).
+// The same with AVX-512 (scale_have_avx512()), for w below 16384.
 void scale_sai_avx512(Scale_sai_kind kind, Scale_avx2_format format, const uint8_t *padded, int pw,
                       int w, int h, void *dest, int dline, const uint8_t (*bytes)[256]);

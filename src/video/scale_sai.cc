@@ -224,7 +224,8 @@ void sai(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
             std::is_same_v<Manip, Manip_565> ? Scale_avx2_format::rgb565 : Scale_avx2_format::xrgb;
         Pixel *const to = dest + 2 * y * dline + 2 * x;
 #if QUARN_SCALE_AVX512
-        if (scale_have_avx512()) {
+        // The AVX-512 kernels count a group's pixels in 16 bits.
+        if (w < 16384 && scale_have_avx512()) {
             scale_sai_avx512(kernel_kind(kind), format, padded.data(), pw, w, h, to, dline,
                              scale_colour_tables(manip.colors).bytes);
             return;
