@@ -31,12 +31,25 @@ QUARN_SAI_INLINE __mmask64 first64(int n) {
     return n >= 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
 }
 
-// Interleaves the lanes of a and b (left and right pixels): the unpacks
-// work within each quarter, the permutes put the quarters in order.
+// The indices of two-register permutes that interleave the lanes of a and
+// b (T the lane, n lanes a register): half 0 from the first lanes of
+// each, half 1 from the others.
+template <class T, int n>
+struct Interleave {
+    alignas(64) T at[2][n];
+    constexpr Interleave() : at{} {
+        for (int half = 0; half < 2; ++half)
+            for (int i = 0; i < n; ++i)
+                at[half][i] = static_cast<T>(half * n / 2 + i / 2 + (i % 2 ? n : 0));
+    }
+};
+constexpr Interleave<uint16_t, 32> words;
+constexpr Interleave<uint8_t, 64> bytes_of_words;
+
+// Interleaves the 16-bit lanes of a and b (left and right pixels).
 QUARN_SAI_INLINE void interleave16(V a, V b, V &first, V &second) {
-    const V lo = _mm512_unpacklo_epi16(a, b), hi = _mm512_unpackhi_epi16(a, b);
-    first = _mm512_permutex2var_epi64(lo, _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0), hi);
-    second = _mm512_permutex2var_epi64(lo, _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4), hi);
+    first = _mm512_permutex2var_epi16(a, _mm512_load_si512(words.at[0]), b);
+    second = _mm512_permutex2var_epi16(a, _mm512_load_si512(words.at[1]), b);
 }
 
 // The first count (at most 32) 16-bit pixels of v at to.
@@ -204,14 +217,10 @@ QUARN_SAI_INLINE void fill_row(const uint8_t *index, int n, const Palette_regs &
         const __mmask64 upper = _mm512_movepi8_mask(idx);
         const V lo = pal.look(Plane_bytes<Out>::low, idx, upper);
         const V hi = pal.look(Plane_bytes<Out>::high, idx, upper);
-        // Interleaving works within quarters: pixels 0-7, 16-23, 32-39,
-        // 48-55 then the others.
-        const V a = _mm512_unpacklo_epi8(lo, hi), b = _mm512_unpackhi_epi8(lo, hi);
         _mm512_storeu_si512(
-            row.p + j, _mm512_permutex2var_epi64(a, _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0), b));
-        _mm512_storeu_si512(
-            row.p + j + 32,
-            _mm512_permutex2var_epi64(a, _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4), b));
+            row.p + j, _mm512_permutex2var_epi8(lo, _mm512_load_si512(bytes_of_words.at[0]), hi));
+        _mm512_storeu_si512(row.p + j + 32, _mm512_permutex2var_epi8(
+                                                lo, _mm512_load_si512(bytes_of_words.at[1]), hi));
         if (Out::planes > 1) {
             const V r = pal.look(0, idx, upper);
             _mm512_storeu_si512(row.r + j, low_lanes(r));
