@@ -91,11 +91,14 @@ bool scale_have_avx2() {
 }
 #endif
 #if QUARN_SCALE_AVX512
-bool scale_have_avx512() {
+bool scale_have_avx512_permutes() {
     static const bool have =
         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-        __builtin_cpu_supports("avx512vbmi2");
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+    return have;
+}
+bool scale_have_avx512() {
+    static const bool have = scale_have_avx512_permutes() && __builtin_cpu_supports("avx512vbmi2");
     return have;
 }
 #endif
@@ -165,7 +168,7 @@ void Scale_2x(const uint8_t *src, int x, int y, int w, int h, int sline, int she
     if (w <= 0)
         return;
 #if QUARN_SCALE_AVX512
-    if (scale_have_avx512()) {
+    if (scale_have_avx512_permutes()) {
         scale2x_avx512(src, x, y, w, h, sline, sheight, dest, dline);
         return;
     }

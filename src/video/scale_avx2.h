@@ -1,6 +1,6 @@
 // The scalers' AVX2 and AVX-512 kernels, each built in a file of its own
 // with that instruction set: callers ask scale_have_avx2() or
-// scale_have_avx512() first. Nothing here is inline, so no code built for
+// scale_have_avx512*() first. Nothing here is inline, so no code built for
 // either can stand in for code of another file.
 #pragma once
 
@@ -16,8 +16,10 @@ enum class Scale_avx2_format {
 };
 
 // Whether the processor (and the system) runs AVX2 code; AVX-512 code with
-// its byte and word instructions, byte permutes and byte compression.
+// its byte and word instructions and byte permutes (Bilinear, Scale2X);
+// and with byte compression as well (the edge scalers).
 bool scale_have_avx2();
+bool scale_have_avx512_permutes();
 bool scale_have_avx512();
 
 // Point at x2 for a rectangle at least 32 pixels wide.

@@ -110,7 +110,7 @@ void bilinear_simd(const uint8_t *src, int x, int y, int w, int h, int sline, in
     if (planes.size() < 6 * stride)
         planes.assign(6 * stride, 0);
 #if QUARN_SCALE_AVX512
-    if (scale_have_avx512()) {
+    if (scale_have_avx512_permutes()) {
         scale_bilinear_avx512(Simd_packer<Manip>::avx2, Plus, src, x, y, w, h, sline, sheight, dest,
                               dline, tables.bytes, reinterpret_cast<uint8_t *>(planes.data()),
                               stride);

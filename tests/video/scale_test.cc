@@ -210,7 +210,7 @@ TEST(Scale2X, EveryWidthAndPlacementFollowsTheRule) {
         const uint8_t across = corner & 2 ? H : B, beside = corner & 1 ? F : D;
         return B != H && D != F && across == beside ? beside : E;
     };
-    for (int w : {1, 2, 3, 31, 32, 33, 63, 64, 65, 66}) {
+    for (int w : {1, 2, 3, 31, 32, 33, 63, 64, 65, 66, 127, 128, 129, 200}) {
         // Margins left and right: none (both edges), left only, right only,
         // both; rows likewise.
         for (int place = 0; place < 4; ++place) {
