@@ -66,8 +66,8 @@ public:
     // Whether the shape is the ammunition family itself or of it.
     static bool ammo_matches(int shapenum, int family);
     // Into the NPC's belongings; what it cannot take lies on a free tile
-    // near its feet (off the map: loose among its belongings) rather than
-    // being lost.
+    // near its feet (off the map: loose among its belongings, or deleted
+    // when even that fails).
     static void give_or_drop(Actor *npc, Game_object *obj);
 
     // --- Duels, teleports and music. ---

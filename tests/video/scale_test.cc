@@ -462,24 +462,20 @@ TEST(ScalePacking, ReorderedLayoutsFollowAPaletteChangedInPlace) {
     for (const Step &s : steps) {
         pal[5] = s.five;
         SCOPED_TRACE(testing::Message() << std::hex << s.want);
-        for (int saI = 0; saI < 2; ++saI) {
-            if (s.fmt->BitsPerPixel == 16) {
-                const Manip_16 manip(pal.data(), s.fmt);
+        // Bilinear, then 2xSaI, into pixels of the layout's size.
+        auto run = [&](const auto &manip, auto &out) {
+            for (int saI = 0; saI < 2; ++saI) {
                 if (saI)
-                    Scale_2xSaI(pic.px.data(), 0, 0, 40, 3, 40, 3, out16.data(), 80, manip);
+                    Scale_2xSaI(pic.px.data(), 0, 0, 40, 3, 40, 3, out.data(), 80, manip);
                 else
-                    Scale_Bilinear(pic.px.data(), 0, 0, 40, 3, 40, 3, out16.data(), 80, manip);
-                for (uint16_t p : out16)
-                    ASSERT_EQ(p, s.want);
-            } else {
-                const Manip_32 manip(pal.data(), s.fmt);
-                if (saI)
-                    Scale_2xSaI(pic.px.data(), 0, 0, 40, 3, 40, 3, out32.data(), 80, manip);
-                else
-                    Scale_Bilinear(pic.px.data(), 0, 0, 40, 3, 40, 3, out32.data(), 80, manip);
-                for (uint32_t p : out32)
+                    Scale_Bilinear(pic.px.data(), 0, 0, 40, 3, 40, 3, out.data(), 80, manip);
+                for (auto p : out)
                     ASSERT_EQ(p, s.want);
             }
-        }
+        };
+        if (s.fmt->BitsPerPixel == 16)
+            run(Manip_16(pal.data(), s.fmt), out16);
+        else
+            run(Manip_32(pal.data(), s.fmt), out32);
     }
 }
