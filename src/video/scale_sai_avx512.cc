@@ -306,9 +306,10 @@ void rows(const uint8_t *padded, int pw, int w, int h, typename Out::Pixel *dest
     const Palette_regs pal(bytes);
     const int chunks = (w + 63) / 64;
     const int group = w < group_pixels ? group_pixels / w : 1;
-    // The row of flat colours from its second column, as far as the blocks
-    // read.
-    const int cn = (w + 64) / 64 * 64, cline = cn + 64;
+    // The flat colours of a group's rows from their second column, rows pw
+    // apart as in the index rows, made in one sweep, as far as the last
+    // row's blocks read.
+    const int cn = (group * pw + 32 + 63) / 64 * 64, cline = cn + 64;
     // Offsets of the group's rough pixels; their results by output pixel
     // and plane of Out, `most` apart. Read a vector at a time.
     const size_t most = static_cast<size_t>(group) * w + 64;
@@ -319,7 +320,7 @@ void rows(const uint8_t *padded, int pw, int w, int h, typename Out::Pixel *dest
     results.resize(4 * planes * most);
     bits.resize(static_cast<size_t>(group) * chunks);
     uint16_t *const at = store.data();
-    const Colour_row up{at, at + cline, at + 2 * cline, at + 3 * cline};
+    const Colour_row flat_rows{at, at + cline, at + 2 * cline, at + 3 * cline};
     const V lanes = _mm512_load_si512(word_lanes);
     for (int k0 = 0; k0 < h; k0 += group) {
         const int k1 = k0 + group < h ? k0 + group : h;
@@ -364,8 +365,10 @@ void rows(const uint8_t *padded, int pw, int w, int h, typename Out::Pixel *dest
         }
         // Each row, 32 pixels at a time: the flat colour in every lane, the
         // rough ones' results spread into theirs.
+        fill_row<Out>(first + pw + 1, ((k1 - k0) * pw + 32 + 63) / 64 * 64, pal, flat_rows);
         for (int k = k0, done = 0; k < k1; ++k) {
-            fill_row<Out>(padded + static_cast<size_t>(k + 1) * pw + 1, cn, pal, up);
+            const int row_at = (k - k0) * pw;
+            const Colour_row up{flat_rows.r + row_at, nullptr, nullptr, flat_rows.p + row_at};
             typename Out::Pixel *const row0 = dest + 2 * static_cast<ptrdiff_t>(k) * dline;
             typename Out::Pixel *const row1 = row0 + dline;
             const uint64_t *const b = bits.data() + static_cast<size_t>(k - k0) * chunks;
