@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include "video/scale_avx2.h"
+#include "video/scale_avx512_ops.h"
 
 namespace {
 
@@ -13,16 +14,6 @@ using V = __m512i;
 
 inline V lanes(const uint8_t *p) {
     return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)));
-}
-
-// The first n of 32 lanes (n at most 32).
-inline __mmask32 first32(int n) {
-    return n >= 32 ? ~__mmask32(0) : (__mmask32(1) << n) - 1;
-}
-
-// Bits from a where m is set, else from b.
-inline V select(V a, V b, V m) {
-    return _mm512_ternarylogic_epi32(a, b, m, 0xe4);
 }
 
 // Interleaves the lanes of a and b (even and odd columns): the unpacks
@@ -43,10 +34,10 @@ struct Packer_16 {
     };
     template <int K>
     static Px pack(V r, V g, V b) {
-        const V rg = select(_mm512_slli_epi16(r, R - K), _mm512_slli_epi16(g, G - K),
-                            _mm512_set1_epi16(static_cast<int16_t>(Rmask)));
-        return {select(rg, _mm512_srli_epi16(b, B + K),
-                       _mm512_set1_epi16(static_cast<int16_t>(Rmask | Gmask)))};
+        const V rg = select_bits(_mm512_slli_epi16(r, R - K), _mm512_slli_epi16(g, G - K),
+                                 _mm512_set1_epi16(static_cast<int16_t>(Rmask)));
+        return {select_bits(rg, _mm512_srli_epi16(b, B + K),
+                            _mm512_set1_epi16(static_cast<int16_t>(Rmask | Gmask)))};
     }
     static void store(Pixel *out, Px even, Px odd, int n) {
         V a, b;
@@ -72,8 +63,8 @@ struct Packer_xrgb {
     };
     template <int K>
     static Px pack(V r, V g, V b) {
-        const V gb = select(_mm512_slli_epi16(g, 8 - K), _mm512_srli_epi16(b, K),
-                            _mm512_set1_epi16(static_cast<int16_t>(0xff00)));
+        const V gb = select_bits(_mm512_slli_epi16(g, 8 - K), _mm512_srli_epi16(b, K),
+                                 _mm512_set1_epi16(static_cast<int16_t>(0xff00)));
         r = _mm512_srli_epi16(r, K);
         return {_mm512_unpacklo_epi16(gb, r), _mm512_unpackhi_epi16(gb, r)};
     }
@@ -83,25 +74,7 @@ struct Packer_xrgb {
                 b = _mm512_maskz_unpackhi_epi32(0xffff, even.lo, odd.lo);
         const V c = _mm512_maskz_unpacklo_epi32(0xffff, even.hi, odd.hi),
                 d = _mm512_maskz_unpackhi_epi32(0xffff, even.hi, odd.hi);
-        const V first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
-        const V second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
-        const V ab0 = _mm512_permutex2var_epi64(a, first, b);
-        const V ab1 = _mm512_permutex2var_epi64(a, second, b);
-        const V cd0 = _mm512_permutex2var_epi64(c, first, d);
-        const V cd1 = _mm512_permutex2var_epi64(c, second, d);
-        const V low = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0);
-        const V high = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);
-        const V out4[4] = {
-            _mm512_permutex2var_epi64(ab0, low, cd0), _mm512_permutex2var_epi64(ab0, high, cd0),
-            _mm512_permutex2var_epi64(ab1, low, cd1), _mm512_permutex2var_epi64(ab1, high, cd1)};
-        for (int k = 0; k < 4; ++k) {
-            const int count = 2 * n - 16 * k;
-            if (count >= 16)
-                _mm512_storeu_si512(out + 16 * k, out4[k]);
-            else if (count > 0)
-                _mm512_mask_storeu_epi32(out + 16 * k, static_cast<__mmask16>((1u << count) - 1),
-                                         out4[k]);
-        }
+        put32_quarters(out, a, b, c, d, 2 * n);
     }
 };
 

@@ -17,16 +17,14 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include "video/scale_avx2.h"
+#include "video/scale_avx512_ops.h"
 #include "video/scale_sai_simd.h"
 
 namespace {
 
 using V = __m512i;
 
-// The first n of 32 lanes (n at most 32), and of 64.
-QUARN_SAI_INLINE __mmask32 first32(int n) {
-    return n >= 32 ? ~__mmask32(0) : (__mmask32(1) << n) - 1;
-}
+// The first n of 64 lanes (n at most 64).
 QUARN_SAI_INLINE __mmask64 first64(int n) {
     return n >= 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
 }
@@ -58,19 +56,6 @@ QUARN_SAI_INLINE void put16(uint16_t *to, V v, int count) {
         _mm512_storeu_si512(to, v);
     else if (count > 0)
         _mm512_mask_storeu_epi16(to, first32(count), v);
-}
-
-// The first count (at most 16) 32-bit pixels of v at to.
-QUARN_SAI_INLINE void put32(uint32_t *to, V v, int count) {
-    if (count >= 16)
-        _mm512_storeu_si512(to, v);
-    else if (count > 0)
-        _mm512_mask_storeu_epi32(to, static_cast<__mmask16>((1u << count) - 1), v);
-}
-
-// Bits from a where m is set, else from b.
-QUARN_SAI_INLINE V select_bits(V a, V b, V m) {
-    return _mm512_ternarylogic_epi32(a, b, m, 0xe4);
 }
 
 struct Ops {
@@ -140,18 +125,7 @@ struct Ops {
         const V r0 = _mm512_unpacklo_epi16(rbg, rr), r1 = _mm512_unpackhi_epi16(rbg, rr);
         const V a = _mm512_unpacklo_epi32(l0, r0), b = _mm512_unpackhi_epi32(l0, r0);
         const V c = _mm512_unpacklo_epi32(l1, r1), d = _mm512_unpackhi_epi32(l1, r1);
-        const V first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
-        const V second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
-        const V ab0 = _mm512_permutex2var_epi64(a, first, b);
-        const V ab1 = _mm512_permutex2var_epi64(a, second, b);
-        const V cd0 = _mm512_permutex2var_epi64(c, first, d);
-        const V cd1 = _mm512_permutex2var_epi64(c, second, d);
-        const V low = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0);
-        const V high = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);
-        put32(to, _mm512_permutex2var_epi64(ab0, low, cd0), 2 * n);
-        put32(to + 16, _mm512_permutex2var_epi64(ab0, high, cd0), 2 * n - 16);
-        put32(to + 32, _mm512_permutex2var_epi64(ab1, low, cd1), 2 * n - 32);
-        put32(to + 48, _mm512_permutex2var_epi64(ab1, high, cd1), 2 * n - 48);
+        put32_quarters(to, a, b, c, d, 2 * n);
     }
     // Of a's lanes only the first n are alike: its first is spread.
     QUARN_SAI_INLINE static void fill565(uint16_t *to, Lane a, int n) {

@@ -1,0 +1,51 @@
+// Small helpers of the AVX-512 scaler kernels, for files built with
+// AVX-512 alone. Everything lies in an unnamed namespace: each file builds
+// its own copy, so none is shared across instruction sets.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#define QUARN_AVX512_INLINE __attribute__((always_inline)) inline
+
+namespace {
+
+// The first n of 32 lanes (n at most 32).
+QUARN_AVX512_INLINE __mmask32 first32(int n) {
+    return n >= 32 ? ~__mmask32(0) : (__mmask32(1) << n) - 1;
+}
+
+// Bits from a where m is set, else from b.
+QUARN_AVX512_INLINE __m512i select_bits(__m512i a, __m512i b, __m512i m) {
+    return _mm512_ternarylogic_epi32(a, b, m, 0xe4);
+}
+
+// The first count (at most 16) 32-bit pixels of v at to.
+QUARN_AVX512_INLINE void put32(uint32_t *to, __m512i v, int count) {
+    if (count >= 16)
+        _mm512_storeu_si512(to, v);
+    else if (count > 0)
+        _mm512_mask_storeu_epi32(to, static_cast<__mmask16>((1u << count) - 1), v);
+}
+
+// Sixty-four 32-bit pixels whose quarter q of a, b, c, d holds columns 8q
+// to 8q + 7 (a and b the first four pairs, c and d the next): the first
+// count of them at to, in column order.
+QUARN_AVX512_INLINE void put32_quarters(uint32_t *to, __m512i a, __m512i b, __m512i c, __m512i d,
+                                        int count) {
+    const __m512i first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
+    const __m512i second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+    const __m512i ab0 = _mm512_permutex2var_epi64(a, first, b);
+    const __m512i ab1 = _mm512_permutex2var_epi64(a, second, b);
+    const __m512i cd0 = _mm512_permutex2var_epi64(c, first, d);
+    const __m512i cd1 = _mm512_permutex2var_epi64(c, second, d);
+    const __m512i low = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0);
+    const __m512i high = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);
+    put32(to, _mm512_permutex2var_epi64(ab0, low, cd0), count);
+    put32(to + 16, _mm512_permutex2var_epi64(ab0, high, cd0), count - 16);
+    put32(to + 32, _mm512_permutex2var_epi64(ab1, low, cd1), count - 32);
+    put32(to + 48, _mm512_permutex2var_epi64(ab1, high, cd1), count - 48);
+}
+
+} // namespace
