@@ -516,8 +516,8 @@ bool is_door(Game_object *obj) {
 
 void Map_chunk::set_blocked(Chunk_blocking_cache *blocked, Map_chunk *chunk, Game_object *obj,
                             bool add) {
-    if (!enters_blocking(*obj->get_order_record().info, blocked))
-        return;
+    // The callers ask enters_blocking first; a door without a cache and a
+    // shape that blocks nothing fall through both tests below.
     if (blocked && is_door(obj)) {
         if (add)
             blocked->add_door(obj);
