@@ -95,7 +95,7 @@ __attribute__((always_inline)) inline void expand_planes(const uint8_t *row, int
                                                          const uint8_t (*bytes)[256], uint8_t *to,
                                                          size_t stride) {
     for (int i = 0; i < w; i += 64) {
-        const __mmask64 inside = w - i >= 64 ? ~__mmask64(0) : (__mmask64(1) << (w - i)) - 1;
+        const __mmask64 inside = first64(w - i);
         const V idx = _mm512_maskz_loadu_epi8(inside, row + x + i);
         const __mmask64 upper = _mm512_movepi8_mask(idx);
         for (int c = 0; c < 3; ++c) {
@@ -161,20 +161,15 @@ void bilinear_either(bool plus, const uint8_t *src, int x, int y, int w, int h, 
         bilinear<Packer, false>(src, x, y, w, h, sline, sheight, to, dline, bytes, planes, stride);
 }
 
-// Byte permutes: interleaving two vectors (byte 2k of the first result is
-// a's k and byte 2k + 1 b's k, the second result the same from k = 32),
-// and moving one up a byte, the first kept.
-struct Byte_orders {
-    alignas(64) uint8_t pairs[2][64];
-    alignas(64) uint8_t up[64];
-    constexpr Byte_orders() : pairs{}, up{} {
-        for (int k = 0; k < 128; ++k)
-            pairs[k / 64][k % 64] = static_cast<uint8_t>(k / 2 + k % 2 * 64);
+// The byte permute that moves a vector up a byte, the first kept.
+struct Byte_up {
+    alignas(64) uint8_t at[64];
+    constexpr Byte_up() : at{} {
         for (int k = 1; k < 64; ++k)
-            up[k] = static_cast<uint8_t>(k - 1);
+            at[k] = static_cast<uint8_t>(k - 1);
     }
 };
-constexpr Byte_orders orders;
+constexpr Byte_up byte_up;
 
 // Scale2X's rule on the first n of 64 pixels (Full: all 64), the corners
 // as blends under compare masks. Left: the first is the picture's first
@@ -183,12 +178,12 @@ constexpr Byte_orders orders;
 template <bool Full>
 inline void scale2x_64(const uint8_t *up, const uint8_t *mid, const uint8_t *down, uint8_t *out0,
                        uint8_t *out1, int n, bool left, bool right) {
-    const __mmask64 in = Full ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+    const __mmask64 in = Full ? ~__mmask64(0) : first64(n);
     auto at = [in](const uint8_t *p) {
         return Full ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi8(in, p);
     };
     const V B = at(up), E = at(mid), H = at(down);
-    const V D = left ? _mm512_permutex2var_epi8(E, _mm512_load_si512(orders.up), E) : at(mid - 1);
+    const V D = left ? _mm512_permutex2var_epi8(E, _mm512_load_si512(byte_up.at), E) : at(mid - 1);
     // At the right edge the last lane keeps E's.
     const V F = right ? _mm512_mask_loadu_epi8(E, in >> 1, mid + 1) : at(mid + 1);
     const __mmask64 edge = _mm512_mask_cmpneq_epi8_mask(_mm512_cmpneq_epi8_mask(B, H), D, F);
@@ -196,7 +191,8 @@ inline void scale2x_64(const uint8_t *up, const uint8_t *mid, const uint8_t *dow
         return _mm512_mask_blend_epi8(_mm512_mask_cmpeq_epi8_mask(edge, a, b), E, b);
     };
     const V tl = corner(B, D), tr = corner(B, F), bl = corner(H, D), br = corner(H, F);
-    const V lo = _mm512_load_si512(orders.pairs[0]), hi = _mm512_load_si512(orders.pairs[1]);
+    const V lo = _mm512_load_si512(byte_interleave.at[0]),
+            hi = _mm512_load_si512(byte_interleave.at[1]);
     const V t0 = _mm512_permutex2var_epi8(tl, lo, tr), t1 = _mm512_permutex2var_epi8(tl, hi, tr);
     const V b0 = _mm512_permutex2var_epi8(bl, lo, br), b1 = _mm512_permutex2var_epi8(bl, hi, br);
     if (Full) {
@@ -206,11 +202,11 @@ inline void scale2x_64(const uint8_t *up, const uint8_t *mid, const uint8_t *dow
         _mm512_storeu_si512(out1 + 64, b1);
         return;
     }
-    const __mmask64 first = n >= 32 ? ~__mmask64(0) : (__mmask64(1) << 2 * n) - 1;
+    const __mmask64 first = first64(2 * n);
     _mm512_mask_storeu_epi8(out0, first, t0);
     _mm512_mask_storeu_epi8(out1, first, b0);
     if (n > 32) {
-        const __mmask64 second = (__mmask64(1) << (2 * n - 64)) - 1;
+        const __mmask64 second = first64(2 * n - 64);
         _mm512_mask_storeu_epi8(out0 + 64, second, t1);
         _mm512_mask_storeu_epi8(out1 + 64, second, b1);
     }

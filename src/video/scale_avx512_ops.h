@@ -16,6 +16,25 @@ QUARN_AVX512_INLINE __mmask32 first32(int n) {
     return n >= 32 ? ~__mmask32(0) : (__mmask32(1) << n) - 1;
 }
 
+// The first n of 64 lanes (n at most 64).
+QUARN_AVX512_INLINE __mmask64 first64(int n) {
+    return n >= 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+}
+
+// The indices of two-register permutes that interleave the lanes of a and
+// b (T the lane, n lanes a register): half 0 from the first lanes of
+// each, half 1 from the others.
+template <class T, int n>
+struct Interleave {
+    alignas(64) T at[2][n];
+    constexpr Interleave() : at{} {
+        for (int half = 0; half < 2; ++half)
+            for (int i = 0; i < n; ++i)
+                at[half][i] = static_cast<T>(half * n / 2 + i / 2 + (i % 2 ? n : 0));
+    }
+};
+constexpr Interleave<uint8_t, 64> byte_interleave;
+
 // Bits from a where m is set, else from b.
 QUARN_AVX512_INLINE __m512i select_bits(__m512i a, __m512i b, __m512i m) {
     return _mm512_ternarylogic_epi32(a, b, m, 0xe4);

@@ -24,25 +24,7 @@ namespace {
 
 using V = __m512i;
 
-// The first n of 64 lanes (n at most 64).
-QUARN_SAI_INLINE __mmask64 first64(int n) {
-    return n >= 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
-}
-
-// The indices of two-register permutes that interleave the lanes of a and
-// b (T the lane, n lanes a register): half 0 from the first lanes of
-// each, half 1 from the others.
-template <class T, int n>
-struct Interleave {
-    alignas(64) T at[2][n];
-    constexpr Interleave() : at{} {
-        for (int half = 0; half < 2; ++half)
-            for (int i = 0; i < n; ++i)
-                at[half][i] = static_cast<T>(half * n / 2 + i / 2 + (i % 2 ? n : 0));
-    }
-};
 constexpr Interleave<uint16_t, 32> words;
-constexpr Interleave<uint8_t, 64> bytes_of_words;
 
 // Interleaves the 16-bit lanes of a and b (left and right pixels).
 QUARN_SAI_INLINE void interleave16(V a, V b, V &first, V &second) {
@@ -192,9 +174,9 @@ QUARN_SAI_INLINE void fill_row(const uint8_t *index, int n, const Palette_regs &
         const V lo = pal.look(Plane_bytes<Out>::low, idx, upper);
         const V hi = pal.look(Plane_bytes<Out>::high, idx, upper);
         _mm512_storeu_si512(
-            row.p + j, _mm512_permutex2var_epi8(lo, _mm512_load_si512(bytes_of_words.at[0]), hi));
+            row.p + j, _mm512_permutex2var_epi8(lo, _mm512_load_si512(byte_interleave.at[0]), hi));
         _mm512_storeu_si512(row.p + j + 32, _mm512_permutex2var_epi8(
-                                                lo, _mm512_load_si512(bytes_of_words.at[1]), hi));
+                                                lo, _mm512_load_si512(byte_interleave.at[1]), hi));
         if (Out::planes > 1) {
             const V r = pal.look(0, idx, upper);
             _mm512_storeu_si512(row.r + j, low_lanes(r));
