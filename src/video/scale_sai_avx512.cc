@@ -185,17 +185,27 @@ QUARN_SAI_INLINE void fill_row(const uint8_t *index, int n, const Palette_regs &
     }
 }
 
-// The rough pixels of row p (w columns) as bits, 64 a word; returns their
-// count.
-QUARN_SAI_INLINE int rough_bits(const uint8_t *const (&p)[4], int w, uint64_t *bits) {
-    int count = 0;
+// The rough pixels of a row whose index rows are p1 and p2 (w columns, the
+// row at row_at in its group) as bits, 64 a word, and their offsets after
+// the group's first count ones; returns the new count.
+QUARN_SAI_INLINE int find_rough(const uint8_t *p1, const uint8_t *p2, int w, int row_at,
+                                uint64_t *bits, uint16_t *offsets, int count, V lanes) {
     for (int i = 0, k = 0; i < w; i += 64, ++k) {
-        const V a = _mm512_loadu_si512(p[1] + i + 1), b = _mm512_loadu_si512(p[1] + i + 2);
-        const V c = _mm512_loadu_si512(p[2] + i + 1), d = _mm512_loadu_si512(p[2] + i + 2);
+        const V a = _mm512_loadu_si512(p1 + i + 1), b = _mm512_loadu_si512(p1 + i + 2);
+        const V c = _mm512_loadu_si512(p2 + i + 1), d = _mm512_loadu_si512(p2 + i + 2);
         const __mmask64 flat = _mm512_cmpeq_epi8_mask(a, b) & _mm512_cmpeq_epi8_mask(a, c) &
                                _mm512_cmpeq_epi8_mask(a, d);
-        bits[k] = ~flat & first64(w - i);
-        count += static_cast<int>(_mm_popcnt_u64(bits[k]));
+        const __mmask64 rough = ~flat & first64(w - i);
+        bits[k] = rough;
+        const V at = _mm512_add_epi16(lanes, _mm512_set1_epi16(static_cast<int16_t>(row_at + i)));
+        const __mmask32 low = static_cast<__mmask32>(rough);
+        const __mmask32 high = static_cast<__mmask32>(rough >> 32);
+        _mm512_storeu_si512(offsets + count, _mm512_maskz_compress_epi16(low, at));
+        count += static_cast<int>(_mm_popcnt_u32(low));
+        _mm512_storeu_si512(
+            offsets + count,
+            _mm512_maskz_compress_epi16(high, _mm512_add_epi16(at, _mm512_set1_epi16(32))));
+        count += static_cast<int>(_mm_popcnt_u32(high));
     }
     return count;
 }
@@ -283,20 +293,10 @@ void rows(const uint8_t *padded, int pw, int w, int h, typename Out::Pixel *dest
         const uint8_t *const first = padded + static_cast<size_t>(k0) * pw;
         int count = 0;
         for (int k = k0; k < k1; ++k) {
-            const uint8_t *const top = padded + static_cast<size_t>(k) * pw;
-            const uint8_t *const p[4] = {top, top + pw, top + 2 * pw, top + 3 * pw};
-            uint64_t *const b = bits.data() + static_cast<size_t>(k - k0) * chunks;
-            rough_bits(p, w, b);
-            const int row_at = (k - k0) * pw;
-            for (int i = 0; i < w; i += 32) {
-                const __mmask32 m = static_cast<__mmask32>(b[i / 64] >> (i % 64));
-                _mm512_storeu_si512(
-                    offsets.data() + count,
-                    _mm512_maskz_compress_epi16(
-                        m, _mm512_add_epi16(lanes,
-                                            _mm512_set1_epi16(static_cast<int16_t>(row_at + i)))));
-                count += static_cast<int>(_mm_popcnt_u32(m));
-            }
+            const uint8_t *const p1 = padded + static_cast<size_t>(k + 1) * pw;
+            count = find_rough(p1, p1 + pw, w, (k - k0) * pw,
+                               bits.data() + static_cast<size_t>(k - k0) * chunks, offsets.data(),
+                               count, lanes);
         }
         // The rules over the gathered pixels, as many a block as fit one
         // window (the offsets rise).
