@@ -285,6 +285,11 @@ void rows(const uint8_t *padded, int pw, int w, int h, typename Out::Pixel *dest
     offsets.resize(most);
     results.resize(4 * planes * most);
     bits.resize(static_cast<size_t>(group) * chunks);
+    // Held apart from the vectors: the stores below may alias anything, and
+    // the pointers would be read again after each.
+    uint16_t *const offset_at = offsets.data();
+    uint16_t *const result_at = results.data();
+    uint64_t *const bit_at = bits.data();
     uint16_t *const at = store.data();
     const Colour_row flat_rows{at, at + cline, at + 2 * cline, at + 3 * cline};
     const V lanes = _mm512_load_si512(word_lanes);
@@ -294,15 +299,15 @@ void rows(const uint8_t *padded, int pw, int w, int h, typename Out::Pixel *dest
         int count = 0;
         for (int k = k0; k < k1; ++k) {
             const uint8_t *const p1 = padded + static_cast<size_t>(k + 1) * pw;
-            count = find_rough(p1, p1 + pw, w, (k - k0) * pw,
-                               bits.data() + static_cast<size_t>(k - k0) * chunks, offsets.data(),
-                               count, lanes);
+            count =
+                find_rough(p1, p1 + pw, w, (k - k0) * pw,
+                           bit_at + static_cast<size_t>(k - k0) * chunks, offset_at, count, lanes);
         }
         // The rules over the gathered pixels, as many a block as fit one
         // window (the offsets rise).
         for (int q = 0; q < count;) {
             const int base = offsets[q];
-            const V rel = _mm512_sub_epi16(_mm512_loadu_si512(offsets.data() + q),
+            const V rel = _mm512_sub_epi16(_mm512_loadu_si512(offset_at + q),
                                            _mm512_set1_epi16(static_cast<int16_t>(base)));
             const __mmask32 fit =
                 _mm512_cmple_epu16_mask(rel, _mm512_set1_epi16(window - 4)) & first32(count - q);
@@ -315,19 +320,20 @@ void rows(const uint8_t *padded, int pw, int w, int h, typename Out::Pixel *dest
                 V split[planes];
                 Out::split(out[k], split);
                 for (int l = 0; l < planes; ++l)
-                    _mm512_storeu_si512(results.data() + (k * planes + l) * most + q, split[l]);
+                    _mm512_storeu_si512(result_at + (k * planes + l) * most + q, split[l]);
             }
             q += static_cast<int>(_mm_popcnt_u32(fit));
         }
         // Each row, 32 pixels at a time: the flat colour in every lane, the
         // rough ones' results spread into theirs.
         fill_row<Out>(first + pw + 1, ((k1 - k0) * pw + 32 + 63) / 64 * 64, pal, flat_rows);
-        for (int k = k0, done = 0; k < k1; ++k) {
+        const uint16_t *done = result_at;
+        for (int k = k0; k < k1; ++k) {
             const int row_at = (k - k0) * pw;
             const Colour_row up{flat_rows.r + row_at, nullptr, nullptr, flat_rows.p + row_at};
             typename Out::Pixel *const row0 = dest + 2 * static_cast<ptrdiff_t>(k) * dline;
             typename Out::Pixel *const row1 = row0 + dline;
-            const uint64_t *const b = bits.data() + static_cast<size_t>(k - k0) * chunks;
+            const uint64_t *const b = bit_at + static_cast<size_t>(k - k0) * chunks;
             for (int i = 0; i < w; i += 32) {
                 const __mmask32 m = static_cast<__mmask32>(b[i / 64] >> (i % 64));
                 const int n = w - i < 32 ? w - i : 32;
@@ -347,12 +353,12 @@ void rows(const uint8_t *padded, int pw, int w, int h, typename Out::Pixel *dest
                     for (int l = 0; l < planes; ++l)
                         got[l] = _mm512_mask_permutexvar_epi16(
                             flat_lanes[l], m, rank,
-                            _mm512_loadu_si512(results.data() + (j * planes + l) * most + done));
+                            _mm512_loadu_si512(done + (j * planes + l) * most));
                     out[j] = Out::join(got);
                 }
                 Out::put(row0 + 2 * i, out[0], out[1], n);
                 Out::put(row1 + 2 * i, out[2], out[3], n);
-                done += static_cast<int>(_mm_popcnt_u32(m));
+                done += _mm_popcnt_u32(m);
             }
         }
     }
