@@ -276,19 +276,25 @@ void rows(const uint8_t *padded, int pw, int w, int h, typename Out::Pixel *dest
     // apart as in the index rows, made in one sweep, as far as the last
     // row's blocks read.
     const int cn = (group * pw + 32 + 63) / 64 * 64, cline = cn + 64;
-    // Offsets of the group's rough pixels; their results by output pixel
-    // and plane of Out, `most` apart. Read a vector at a time.
+    // Offsets of the group's rough pixels, then their results by output
+    // pixel and plane of Out, `stride` apart, in one block. A pass stores
+    // its results at the place in each stream where it has just read the
+    // offsets: a store a multiple of 4 KiB (within a vector) from the load
+    // holds the load back as if they overlapped, which cost some layouts
+    // 20%. So the streams start 512 bytes apart modulo 4 KiB, and 256 bytes
+    // from the offsets (entries of 16 bits below).
     const size_t most = static_cast<size_t>(group) * w + 64;
-    static std::vector<uint16_t> store, offsets, results;
+    const size_t page = 2048, whole = (most + page - 1) / page * page;
+    const size_t stride = whole + 256, first_result = whole + 128;
+    static std::vector<uint16_t> store, work;
     static std::vector<uint64_t> bits;
     store.resize(4 * static_cast<size_t>(cline));
-    offsets.resize(most);
-    results.resize(4 * planes * most);
+    work.resize(first_result + 4 * planes * stride);
     bits.resize(static_cast<size_t>(group) * chunks);
     // Held apart from the vectors: the stores below may alias anything, and
     // the pointers would be read again after each.
-    uint16_t *const offset_at = offsets.data();
-    uint16_t *const result_at = results.data();
+    uint16_t *const offset_at = work.data();
+    uint16_t *const result_at = offset_at + first_result;
     uint64_t *const bit_at = bits.data();
     uint16_t *const at = store.data();
     const Colour_row flat_rows{at, at + cline, at + 2 * cline, at + 3 * cline};
@@ -306,7 +312,7 @@ void rows(const uint8_t *padded, int pw, int w, int h, typename Out::Pixel *dest
         // The rules over the gathered pixels, as many a block as fit one
         // window (the offsets rise).
         for (int q = 0; q < count;) {
-            const int base = offsets[q];
+            const int base = offset_at[q];
             const V rel = _mm512_sub_epi16(_mm512_loadu_si512(offset_at + q),
                                            _mm512_set1_epi16(static_cast<int16_t>(base)));
             const __mmask32 fit =
@@ -320,7 +326,7 @@ void rows(const uint8_t *padded, int pw, int w, int h, typename Out::Pixel *dest
                 V split[planes];
                 Out::split(out[k], split);
                 for (int l = 0; l < planes; ++l)
-                    _mm512_storeu_si512(result_at + (k * planes + l) * most + q, split[l]);
+                    _mm512_storeu_si512(result_at + (k * planes + l) * stride + q, split[l]);
             }
             q += static_cast<int>(_mm_popcnt_u32(fit));
         }
@@ -353,7 +359,7 @@ void rows(const uint8_t *padded, int pw, int w, int h, typename Out::Pixel *dest
                     for (int l = 0; l < planes; ++l)
                         got[l] = _mm512_mask_permutexvar_epi16(
                             flat_lanes[l], m, rank,
-                            _mm512_loadu_si512(done + (j * planes + l) * most));
+                            _mm512_loadu_si512(done + (j * planes + l) * stride));
                     out[j] = Out::join(got);
                 }
                 Out::put(row0 + 2 * i, out[0], out[1], n);
