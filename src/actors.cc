@@ -31,8 +31,7 @@ Actor::Actor(const std::string &nm, int shapenum, int num, int uc)
 // actor's contents.
 Actor::~Actor() {
     if (clear_hit_timer && clear_hit_timer->in_queue() && gwin && gwin->get_tqueue())
-        while (gwin->get_tqueue()->remove(clear_hit_timer.get()))
-            ;
+        gwin->get_tqueue()->remove_all(clear_hit_timer.get());
     schedule.reset();
     action.reset();
     timers.reset();

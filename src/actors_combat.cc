@@ -238,8 +238,7 @@ bool Actor::reduce_health(int damage, Actor *attacker) {
             // One timer per actor, so none outlives it: a new hit moves it.
             if (!clear_hit_timer)
                 clear_hit_timer = std::make_unique<Clear_hit>();
-            while (tq->remove(clear_hit_timer.get()))
-                ;
+            tq->remove_all(clear_hit_timer.get());
             tq->add(Ticks::now() + 200, clear_hit_timer.get(), reinterpret_cast<intptr_t>(this));
         }
     }

@@ -48,8 +48,8 @@ bool exempt_from_waking(Actor *npc) {
 
 Npc_proximity_handler::~Npc_proximity_handler() {
     Time_sensitive_queue *tq = owner ? owner->get_tqueue() : nullptr;
-    while (tq && tq->remove(this))
-        ;
+    if (tq)
+        tq->remove_all(this);
 }
 
 void Npc_proximity_handler::add(uint32_t curtime, Npc_actor *npc, int extra_secs) {

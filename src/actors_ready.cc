@@ -28,7 +28,7 @@ Actor::Ready_spots Actor::get_ready_spots(Game_object *obj) {
     int type = info_of(obj->get_shapenum()).get_ready_type();
     if (type == 161 || type == 1)
         r.kind = kind_also_spot2;
-    else if (type == 160)
+    else if (type == Shape_info::two_handed_ready_type)
         r.kind = kind_two_handed;
     else if (type == 168 && Quarn_Game == FIRST_GAME_PART)
         r.kind = kind_two_fingered;
@@ -333,8 +333,7 @@ void Actor::change_member_shape(Game_object *obj, int newshape) {
 
 namespace {
 enum {
-    no_weapon_shape = 595, // carried but never readied as the best weapon
-    two_handed_ready_type = 160
+    no_weapon_shape = 595 // carried but never readied as the best weapon
 };
 
 const Weapon_data *weapon_of(Game_object *obj) {
@@ -388,7 +387,7 @@ bool Actor::ready_best_weapon() {
     if (!best)
         return false;
     Game_object *free_hands[2] = {nullptr, nullptr};
-    if (info_of(best->get_shapenum()).get_ready_type() == two_handed_ready_type) {
+    if (info_of(best->get_shapenum()).is_two_handed()) {
         free_hands[0] = spots[3];
         free_hands[1] = spots[8];
     } else if (two_handed || (spots[3] && spots[8])) {

@@ -262,8 +262,8 @@ void Npc_actor::remove_this(bool keep) {
     replace_action(nullptr);
     if (gwin) {
         Time_sensitive_queue *tq = gwin->get_tqueue();
-        while (tq && tq->remove(this))
-            ;
+        if (tq)
+            tq->remove_all(this);
     }
     if (gwin)
         gwin->remove_nearby_npc(this);

@@ -52,8 +52,8 @@ Monster_actor::~Monster_actor() {
     if (gwin) {
         // Nothing may keep the pointer: the queue and the proximity checks.
         Time_sensitive_queue *tq = gwin->get_tqueue();
-        while (tq && tq->remove(this))
-            ;
+        if (tq)
+            tq->remove_all(this);
         gwin->remove_nearby_npc(this);
     }
 }

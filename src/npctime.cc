@@ -165,9 +165,9 @@ Npc_timer::Npc_timer(Npc_timer_set *s, int start_delay) : set(s) {
 }
 
 Npc_timer::~Npc_timer() {
-    if (Time_sensitive_queue *q = queue_of(gwin))
-        while (in_queue() && q->remove(this))
-            ;
+    Time_sensitive_queue *q = queue_of(gwin);
+    if (q && in_queue())
+        q->remove_all(this);
 }
 
 Actor *Npc_timer::get_actor() const {

@@ -43,8 +43,7 @@ void Animator::leave_queue() {
     // The window's own teardown may have ended the queue before the world.
     Time_sensitive_queue *tq = gwin ? gwin->get_tqueue() : nullptr;
     if (tq)
-        while (tq->remove(this)) {
-        }
+        tq->remove_all(this);
 }
 
 std::unique_ptr<Animator> Animator::create(Game_object *obj) {

@@ -50,8 +50,7 @@ Barge_object::~Barge_object() {
     // The window's teardown may have ended the queue before the world.
     Time_sensitive_queue *tq = gwin ? gwin->get_tqueue() : nullptr;
     if (tq)
-        while (tq->remove(this)) {
-        }
+        tq->remove_all(this);
     if (gwin && gwin->get_moving_barge() == this) {
         done_depth++;
         gwin->set_moving_barge(nullptr);

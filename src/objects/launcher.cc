@@ -25,8 +25,7 @@ int wrap(int t) {
 Missile_launcher::~Missile_launcher() {
     Time_sensitive_queue *tq = gwin ? gwin->get_tqueue() : nullptr;
     if (tq)
-        while (tq->remove(this)) {
-        }
+        tq->remove_all(this);
 }
 
 Tile_position Missile_launcher::fixed_target(const Tile_position &src, int dir) {

@@ -12,7 +12,6 @@
 
 namespace {
 enum {
-    two_handed_ready_type = 160,
     thrown_reach = 20, // tiles a thrown weapon flies
     spell_reach = 10
 };
@@ -117,8 +116,7 @@ bool Combat_schedule::swap_weapons(Actor *npc) {
         if (!ammo || !ammo_matches(ammo->get_shapenum(), w->get_ammo()))
             return false;
     }
-    if (info.get_ready_type() == two_handed_ready_type &&
-        npc->object_in_spot(Actor::second_hand_spot))
+    if (info.is_two_handed() && npc->object_in_spot(Actor::second_hand_spot))
         return false;
     Game_object *held = npc->object_in_spot(Actor::hand_spot);
     if (held)

@@ -29,6 +29,9 @@ public:
     int get_volume() const { return volume; }
     unsigned char get_shpdims(int i) const { return (i >= 0 && i < 2) ? shpdims[i] : 0; }
     int get_ready_type() const { return ready_type; }
+    // The ready type of an object held in both hands.
+    static constexpr int two_handed_ready_type = 160;
+    bool is_two_handed() const { return ready_type == two_handed_ready_type; }
     bool get_occludes() const { return occludes; }
 
     // Kinds of object (the low four bits of tfa byte 1) that the engine
