@@ -30,10 +30,8 @@ enum {
 bool near_view(Game_window *gw, const Tile_position &t) {
     const int w = (gw->get_width() + c_tilesize - 1) / c_tilesize + 2 * area_margin;
     const int h = (gw->get_height() + c_tilesize - 1) / c_tilesize + 2 * area_margin;
-    const int dx =
-        ((t.tx - (gw->get_scrolltx() - area_margin)) % c_num_tiles + c_num_tiles) % c_num_tiles;
-    const int dy =
-        ((t.ty - (gw->get_scrollty() - area_margin)) % c_num_tiles + c_num_tiles) % c_num_tiles;
+    const int dx = wrap_tile(t.tx - (gw->get_scrolltx() - area_margin));
+    const int dy = wrap_tile(t.ty - (gw->get_scrollty() - area_margin));
     return dx < w && dy < h;
 }
 

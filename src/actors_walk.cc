@@ -34,10 +34,6 @@ bool in_world_tiles(const Tile_position &t) {
     return t.tx >= 0 && t.ty >= 0 && t.tx < c_num_tiles && t.ty < c_num_tiles;
 }
 
-int wrap_tile(int v) {
-    return ((v % c_num_tiles) + c_num_tiles) % c_num_tiles;
-}
-
 // The signed difference a - b the short way round the world.
 int short_delta(int a, int b) {
     int d = wrap_tile(a - b);
@@ -266,7 +262,7 @@ bool Actor::move_aside(Actor *for_actor, int dir) {
     for (; d < 8; d++) {
         if (d == dir || d == (dir + 4) % 8)
             continue;
-        Tile_position t(wrap_tile(cur.tx + dir_dx[d]), wrap_tile(cur.ty + dir_dy[d]), cur.tz);
+        Tile_position t = cur.moved(dir_dx[d], dir_dy[d]);
         if (!Map_chunk::is_blocked(t, 3, static_cast<int>(get_type_flags()), 1, -1)) {
             to = t;
             break;
@@ -368,7 +364,7 @@ void Actor::follow(Actor *leader) {
         int dy = slot >= 0 && slot < 10 ? formation_dy[slot] : 0;
         dx += 1 - std::rand() % 3;
         dy += 1 - std::rand() % 3;
-        goal = Tile_position(wrap_tile(lpos.tx + dx), wrap_tile(lpos.ty + dy), lpos.tz);
+        goal = lpos.moved(dx, dy);
         close = 1;
     }
     if (walks_searched_path(this)) {

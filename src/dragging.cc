@@ -53,11 +53,6 @@ Container_game_object *receiver_at(Gump *g, int x, int y) {
     return g->get_container();
 }
 
-int wrapped_distance(int a, int b) {
-    int d = (a - b + c_num_tiles) % c_num_tiles;
-    return d > c_num_tiles / 2 - 1 ? c_num_tiles - d : d;
-}
-
 } // namespace
 
 Drag_state::Drag_state(int x, int y) : gwin(Game_window::get_instance()), mousex(x), mousey(y) {
@@ -349,7 +344,7 @@ bool Drag_state::drop_on_map(int x, int y, Game_object *to_drop) {
         return true;
     if (to_drop->in_world()) {
         Tile_position t = to_drop->get_tile();
-        if (wrapped_distance(t.tx, old_pos.tx) > 2 || wrapped_distance(t.ty, old_pos.ty) > 2)
+        if (wrapped_tile_delta(t.tx, old_pos.tx) > 2 || wrapped_tile_delta(t.ty, old_pos.ty) > 2)
             possible_theft = true;
     }
     return true;
@@ -411,8 +406,8 @@ bool Game_window::check_weight(Game_object *obj, Game_object *receiver) {
 bool Game_window::drop_at_lift(Game_object *obj, int x, int y, int lift) {
     x += lift * 4 - 1;
     y += lift * 4 - 1;
-    const int tx = ((scroll_tx + x / c_tilesize) % c_num_tiles + c_num_tiles) % c_num_tiles;
-    const int ty = ((scroll_ty + y / c_tilesize) % c_num_tiles + c_num_tiles) % c_num_tiles;
+    const int tx = wrap_tile(scroll_tx + x / c_tilesize);
+    const int ty = wrap_tile(scroll_ty + y / c_tilesize);
     map->get_chunk(tx / c_tiles_per_chunk, ty / c_tiles_per_chunk);
     const Shape_info &info = obj->get_info();
     const int frame = obj->get_framenum();

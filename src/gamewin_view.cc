@@ -74,8 +74,7 @@ void Game_window::set_scrolls(int newscrolltx, int newscrollty) {
 void Game_window::set_scrolls_centred(unsigned packed) {
     Tile_position t = Tile_position::from_packed(packed);
     int w = get_width() / c_tilesize, h = get_height() / c_tilesize;
-    set_scrolls((t.tx - w / 2 + c_num_tiles) % c_num_tiles,
-                (t.ty - h / 2 + c_num_tiles) % c_num_tiles);
+    set_scrolls(wrap_tile(t.tx - w / 2), wrap_tile(t.ty - h / 2));
 }
 
 void Game_window::center_view(unsigned packed) {
@@ -84,10 +83,10 @@ void Game_window::center_view(unsigned packed) {
 }
 
 void Game_window::shift_view(int dx, int dy) {
-    scroll_tx = (scroll_tx + dx + c_num_tiles) % c_num_tiles;
-    scroll_ty = (scroll_ty + dy + c_num_tiles) % c_num_tiles;
-    scroll_bounds.x = (scroll_bounds.x + dx + c_num_tiles) % c_num_tiles;
-    scroll_bounds.y = (scroll_bounds.y + dy + c_num_tiles) % c_num_tiles;
+    scroll_tx = wrap_tile(scroll_tx + dx);
+    scroll_ty = wrap_tile(scroll_ty + dy);
+    scroll_bounds.x = wrap_tile(scroll_bounds.x + dx);
+    scroll_bounds.y = wrap_tile(scroll_bounds.y + dy);
     if (showing_gumps()) {
         // Gumps lie over the moved pixels: repaint everything.
         set_all_dirty();
@@ -131,10 +130,10 @@ bool lies_before(int a, int b) {
 
 bool Game_window::scroll_if_needed(unsigned packed, int lift) {
     Tile_position t = Tile_position::from_packed(packed);
-    int tx = (t.tx - lift / 2 + c_num_tiles) % c_num_tiles;
-    int ty = (t.ty - lift / 2 + c_num_tiles) % c_num_tiles;
+    int tx = wrap_tile(t.tx - lift / 2);
+    int ty = wrap_tile(t.ty - lift / 2);
     bool moved = false;
-    int left = (scroll_bounds.x + c_num_tiles - 1) % c_num_tiles;
+    int left = wrap_tile(scroll_bounds.x - 1);
     int right = (scroll_bounds.x + scroll_bounds.w) % c_num_tiles;
     if (tx == left || lies_before(tx, left)) {
         shift_view_left();
@@ -143,7 +142,7 @@ bool Game_window::scroll_if_needed(unsigned packed, int lift) {
         shift_view_right();
         moved = true;
     }
-    int top = (scroll_bounds.y + c_num_tiles - 1) % c_num_tiles;
+    int top = wrap_tile(scroll_bounds.y - 1);
     int bottom = (scroll_bounds.y + scroll_bounds.h) % c_num_tiles;
     if (ty == top || lies_before(ty, top)) {
         shift_view_up();

@@ -23,10 +23,6 @@ namespace {
 const int dir_dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 const int dir_dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
-int wrap(int t) {
-    return ((t % c_num_tiles) + c_num_tiles) % c_num_tiles;
-}
-
 // The avatar cannot be moved by the player.
 bool avatar_held(Game_window *gw, Actor *av) {
     if (!av || av->get_flag(Actor::asleep) || av->get_flag(Actor::paralyzed) ||
@@ -38,8 +34,8 @@ bool avatar_held(Game_window *gw, Actor *av) {
 
 // The tile under a screen point at the avatar's lift.
 Tile_position tile_at(Game_window *gw, int x, int y, int lift) {
-    return Tile_position(wrap(gw->get_scrolltx() + (x + 4 * lift) / c_tilesize),
-                         wrap(gw->get_scrollty() + (y + 4 * lift) / c_tilesize), lift);
+    return Tile_position(wrap_tile(gw->get_scrolltx() + (x + 4 * lift) / c_tilesize),
+                         wrap_tile(gw->get_scrollty() + (y + 4 * lift) / c_tilesize), lift);
 }
 
 } // namespace
@@ -73,8 +69,7 @@ void Game_window::start_actor(int x, int y, int speed) {
         const Tile_position clicked = tile_at(this, x, y, av->get_lift());
         const Tile_position at = moving_barge->get_tile();
         const Tile_position centre = moving_barge->get_centre();
-        Tile_position dest(wrap(at.tx + clicked.tx - centre.tx),
-                           wrap(at.ty + clicked.ty - centre.ty), at.tz);
+        Tile_position dest = at.moved(clicked.tx - centre.tx, clicked.ty - centre.ty);
         moving_barge->travel_to_tile(dest, speed / 2);
         return;
     }
@@ -94,7 +89,7 @@ void Game_window::walk_toward_point(int x, int y, int speed) {
     const Tile_position at = av->get_tile();
     bool blocked[8];
     for (int d = 0; d < 8; d++) {
-        Tile_position t(wrap(at.tx + dir_dx[d]), wrap(at.ty + dir_dy[d]), at.tz);
+        Tile_position t = at.moved(dir_dx[d], dir_dy[d]);
         blocked[d] = Map_chunk::is_blocked(t, height, static_cast<int>(av->get_type_flags()), 1);
     }
     const int toward = direction_from_delta(ay - y, x - ax);
@@ -105,7 +100,7 @@ void Game_window::walk_toward_point(int x, int y, int speed) {
             break;
         }
     if (dir < 0) {
-        Tile_position ahead(wrap(at.tx + dir_dx[toward]), wrap(at.ty + dir_dy[toward]), at.tz);
+        Tile_position ahead = at.moved(dir_dx[toward], dir_dy[toward]);
         Game_object *in_way =
             av->get_frame_time() == 0 ? Game_object::find_blocking(ahead) : nullptr;
         if (in_way && in_way != av && in_way->move_aside(av, toward)) {
@@ -212,8 +207,7 @@ Monster_actor *Game_window::spawn_guard() {
     Actor *av = main_actor;
     const Tile_position at = av->get_tile();
     const int shape = guard_shape(at.tx, at.ty);
-    Monster_actor *guard = Monster_actor::spawn(
-        shape, Tile_position(wrap(at.tx + 128), wrap(at.ty + 128), at.tz), -1, 0, true, true);
+    Monster_actor *guard = Monster_actor::spawn(shape, at.moved(128, 128), -1, 0, true, true);
     add_nearby_npc(guard);
     return guard;
 }

@@ -211,8 +211,7 @@ namespace {
 const int side_dx[4] = {0, 2, 0, -2}, side_dy[4] = {-2, 0, 2, 0};
 
 bool is_two_away(const Tile_position &from, int side, const Tile_position &t) {
-    return t.tx == ((from.tx + side_dx[side] + c_num_tiles) % c_num_tiles) &&
-           t.ty == ((from.ty + side_dy[side] + c_num_tiles) % c_num_tiles) && t.tz == from.tz;
+    return t == from.moved(side_dx[side], side_dy[side]);
 }
 } // namespace
 

@@ -29,10 +29,6 @@ int signed_delta(int a, int b) {
     return d > c_num_tiles / 2 ? d - c_num_tiles : d;
 }
 
-int wrap(int t) {
-    return ((t % c_num_tiles) + c_num_tiles) % c_num_tiles;
-}
-
 int clamp1(int d) {
     return d < -1 ? -1 : d > 1 ? 1 : d;
 }
@@ -42,7 +38,7 @@ int direction_between(const Tile_position &from, const Tile_position &to) {
 }
 
 Tile_position moved(const Tile_position &t, int dir) {
-    return Tile_position(wrap(t.tx + dir_dx[dir]), wrap(t.ty + dir_dy[dir]), t.tz);
+    return t.moved(dir_dx[dir], dir_dy[dir]);
 }
 
 int square(int v) {
@@ -221,8 +217,7 @@ void Party_roster::place_followers(Actor *leader, int dir) {
         if (index < 0 || index >= num_ready)
             continue;
         follower[k] = ready[index];
-        Tile_position goal(wrap(lt.tx + formation[k][side][0]), wrap(lt.ty + formation[k][side][1]),
-                           lt.tz);
+        Tile_position goal = lt.moved(formation[k][side][0], formation[k][side][1]);
         next_dir[k] = step_followers(follower[k], leader, dir, goal);
     }
     for (int k = 0; k < 2; k++)
@@ -252,8 +247,8 @@ bool Party_roster::is_connected(Actor *follower, Actor *leader, Tile_position t,
 
 int Party_roster::step_followers(Actor *f, Actor *leader, int dir, const Tile_position &goal) {
     const Tile_position from = f->get_tile();
-    Tile_position s(wrap(from.tx + clamp1(signed_delta(from.tx, goal.tx))),
-                    wrap(from.ty + clamp1(signed_delta(from.ty, goal.ty))), from.tz);
+    Tile_position s =
+        from.moved(clamp1(signed_delta(from.tx, goal.tx)), clamp1(signed_delta(from.ty, goal.ty)));
     if (s.tx == from.tx && s.ty == from.ty)
         return dir;
     if (f->in_queue() || f->get_frame_time() != 0)

@@ -24,6 +24,11 @@ inline Chunk_coords schunk_origin(int schunk) {
             (schunk / c_num_schunks) * c_chunks_per_schunk};
 }
 
+// A tile coordinate brought into the world's 0..3071, from any int.
+inline int wrap_tile(int t) {
+    return ((t % c_num_tiles) + c_num_tiles) % c_num_tiles;
+}
+
 // Distance along one axis, the short way round the world.
 inline int wrapped_tile_delta(int a, int b) {
     int d = ((a - b) % c_num_tiles + c_num_tiles) % c_num_tiles;
@@ -41,6 +46,11 @@ public:
     bool operator==(const Tile_position &t) const { return tx == t.tx && ty == t.ty && tz == t.tz; }
     bool operator!=(const Tile_position &t) const { return !(*this == t); }
 
+    // The tile dx, dy away, wrapped round the world; the lift moves by dz
+    // as it is, since lifts do not wrap.
+    Tile_position moved(int dx, int dy, int dz = 0) const {
+        return Tile_position(wrap_tile(tx + dx), wrap_tile(ty + dy), tz + dz);
+    }
     // Larger of the two per-axis distances; lifts do not count.
     int distance(const Tile_position &t) const {
         int dx = wrapped_tile_delta(tx, t.tx), dy = wrapped_tile_delta(ty, t.ty);

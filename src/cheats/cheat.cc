@@ -371,8 +371,7 @@ void Cheat_tools::move_selection(int dx, int dy, int dlift) {
     for (size_t i = 0; i < selected.size(); i++) {
         const Tile_position &t = from[i];
         selected[i]->set_invalid();
-        selected[i]->move((t.tx + dx + c_num_tiles) % c_num_tiles,
-                          (t.ty + dy + c_num_tiles) % c_num_tiles, (t.tz + dlift + 16) % 16);
+        selected[i]->move(wrap_tile(t.tx + dx), wrap_tile(t.ty + dy), (t.tz + dlift + 16) % 16);
         mark_dirty(selected[i]);
     }
 }

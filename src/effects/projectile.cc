@@ -34,10 +34,6 @@ const int hit_reach = 49;
 const int min_directed_frames = 24;
 const int first_directed_frame = 8;
 
-int wrap_tile(int t) {
-    return ((t % c_num_tiles) + c_num_tiles) % c_num_tiles;
-}
-
 } // namespace
 
 Projectile_effect::Projectile_effect(const Tile_position &s, Game_object *to, int shnum, int weap,

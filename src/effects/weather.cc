@@ -22,11 +22,6 @@ const int cloud_sprite = 2;
 const int drop_xform = 8;
 const int thunder_sfx = 62;
 const int lightning_palette = 10;
-
-int wrapped_delta(int a, int b) {
-    int d = (a - b + c_num_tiles) % c_num_tiles;
-    return d >= c_num_tiles / 2 ? c_num_tiles - d : d;
-}
 } // namespace
 
 Weather_effect::Weather_effect(int duration, int delay, int n, Game_object *egg)
@@ -39,8 +34,8 @@ Weather_effect::Weather_effect(int duration, int delay, int n, Game_object *egg)
 bool Weather_effect::out_of_range(const Tile_position &avpos, int dist) const {
     if (eggloc.tx == -1)
         return false;
-    int dx = wrapped_delta(avpos.tx, eggloc.tx);
-    int dy = wrapped_delta(avpos.ty, eggloc.ty);
+    int dx = wrapped_tile_delta(avpos.tx, eggloc.tx);
+    int dy = wrapped_tile_delta(avpos.ty, eggloc.ty);
     return std::max(dx, dy) >= dist;
 }
 

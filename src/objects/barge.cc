@@ -25,13 +25,9 @@ const int c_shape_cycle16 = 796;       // turns through 4 of 16 frames per step
 
 const int barge_height = 4;
 
-int wrap(int v) {
-    return (v % c_num_tiles + c_num_tiles) % c_num_tiles;
-}
-
 // The signed distance from a to b the short way round the world.
 int wrapped_step(int from, int to) {
-    int d = wrap(to - from);
+    int d = wrap_tile(to - from);
     return d >= c_num_tiles / 2 ? d - c_num_tiles : d;
 }
 
@@ -68,17 +64,17 @@ Object_vector Barge_object::get_riders() const {
 
 Rectangle Barge_object::get_tile_footprint() const {
     Tile_position t = get_tile();
-    return Rectangle(wrap(t.tx - xtiles + 1), wrap(t.ty - ytiles + 1), xtiles, ytiles);
+    return Rectangle(wrap_tile(t.tx - xtiles + 1), wrap_tile(t.ty - ytiles + 1), xtiles, ytiles);
 }
 
 bool Barge_object::in_footprint(const Tile_position &t) const {
     Rectangle fp = get_tile_footprint();
-    return wrap(t.tx - fp.x) < fp.w && wrap(t.ty - fp.y) < fp.h;
+    return wrap_tile(t.tx - fp.x) < fp.w && wrap_tile(t.ty - fp.y) < fp.h;
 }
 
 void Barge_object::set_centre() {
     Tile_position t = get_tile();
-    centre = Tile_position(wrap(t.tx - xtiles / 2), wrap(t.ty - ytiles / 2), t.tz);
+    centre = t.moved(-xtiles / 2, -ytiles / 2);
 }
 
 void Barge_object::collect_riders() {
@@ -91,7 +87,7 @@ void Barge_object::collect_riders() {
     // The footprint as it was when the walk began: a rider may widen it.
     const Rectangle fp = get_tile_footprint();
     auto inside = [&fp](const Tile_position &t) {
-        return wrap(t.tx - fp.x) < fp.w && wrap(t.ty - fp.y) < fp.h;
+        return wrap_tile(t.tx - fp.x) < fp.w && wrap_tile(t.ty - fp.y) < fp.h;
     };
     // Chunks are walked on coordinates unwrapped from the footprint's corner.
     const int cx0 = fp.x / c_tiles_per_chunk, cx1 = (fp.x + fp.w - 1) / c_tiles_per_chunk;
@@ -204,7 +200,7 @@ void Barge_object::move(int newtx, int newty, int newlift) {
     for (const Object_handle<> &h : riders) {
         Game_object *obj = h.get();
         Tile_position t = obj->get_tile();
-        Tile_position to(wrap(t.tx + dx), wrap(t.ty + dy), std::max(0, t.tz + dz));
+        Tile_position to(wrap_tile(t.tx + dx), wrap_tile(t.ty + dy), std::max(0, t.tz + dz));
         obj->remove_this(true);
         int frnum = obj->get_framenum();
         if (obj->get_shapenum() == c_shape_cycle4)
@@ -289,7 +285,7 @@ void Barge_object::rotate(int quads, Tile_position newpos) {
         int frnum = obj->get_rotated_frame(quads);
         obj->remove_this(true);
         obj->set_frame(frnum);
-        placed.push_back({obj, Tile_position(wrap(nx), wrap(ny), t.tz)});
+        placed.push_back({obj, Tile_position(wrap_tile(nx), wrap_tile(ny), t.tz)});
     }
     Container_game_object::move(newpos.tx, newpos.ty, get_lift());
     if (quads & 1)
@@ -313,8 +309,8 @@ bool Barge_object::turn_right() {
     if (!ready_to_turn())
         return false;
     const Tile_position t = get_tile();
-    Tile_position newpos(wrap(ytiles + centre.tx + centre.ty - t.ty),
-                         wrap(centre.ty + t.tx - centre.tx), t.tz);
+    Tile_position newpos(wrap_tile(ytiles + centre.tx + centre.ty - t.ty),
+                         wrap_tile(centre.ty + t.tx - centre.tx), t.tz);
     if (!has_room_to_turn(newpos))
         return false;
     rotate(1, newpos);
@@ -325,8 +321,8 @@ bool Barge_object::turn_left() {
     if (!ready_to_turn())
         return false;
     const Tile_position t = get_tile();
-    Tile_position newpos(wrap(centre.tx + t.ty - centre.ty),
-                         wrap(xtiles + centre.tx + centre.ty - t.tx), t.tz);
+    Tile_position newpos(wrap_tile(centre.tx + t.ty - centre.ty),
+                         wrap_tile(xtiles + centre.tx + centre.ty - t.tx), t.tz);
     if (!has_room_to_turn(newpos))
         return false;
     rotate(3, newpos);
@@ -342,8 +338,8 @@ void Barge_object::turn_around() {
     set_centre();
     add_dirty_area();
     const Tile_position t = get_tile();
-    Tile_position newpos(wrap(xtiles + 2 * centre.tx - t.tx), wrap(ytiles + 2 * centre.ty - t.ty),
-                         t.tz);
+    Tile_position newpos(wrap_tile(xtiles + 2 * centre.tx - t.tx),
+                         wrap_tile(ytiles + 2 * centre.ty - t.ty), t.tz);
     rotate(2, newpos);
 }
 
@@ -439,7 +435,7 @@ bool Barge_object::okay_to_land() {
     const int lift = get_lift();
     for (int y = fp.y; y < fp.y + fp.h; y++)
         for (int x = fp.x; x < fp.x + fp.w; x++) {
-            int tx = wrap(x), ty = wrap(y);
+            int tx = wrap_tile(x), ty = wrap_tile(y);
             Chunk_blocking_cache *cache =
                 gmap->get_chunk(tx / c_tiles_per_chunk, ty / c_tiles_per_chunk)->need_cache();
             if (cache->get_highest_blocked(lift, tx % c_tiles_per_chunk, ty % c_tiles_per_chunk) >=

@@ -32,11 +32,11 @@ void for_each_chunk_part(const Rectangle &area,
     if (area.w <= 0 || area.h <= 0)
         return;
     for (int y = area.y; y < area.y + area.h;) {
-        int ty = ((y % c_num_tiles) + c_num_tiles) % c_num_tiles;
+        int ty = wrap_tile(y);
         int cy = ty / c_tiles_per_chunk, y0 = ty % c_tiles_per_chunk;
         int rows = std::min(c_tiles_per_chunk - y0, area.y + area.h - y);
         for (int x = area.x; x < area.x + area.w;) {
-            int tx = ((x % c_num_tiles) + c_num_tiles) % c_num_tiles;
+            int tx = wrap_tile(x);
             int cx = tx / c_tiles_per_chunk, x0 = tx % c_tiles_per_chunk;
             int cols = std::min(c_tiles_per_chunk - x0, area.x + area.w - x);
             fn(cx, cy, Rectangle(x0, y0, cols, rows));
@@ -735,10 +735,6 @@ int Map_chunk::get_ireg_objects(Object_vector &objs, std::vector<Game_object *> 
 
 namespace {
 
-int wrap_tile(int t) {
-    return ((t % c_num_tiles) + c_num_tiles) % c_num_tiles;
-}
-
 // The single-tile test at a world tile (wrapped), building caches as needed.
 bool tile_blocked(int x, int y, int height, int lift, int &new_lift, int flags, int drop,
                   int rise) {
@@ -948,9 +944,7 @@ bool falls(Game_object *obj, int max_drop, int &new_lift) {
 
 bool footprints_overlap(const Rectangle &a, const Rectangle &b) {
     auto axis = [](int a0, int aw, int b0, int bw) {
-        int d = ((b0 - a0) % c_num_tiles + c_num_tiles) % c_num_tiles;
-        int e = ((a0 - b0) % c_num_tiles + c_num_tiles) % c_num_tiles;
-        return d < aw || e < bw;
+        return wrap_tile(b0 - a0) < aw || wrap_tile(a0 - b0) < bw;
     };
     return axis(a.x, a.w, b.x, b.w) && axis(a.y, a.h, b.y, b.h);
 }

@@ -27,11 +27,6 @@ int recycle_frame(int type) {
     }
 }
 
-int folded(int a, int b) {
-    int d = ((a - b) % c_num_tiles + c_num_tiles) % c_num_tiles;
-    return d > c_num_tiles / 2 - 1 ? c_num_tiles - d : d;
-}
-
 const int field_reach = 4; // tiles from the field an actor may stand
 
 } // namespace
@@ -106,7 +101,8 @@ void Field_object::activate(int event) {
         if (a->get_flag(dead_flag))
             continue;
         Tile_position at = a->get_tile();
-        if (std::max(folded(at.tx, t.tx), folded(at.ty, t.ty)) > field_reach)
+        if (std::max(wrapped_tile_delta(at.tx, t.tx), wrapped_tile_delta(at.ty, t.ty)) >
+            field_reach)
             continue;
         if (!a->get_footprint().intersects(foot))
             continue;

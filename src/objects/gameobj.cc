@@ -295,8 +295,7 @@ Rectangle Game_object::get_footprint() {
     Shape_info &info = get_info();
     int xs = info.get_3d_xtiles(get_framenum()), ys = info.get_3d_ytiles(get_framenum());
     Tile_position t = get_tile();
-    return Rectangle((t.tx - xs + 1 + c_num_tiles) % c_num_tiles,
-                     (t.ty - ys + 1 + c_num_tiles) % c_num_tiles, xs, ys);
+    return Rectangle(wrap_tile(t.tx - xs + 1), wrap_tile(t.ty - ys + 1), xs, ys);
 }
 
 bool Game_object::is_closed_door() const {

@@ -16,10 +16,6 @@ namespace {
 const int steps[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
 const int shot_reach = 20;
 
-int wrap(int t) {
-    return ((t % c_num_tiles) + c_num_tiles) % c_num_tiles;
-}
-
 } // namespace
 
 Missile_launcher::~Missile_launcher() {
@@ -30,8 +26,7 @@ Missile_launcher::~Missile_launcher() {
 
 Tile_position Missile_launcher::fixed_target(const Tile_position &src, int dir) {
     const int *s = steps[dir & 7];
-    return Tile_position(wrap(src.tx + shot_reach * s[0]), wrap(src.ty + shot_reach * s[1]),
-                         src.tz);
+    return src.moved(shot_reach * s[0], shot_reach * s[1]);
 }
 
 void Missile_launcher::handle_event(uint32_t curtime, intptr_t udata) {

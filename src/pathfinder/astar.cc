@@ -150,8 +150,7 @@ std::unique_ptr<Tile_position[]> astar_search(const Tile_position &start, const 
             return path;
         }
         for (const auto &d : neighbours) {
-            Tile_position next((node->tile.tx + d[0] + c_num_tiles) % c_num_tiles,
-                               (node->tile.ty + d[1] + c_num_tiles) % c_num_tiles, node->tile.tz);
+            Tile_position next = node->tile.moved(d[0], d[1]);
             int step = client->step_cost(node->tile, next);
             if (step == -1)
                 continue;

@@ -49,9 +49,8 @@ bool Zombie::next_tile(Tile_position &tile, bool &done) {
     minor_accum += minor_span * step_length;
     int m = minor_accum / major_span;
     minor_accum %= major_span;
-    *major_axis =
-        static_cast<short>((*major_axis + step_length * major_sign + c_num_tiles) % c_num_tiles);
-    *minor_axis = static_cast<short>((*minor_axis + m * minor_sign + c_num_tiles) % c_num_tiles);
+    *major_axis = static_cast<short>(wrap_tile(*major_axis + step_length * major_sign));
+    *minor_axis = static_cast<short>(wrap_tile(*minor_axis + m * minor_sign));
     tile = current;
     done = major_left <= 0;
     return true;

@@ -41,10 +41,6 @@ Rectangle grown(Rectangle r, int by) {
     return r;
 }
 
-Tile_position moved(const Tile_position &t, int dx, int dy) {
-    return Tile_position(wrap_tile(t.tx + dx), wrap_tile(t.ty + dy), t.tz);
-}
-
 bool is_teleporter(int shnum) {
     return shnum == 519 || shnum == 445 || shnum == 446 || shnum == 534;
 }
@@ -144,7 +140,7 @@ void Combat_schedule::give_up() {
         }
         const int r = 2 + random_below(3);
         const Tile_position goal =
-            moved(npc->get_tile(), random_below(2 * r) - r, random_below(2 * r) - r);
+            npc->get_tile().moved(random_below(2 * r) - r, random_below(2 * r) - r);
         walk_or_wait(goal, 2 * fd, random_below(1000));
         return;
     }
@@ -191,7 +187,7 @@ void Combat_schedule::hit_foe() {
         if (!unblockable && !Fast_pathfinder_client::is_line_clear(p1, p2)) {
             // Step aside for a clear line next time.
             const int dx = random_below(7) - 3, dy = random_below(7) - 3;
-            walk_or_wait(moved(p1, dx, dy), gwin->get_frame_delay(), 0);
+            walk_or_wait(p1.moved(dx, dy), gwin->get_frame_delay(), 0);
             state = approach;
             npc->set_target(nullptr, false);
             return;
@@ -319,7 +315,7 @@ void Combat_schedule::chase_foe() {
             Tile_position goal = target->get_tile();
             if (random_below(3) == 0) {
                 const int dx = random_below(12) - 6, dy = random_below(12) - 6;
-                goal = moved(goal, dx, dy);
+                goal = goal.moved(dx, dy);
             }
             walk_or_wait(goal, 2 * fd, 500 + random_below(500));
             failures++;
@@ -348,7 +344,7 @@ void Combat_schedule::run_away() {
     Tile_position goal = npc->get_tile();
     // Odd distances lead to higher coordinates, even ones to lower.
     const int rx = random_below(8), ry = random_below(8);
-    goal = moved(goal, (rx & 1 ? 1 : -1) * (rx + 8), (ry & 1 ? 1 : -1) * (ry + 8));
+    goal = goal.moved((rx & 1 ? 1 : -1) * (rx + 8), (ry & 1 ? 1 : -1) * (ry + 8));
     walk_or_wait(goal, gwin->get_frame_delay(), 0);
     if (flights == 1 && !npc->get_flag(Actor::qm_tournament) && random_below(3) != 0 &&
         gwin->add_dirty(npc)) {

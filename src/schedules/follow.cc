@@ -43,8 +43,7 @@ void Follow_avatar_schedule::next_step() {
     if (npc->walk_path_to_tile(pos, spot, step, 0, 3, 1))
         return;
     std::cout << "... but failed to find path." << std::endl;
-    const Tile_position seen(wrap_tile(pos.tx - pos.tz / 2), wrap_tile(pos.ty - pos.tz / 2),
-                             pos.tz);
+    const Tile_position seen = pos.moved(-pos.tz / 2, -pos.tz / 2);
     bool ok;
     if (in_wrapped_rect(screen_tiles(gwin), seen))
         ok = npc->walk_path_to_tile(pos, Tile_position(-1, -1, -1), step, 0, 0, 3);

@@ -14,8 +14,7 @@
 namespace Craft {
 
 Tile_position offset(const Tile_position &t, int dx, int dy, int dz) {
-    auto wrap = [](int v) { return ((v % c_num_tiles) + c_num_tiles) % c_num_tiles; };
-    return Tile_position(wrap(t.tx + dx), wrap(t.ty + dy), t.tz + dz);
+    return t.moved(dx, dy, dz);
 }
 
 Game_object *on_map(const Object_handle<> &h) {

@@ -49,7 +49,7 @@ void Preach_schedule::next_step() {
             static const int offsets[4][2] = {{-1, 0}, {1, 0}, {0, -2}, {0, 1}};
             const Tile_position pt = podium->get_tile();
             const int *off = offsets[podium->get_framenum() % 4];
-            const Tile_position goal(wrap_tile(pt.tx + off[0]), wrap_tile(pt.ty + off[1]), pt.tz);
+            const Tile_position goal = pt.moved(off[0], off[1]);
             Path_walking_actor_action *walk = route_to(npc, goal, 0);
             if (!walk) {
                 npc->start(250, 5000 + random_below(5000));
@@ -115,7 +115,7 @@ void Preach_schedule::next_step() {
             static const int icons[1] = {icon_shape};
             if (Game_object *icon = npc->find_closest(icons, 1, 24)) {
                 const Tile_position it = icon->get_tile();
-                const Tile_position goal(wrap_tile(it.tx + 2), wrap_tile(it.ty - 1), it.tz);
+                const Tile_position goal = it.moved(2, -1);
                 if (Path_walking_actor_action *walk = route_to(npc, goal, 0)) {
                     npc->replace_action(walk);
                     phase = 6;

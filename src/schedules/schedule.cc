@@ -134,8 +134,8 @@ void Schedule_entry::write(unsigned char *out) const {
 }
 
 void Schedule_entry::set(int tx, int ty, int schedule_type, int period) {
-    tx = ((tx % c_num_tiles) + c_num_tiles) % c_num_tiles;
-    ty = ((ty % c_num_tiles) + c_num_tiles) % c_num_tiles;
+    tx = wrap_tile(tx);
+    ty = wrap_tile(ty);
     superchunk =
         static_cast<uint8_t>((ty / c_tiles_per_schunk) * c_num_schunks + tx / c_tiles_per_schunk);
     x = static_cast<uint8_t>(tx & 0xff);

@@ -5,11 +5,6 @@
 #include "rect.h"
 #include "tiles.h"
 
-// A tile coordinate brought into the world's 0..3071.
-inline int wrap_tile(int t) {
-    return ((t % c_num_tiles) + c_num_tiles) % c_num_tiles;
-}
-
 // The tiles the window shows: its corner and size rounded up to tiles.
 inline Rectangle screen_tiles(const Game_window *gwin) {
     return Rectangle(gwin->get_scrolltx(), gwin->get_scrollty(), (gwin->get_width() + 7) / 8,

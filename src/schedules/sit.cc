@@ -48,7 +48,7 @@ const int Sit_actor_action::chair_shapes[3] = {873, 292, 283};
 Tile_position Sit_actor_action::sit_position(Game_object *chair) {
     const Tile_position t = chair->get_tile();
     const int *off = sit_offsets[chair->get_framenum() % 4];
-    return Tile_position(wrap_tile(t.tx + off[0]), wrap_tile(t.ty + off[1]), t.tz);
+    return t.moved(off[0], off[1]);
 }
 
 int Sit_actor_action::facing_frame(Game_object *chair) {

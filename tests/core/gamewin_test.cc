@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "actors.h"
@@ -130,6 +131,32 @@ TEST(Rectangle_ops, TouchingIsNotIntersecting) {
 TEST(Tile_ops, WrappedDistance) {
     EXPECT_EQ(Tile_position(3070, 0, 0).distance(Tile_position(2, 0, 5)), 4);
     EXPECT_EQ(Tile_position(0, 0, 0).distance(Tile_position(1536, 3, 0)), 1536);
+}
+
+TEST(Tile_ops, WrapTileAnyInt) {
+    const int cases[][2] = {
+        {0, 0},         {3071, 3071},    {3072, 0},       {3073, 1},     {-1, 3071},
+        {-3071, 1},     {-3072, 0},      {-3073, 3071},   {-6145, 3071}, {6149, 5},
+        {-30725, 3067}, {INT_MAX, 2047}, {INT_MIN, 1024},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wrap_tile(c[0]), c[1]) << c[0];
+}
+
+TEST(Tile_ops, MovedWrapsTilesNotLift) {
+    struct Case {
+        Tile_position from;
+        int dx, dy, dz;
+        Tile_position to;
+    };
+    const Case cases[] = {
+        {{3071, 0, 4}, 1, -1, 0, {0, 3071, 4}},      {{0, 3071, 0}, -1, 1, 3, {3071, 0, 3}},
+        {{10, 20, 2}, -3082, 6164, -5, {0, 40, -3}}, // past a whole turn; lift below 0
+        {{5, 5, 15}, 0, 0, 16, {5, 5, 31}},          {{100, 200, 1}, 3072, -3072, 0, {100, 200, 1}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.from.moved(c.dx, c.dy, c.dz), c.to) << c.from.tx << "," << c.from.ty;
+    EXPECT_EQ(Tile_position(7, 8, 9).moved(-8, -9), Tile_position(3071, 3071, 9));
 }
 
 TEST_F(Geometry, ScrollIfNeededShiftsOncePerAxis) {
