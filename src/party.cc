@@ -25,7 +25,7 @@ const int detour_order[7] = {0, 1, 7, 2, 6, 3, 5};
 
 // b - a on one axis, the short way round: -1535..1535 (and -1536).
 int signed_delta(int a, int b) {
-    int d = ((b - a) % c_num_tiles + c_num_tiles) % c_num_tiles;
+    int d = wrap_tile(b - a);
     return d > c_num_tiles / 2 ? d - c_num_tiles : d;
 }
 

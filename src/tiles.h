@@ -31,7 +31,7 @@ inline int wrap_tile(int t) {
 
 // Distance along one axis, the short way round the world.
 inline int wrapped_tile_delta(int a, int b) {
-    int d = ((a - b) % c_num_tiles + c_num_tiles) % c_num_tiles;
+    int d = wrap_tile(a - b);
     return d < c_num_tiles / 2 ? d : c_num_tiles - d;
 }
 
