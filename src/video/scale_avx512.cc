@@ -78,31 +78,18 @@ struct Packer_xrgb {
     }
 };
 
-// The palette's channels, 64 entries a register.
-struct Palette_regs {
-    V at[3][4];
-    explicit Palette_regs(const uint8_t (*bytes)[256]) {
-        for (int c = 0; c < 3; ++c)
-            for (int q = 0; q < 4; ++q)
-                at[c][q] = _mm512_loadu_si512(bytes[c] + 64 * q);
-    }
-};
-
 // The w + 1 colours of one source row from column x (past the end of the
 // row its last pixel repeats) as byte planes `stride` apart.
 __attribute__((always_inline)) inline void expand_planes(const uint8_t *row, int x, int w,
-                                                         int sline, const Palette_regs &pal,
+                                                         int sline, const Palette_regs<3> &pal,
                                                          const uint8_t (*bytes)[256], uint8_t *to,
                                                          size_t stride) {
     for (int i = 0; i < w; i += 64) {
         const __mmask64 inside = first64(w - i);
         const V idx = _mm512_maskz_loadu_epi8(inside, row + x + i);
         const __mmask64 upper = _mm512_movepi8_mask(idx);
-        for (int c = 0; c < 3; ++c) {
-            const V lo = _mm512_permutex2var_epi8(pal.at[c][0], idx, pal.at[c][1]);
-            const V hi = _mm512_permutex2var_epi8(pal.at[c][2], idx, pal.at[c][3]);
-            _mm512_storeu_si512(to + c * stride + i, _mm512_mask_blend_epi8(upper, lo, hi));
-        }
+        for (int c = 0; c < 3; ++c)
+            _mm512_storeu_si512(to + c * stride + i, pal.look(c, idx, upper));
     }
     const uint8_t last = row[x + w < sline ? x + w : sline - 1];
     for (int c = 0; c < 3; ++c)
@@ -114,7 +101,7 @@ void bilinear(const uint8_t *src, int x, int y, int w, int h, int sline, int she
               typename Packer::Pixel *dest, int dline, const uint8_t (*bytes)[256], uint8_t *planes,
               size_t stride) {
     using Pixel = typename Packer::Pixel;
-    const Palette_regs pal(bytes);
+    const Palette_regs<3> pal(bytes);
     uint8_t *cur = planes, *next = planes + 3 * stride;
     expand_planes(src + y * sline, x, w, sline, pal, bytes, cur, stride);
     for (int row = y; row < y + h; ++row) {

@@ -35,6 +35,23 @@ struct Interleave {
 };
 constexpr Interleave<uint8_t, 64> byte_interleave;
 
+// n tables of 256 bytes held in registers, 64 entries a register, and
+// looked up 64 indices at a time by byte permutes.
+template <int n>
+struct Palette_regs {
+    __m512i at[n][4];
+    explicit Palette_regs(const uint8_t (*bytes)[256]) {
+        for (int c = 0; c < n; ++c)
+            for (int q = 0; q < 4; ++q)
+                at[c][q] = _mm512_loadu_si512(bytes[c] + 64 * q);
+    }
+    // Table c's entries of idx; upper holds the indices' top bits.
+    QUARN_AVX512_INLINE __m512i look(int c, __m512i idx, __mmask64 upper) const {
+        return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(at[c][0], idx, at[c][1]),
+                                      _mm512_permutex2var_epi8(at[c][2], idx, at[c][3]));
+    }
+};
+
 // Bits from a where m is set, else from b.
 QUARN_AVX512_INLINE __m512i select_bits(__m512i a, __m512i b, __m512i m) {
     return _mm512_ternarylogic_epi32(a, b, m, 0xe4);

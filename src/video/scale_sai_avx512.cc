@@ -126,21 +126,6 @@ using sai::Colour_row;
 using sai::Kind;
 using Rgb = sai::Rgb<Ops>;
 
-// The palette's tables (channels, 565 bytes), 64 entries a register.
-struct Palette_regs {
-    V at[5][4];
-    explicit Palette_regs(const uint8_t (*bytes)[256]) {
-        for (int c = 0; c < 5; ++c)
-            for (int q = 0; q < 4; ++q)
-                at[c][q] = _mm512_loadu_si512(bytes[c] + 64 * q);
-    }
-    // Table c's entries of 64 indices.
-    QUARN_SAI_INLINE V look(int c, V idx, __mmask64 upper) const {
-        return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(at[c][0], idx, at[c][1]),
-                                      _mm512_permutex2var_epi8(at[c][2], idx, at[c][3]));
-    }
-};
-
 // The tables of each packed plane's low and high bytes.
 template <class Out>
 struct Plane_bytes {
@@ -166,7 +151,7 @@ QUARN_SAI_INLINE V pair(__m256i a, __m256i b) {
 // The packed pixels of n (a multiple of 64) palette indices into a row,
 // and the red channel where Out's packed pixels leave it apart.
 template <class Out>
-QUARN_SAI_INLINE void fill_row(const uint8_t *index, int n, const Palette_regs &pal,
+QUARN_SAI_INLINE void fill_row(const uint8_t *index, int n, const Palette_regs<5> &pal,
                                const Colour_row &row) {
     for (int j = 0; j < n; j += 64) {
         const V idx = _mm512_loadu_si512(index + j);
@@ -244,7 +229,7 @@ QUARN_SAI_INLINE void gather(const uint8_t *at, int pw, V rel, typename Ops::Idx
 // The four colours of a block and their packed pixels, looked up from the
 // palette in registers.
 template <class Out>
-QUARN_SAI_INLINE sai::Quad<Ops, Out> look_up(const sai::Tests<Ops> &t, const Palette_regs &pal) {
+QUARN_SAI_INLINE sai::Quad<Ops, Out> look_up(const sai::Tests<Ops> &t, const Palette_regs<5> &pal) {
     // A and B, C and D side by side: one lookup a channel for each pair.
     const V ab = pair(t.A, t.B), cd = pair(t.C, t.D);
     const __mmask64 ab_up = _mm512_movepi8_mask(ab), cd_up = _mm512_movepi8_mask(cd);
@@ -269,7 +254,8 @@ void rows(const uint8_t *padded, int pw, int w, int h, typename Out::Pixel *dest
           const uint8_t (*bytes)[256]) {
     using P = typename Out::P;
     constexpr int planes = Out::planes;
-    const Palette_regs pal(bytes);
+    // The three channels, then the 565 pixels' low and high bytes.
+    const Palette_regs<5> pal(bytes);
     const int chunks = (w + 63) / 64;
     const int group = w < group_pixels ? group_pixels / w : 1;
     // The flat colours of a group's rows from their second column, rows pw
