@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "map/gamemap.h"
 #include "measure.h"
 #include "objects/iregobj.h"
 #include "shapes/shapeinf.h"

@@ -8,19 +8,19 @@
 #include <memory>
 #include <vector>
 
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "actors/monsters.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
+#include "map/gamemap.h"
 #include "measure.h"
-#include "monsters.h"
 #include "objects/chunkcache.h"
 #include "objects/iregobj.h"
 #include "pathfinder/astar.h"
 #include "schedules/combat.h"
 #include "schedules/paths.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "effects.h"
+#include "effects/effects.h"
 #include "effects/weather.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "files/utils.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "measure.h"
 #include "shapes/shapeman.h"
 #include "support/archive_builder.h"
 #include "support/world/demo_world.h"
-#include "ticks.h"
-#include "tqueue.h"
 #include "video/ibuf8.h"
 
 namespace {

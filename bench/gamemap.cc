@@ -18,10 +18,11 @@
 #include <sstream>
 #include <string>
 
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "files/flex.h"
 #include "files/utils.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "measure.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
@@ -31,7 +32,6 @@
 #include "shapes/shapes.h"
 #include "shapes/vgafile.h"
 #include "support/archive_builder.h"
-#include "ticks.h"
 #include "world_shapes.h"
 
 namespace {

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "base/rect.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "files/utils.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "measure.h"
-#include "rect.h"
 #include "shapes/shapeman.h"
 #include "support/archive_builder.h"
 #include "support/world/demo_world.h"
 #include "support/world/world_builder.h"
-#include "ticks.h"
 #include "video/ibuf8.h"
 
 namespace {

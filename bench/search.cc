@@ -12,9 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "files/flex.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "measure.h"
 #include "objects/chunks.h"
 #include "objects/iregobj.h"
@@ -23,7 +24,6 @@
 #include "shapes/shapes.h"
 #include "shapes/vgafile.h"
 #include "support/archive_builder.h"
-#include "ticks.h"
 #include "world_shapes.h"
 
 namespace {

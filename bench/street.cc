@@ -5,18 +5,18 @@
 #include <cstdlib>
 #include <memory>
 
-#include "actions.h"
-#include "actors.h"
-#include "gameclk.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "map/gamemap.h"
 #include "measure.h"
 #include "objects/chunkcache.h"
 #include "objects/iregobj.h"
 #include "schedules/basic.h"
 #include "schedules/paths.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 
 namespace {
 

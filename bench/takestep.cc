@@ -10,15 +10,15 @@
 #include <cstdlib>
 #include <memory>
 
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "map/gamemap.h"
 #include "measure.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/iregobj.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 
 namespace {
 

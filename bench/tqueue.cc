@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tqueue.h"
+#include "engine/tqueue.h"
 
 namespace {
 

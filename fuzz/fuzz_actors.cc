@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "actors/monsters.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
-#include "monsters.h"
+#include "map/gamemap.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 #include "usecode/ucsched.h"
 #include "world_use.h"
 

@@ -9,9 +9,9 @@
 #include <iostream>
 #include <string>
 
+#include "engine/ticks.h"
 #include "files/exceptions.h"
 #include "scratch.h"
-#include "ticks.h"
 #include "video/flic.h"
 #include "video/ibuf8.h"
 

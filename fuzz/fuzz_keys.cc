@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "keys.h"
+#include "input/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static std::ostringstream sink;

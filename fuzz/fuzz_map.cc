@@ -20,17 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "overlay.h"
 #include "support/archive_builder.h"
 #include "support/world/world_builder.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 #include "usecode/ucsched.h"
 #include "world_use.h"
 

@@ -15,13 +15,15 @@
 #include <sstream>
 #include <string>
 
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/flex.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/contain.h"
 #include "objects/iregobj.h"
@@ -29,8 +31,6 @@
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/vgafile.h"
-#include "ticks.h"
-#include "tqueue.h"
 #include "usecode/ucsched.h"
 #include "world_use.h"
 

@@ -15,7 +15,7 @@
 
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "savegame.h"
+#include "map/savegame.h"
 #include "scratch.h"
 
 namespace {

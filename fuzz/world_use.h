@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
 #include "files/databuf.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/contain.h"

@@ -1,5 +1,5 @@
 // Quarn's entry point.
-#include "startup.h"
+#include "engine/startup.h"
 
 int main(int argc, char **argv) {
     return quarn_main(argc, argv);

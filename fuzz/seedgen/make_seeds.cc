@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "actors/monsters.h"
+#include "engine/game.h"
 #include "files/databuf.h"
 #include "files/flex.h"
 #include "files/utils.h"
-#include "game.h"
-#include "monsters.h"
-#include "savegame.h"
+#include "map/savegame.h"
 #include "shapes/ammoinf.h"
 #include "shapes/armorinf.h"
 #include "shapes/monsters.h"

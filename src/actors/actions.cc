@@ -1,11 +1,11 @@
-#include "actions.h"
+#include "actors/actions.h"
 
 #include <cstdlib>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "base/dir.h"
 #include "cheats/cheat.h"
-#include "dir.h"
-#include "gamewin.h"
+#include "engine/gamewin.h"
 #include "objects/chunks.h"
 #include "pathfinder/astar.h"
 #include "pathfinder/zombie.h"

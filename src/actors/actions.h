@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/tiles.h"
 #include "objects/objhandle.h"
-#include "tiles.h"
 
 class Actor;
 class Game_object;

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "actors/npctime.h"
+#include "engine/gamewin.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
-#include "gamemap.h"
-#include "gamewin.h"
-#include "npctime.h"
+#include "map/gamemap.h"
 #include "objects/objrecords.h"
 #include "shapes/shapeman.h"
 

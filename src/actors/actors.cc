@@ -1,20 +1,20 @@
-#include "actors.h"
+#include "actors/actors.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "actors/npctime.h"
 #include "cheats/cheat.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "gameclk.h"
-#include "gamewin.h"
 #include "gumps/gump_manager.h"
-#include "npctime.h"
 #include "objects/chunks.h"
 #include "schedules/schedule.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
-#include "ticks.h"
 
 const Actor::Walk_frames Actor::five_frames = {
     5, {{0, 1, 0, 2, 0}, {48, 49, 48, 50, 48}, {16, 17, 16, 18, 16}, {32, 33, 32, 34, 32}}};

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "actions.h"
-#include "game.h"
+#include "actors/actions.h"
+#include "base/tiles.h"
+#include "engine/game.h"
+#include "engine/tqueue.h"
 #include "objects/contain.h"
 #include "objects/objhandle.h"
 #include "shapes/shapenums.h"
-#include "tiles.h"
-#include "tqueue.h"
 
 class Dead_body;
 class Map_chunk;

@@ -1,8 +1,8 @@
 // The blocking and ground tests that walking and path searches ask of an
 // actor.
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"

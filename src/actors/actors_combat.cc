@@ -5,13 +5,15 @@
 #include <map>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "actors/party.h"
+#include "base/random.h"
 #include "cheats/cheat.h"
-#include "gamewin.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "gumps/gump_manager.h"
 #include "objects/chunks.h"
-#include "party.h"
-#include "random.h"
 #include "schedules/combat.h"
 #include "schedules/schedule.h"
 #include "shapes/monsters.h"
@@ -20,8 +22,6 @@
 #include "shapes/shapes.h"
 #include "shapes/vgafile.h"
 #include "shapes/weaponinf.h"
-#include "ticks.h"
-#include "tqueue.h"
 #include "usecode/ucmachine.h"
 
 namespace {

@@ -1,15 +1,15 @@
-#include "actors_near.h"
+#include "actors/actors_near.h"
 
 #include <cstdlib>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "cheats/cheat.h"
-#include "game.h"
-#include "gamewin.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "objects/objhandle.h"
 #include "schedules/schedule.h"
 #include "shapes/shapeinf.h"
-#include "ticks.h"
 #include "usecode/ucmachine.h"
 
 namespace {

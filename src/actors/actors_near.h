@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "singles.h"
-#include "tqueue.h"
+#include "engine/singles.h"
+#include "engine/tqueue.h"
 
 class Actor;
 class Npc_actor;

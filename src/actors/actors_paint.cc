@@ -2,14 +2,14 @@
 // current pose, status outlines, and the dirty area that covers both.
 #include <utility>
 
-#include "actors.h"
-#include "game.h"
-#include "gamewin.h"
-#include "mainloop.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/mainloop.h"
+#include "engine/tqueue.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/shapes.h"
-#include "tqueue.h"
 
 namespace {
 enum {

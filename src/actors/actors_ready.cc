@@ -1,8 +1,8 @@
 // What an actor wears and holds: the eighteen ready spots.
 #include <algorithm>
 
-#include "actors.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
 #include "gumps/gump_manager.h"
 #include "gumps/paperdoll.h"
 #include "schedules/combat.h"

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <iostream>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "cheats/cheat.h"
-#include "gameclk.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/tqueue.h"
 #include "gumps/gump_manager.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "schedules/schedule.h"
 #include "shapes/shapeman.h"
-#include "tqueue.h"
 #include "usecode/ucmachine.h"
 
 namespace {

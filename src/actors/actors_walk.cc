@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "actions.h"
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
-#include "modal_loops.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
+#include "actors/party.h"
+#include "engine/gamewin.h"
+#include "engine/modal_loops.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
-#include "party.h"
 #include "pathfinder/astar.h"
 #include "pathfinder/zombie.h"
 #include "schedules/schedule.h"

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "actors/monsters.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "files/atomic_file.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamewin.h"
-#include "monsters.h"
 #include "schedules/schedule.h"
 #include "shapes/shapeman.h"
 

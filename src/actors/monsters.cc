@@ -1,11 +1,13 @@
-#include "monsters.h"
+#include "actors/monsters.h"
 
 #include <cstdlib>
 
 #include "effects/earthquake.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
+#include "map/gamemap.h"
 #include "objects/animate.h"
 #include "objects/chunks.h"
 #include "objects/iregobj.h"
@@ -14,8 +16,6 @@
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/weaponinf.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 Monster_actor *Monster_actor::list_head = nullptr;
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "actors.h"
+#include "actors/actors.h"
 
 class Animator;
 

@@ -1,12 +1,12 @@
-#include "npctime.h"
+#include "actors/npctime.h"
 
 #include <cstdlib>
 
-#include "actors.h"
-#include "gameclk.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "shapes/shapeinf.h"
-#include "ticks.h"
 
 namespace {
 Time_sensitive_queue *queue_of(Game_window *gwin) {

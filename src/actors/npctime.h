@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "singles.h"
-#include "tqueue.h"
+#include "engine/singles.h"
+#include "engine/tqueue.h"
 
 class Actor;
 class Npc_timer_set;

@@ -1,13 +1,13 @@
-#include "party.h"
+#include "actors/party.h"
 
 #include <algorithm>
 #include <iostream>
 
-#include "actors.h"
-#include "dir.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "base/dir.h"
+#include "engine/gamewin.h"
+#include "engine/tqueue.h"
 #include "shapes/shapeinf.h"
-#include "tqueue.h"
 
 namespace {
 

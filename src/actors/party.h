@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "singles.h"
-#include "tiles.h"
+#include "base/tiles.h"
+#include "engine/singles.h"
 
 class Actor;
 

@@ -1,7 +1,7 @@
 #include "audio/audio.h"
 
 #include "audio/midi.h"
-#include "game.h"
+#include "engine/game.h"
 
 #include <SDL_mixer.h>
 

@@ -4,10 +4,10 @@
 
 #include "audio/audio.h"
 #include "audio/midi.h"
-#include "game.h"
-#include "gameclk.h"
-#include "gamewin.h"
-#include "random.h"
+#include "base/random.h"
+#include "engine/game.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
 
 namespace {
 

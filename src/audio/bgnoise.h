@@ -4,7 +4,7 @@
 // every call.
 #pragma once
 
-#include "tqueue.h"
+#include "engine/tqueue.h"
 
 class Game_window;
 

@@ -1,4 +1,4 @@
-#include "dir.h"
+#include "base/dir.h"
 
 #include <cstdlib>
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "tiles.h"
+#include "base/tiles.h"
 
 class Actor;
 class Game_object;

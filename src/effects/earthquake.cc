@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "audio/audio.h"
-#include "gamewin.h"
-#include "random.h"
-#include "singles.h"
+#include "base/random.h"
+#include "engine/gamewin.h"
+#include "engine/singles.h"
 #include "video/ibuf8.h"
 #include "video/imagewin.h"
 

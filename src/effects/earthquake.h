@@ -3,7 +3,7 @@
 // deletes itself when done, or when the queue is cleared before.
 #pragma once
 
-#include "tqueue.h"
+#include "engine/tqueue.h"
 
 class Earthquake : public Time_sensitive {
 public:

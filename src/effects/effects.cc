@@ -1,12 +1,12 @@
-#include "effects.h"
+#include "effects/effects.h"
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "effects/weather.h"
-#include "gamewin.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "objects/gameobj.h"
 #include "shapes/shapeman.h"
 #include "shapes/shapes.h"
-#include "ticks.h"
 #include "video/ibuf8.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "singles.h"
-#include "tiles.h"
-#include "tqueue.h"
+#include "base/tiles.h"
+#include "engine/singles.h"
+#include "engine/tqueue.h"
 
 class Game_object;
 class Game_window;

@@ -1,12 +1,12 @@
 #include "effects/firefield.h"
 
-#include "gamemap.h"
-#include "gamewin.h"
+#include "base/random.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "map/gamemap.h"
 #include "objects/egg.h"
 #include "objects/gameobj.h"
 #include "objects/iregobj.h"
-#include "random.h"
-#include "ticks.h"
 
 Fire_field_effect::Fire_field_effect(const Tile_position &t) {
     field = gmap->create_ireg_object(fire_field_shape, 0).release(); // the map takes it

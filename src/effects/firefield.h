@@ -2,7 +2,7 @@
 // frame and goes.
 #pragma once
 
-#include "effects.h"
+#include "effects/effects.h"
 
 class Fire_field_effect : public Special_effect {
 public:

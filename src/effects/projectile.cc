@@ -1,9 +1,10 @@
 #include "effects/projectile.h"
 
-#include "dir.h"
+#include "base/dir.h"
 #include "effects/sprites.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/gameobj.h"
@@ -13,7 +14,6 @@
 #include "shapes/shapeman.h"
 #include "shapes/shapenums.h"
 #include "shapes/shapes.h"
-#include "ticks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "effects.h"
+#include "effects/effects.h"
 #include "shapes/shapeid.h"
 
 class PathFinder;

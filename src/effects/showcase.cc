@@ -1,12 +1,12 @@
 #include "effects/showcase.h"
 
-#include "actors.h"
-#include "effects.h"
+#include "actors/actors.h"
 #include "effects/earthquake.h"
+#include "effects/effects.h"
 #include "effects/weather.h"
-#include "gamewin.h"
-#include "ticks.h"
-#include "tqueue.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 
 const char *const showcase_text = "The ground shakes!";
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "audio/audio.h"
-#include "dir.h"
-#include "gamewin.h"
+#include "base/dir.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "objects/gameobj.h"
 #include "shapes/shapes.h"
-#include "ticks.h"
 
 namespace {
 const int sprites_file = 3;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "effects.h"
+#include "effects/effects.h"
 #include "shapes/shapeid.h"
 
 class Actor;

@@ -4,13 +4,13 @@
 #include <iostream>
 
 #include "audio/audio.h"
-#include "gameclk.h"
-#include "gamewin.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "gumps/gump_manager.h"
 #include "objects/gameobj.h"
 #include "shapes/shapeman.h"
 #include "shapes/shapes.h"
-#include "ticks.h"
 #include "video/ibuf8.h"
 #include "video/palette.h"
 

@@ -1,4 +1,4 @@
-#include "game.h"
+#include "engine/game.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,15 +9,15 @@
 
 #include "audio/audio.h"
 #include "config/configuration.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "games/devgame.h"
 #include "games/qmgame.h"
 #include "games/tqgame.h"
-#include "gamewin.h"
 #include "shapes/fontmanager.h"
 #include "shapes/vgafile.h"
-#include "ticks.h"
 #include "video/ibuf8.h"
 #include "video/imagewin.h"
 #include "video/palette.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "singles.h"
+#include "engine/singles.h"
 
 enum Game_type {
     FIRST_GAME_PART = 1,

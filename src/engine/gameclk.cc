@@ -1,8 +1,8 @@
-#include "gameclk.h"
+#include "engine/gameclk.h"
 
-#include "actors.h"
-#include "game.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "video/palette.h"
 
 int Game_clock::choose_palette() {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "rect.h"
-#include "tiles.h"
+#include "base/rect.h"
+#include "base/tiles.h"
 
 class Actor;
 class Background_noise;

@@ -1,11 +1,11 @@
 // Painting the world into the video window's buffer.
-#include "gamewin.h"
+#include "engine/gamewin.h"
 
-#include "dragging.h"
-#include "effects.h"
-#include "gameclk.h"
-#include "gamemap.h"
+#include "effects/effects.h"
+#include "engine/gameclk.h"
 #include "gumps/gump_manager.h"
+#include "input/dragging.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/gameobj.h"

@@ -3,14 +3,14 @@
 #include <cstring>
 #include <iostream>
 
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/startup.h"
 #include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamewin.h"
 #include "gumps/yesno.h"
-#include "savegame.h"
-#include "startup.h"
+#include "map/savegame.h"
 
 void Game_window::save_gamedat(int slot, const char *savename) {
     save_gamedat(Savegame::slot_file_name(slot).c_str(), savename);

@@ -3,17 +3,17 @@
 #include <cassert>
 #include <iostream>
 
-#include "actors.h"
-#include "actors_near.h"
+#include "actors/actors.h"
+#include "actors/actors_near.h"
+#include "actors/party.h"
 #include "audio/audio.h"
 #include "config/configuration.h"
+#include "engine/game.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "files/exceptions.h"
-#include "game.h"
-#include "gameclk.h"
-#include "gamewin.h"
-#include "party.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 void Game_window::add_npc(Actor *npc, int num) {
     assert(num == npc->get_npc_num());

@@ -1,13 +1,13 @@
 // Screen geometry of the view.
-#include "gamewin.h"
+#include "engine/gamewin.h"
 
 #include <cassert>
 #include <cstdlib>
 #include <iostream>
 
-#include "actors.h"
-#include "gamemap.h"
+#include "actors/actors.h"
 #include "gumps/gump_manager.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/gameobj.h"
 #include "shapes/shapes.h"

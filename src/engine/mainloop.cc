@@ -1,18 +1,18 @@
 // The main loop: pacing, input, the time queue, painting and showing.
-#include "mainloop.h"
+#include "engine/mainloop.h"
 
 #include <algorithm>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "cheats/cheat.h"
-#include "gamewin.h"
+#include "engine/gamewin.h"
+#include "engine/startup.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "handheld/gp2x.h"
-#include "keys.h"
-#include "mouse.h"
+#include "input/keys.h"
+#include "input/mouse.h"
 #include "schedules/combat.h"
-#include "startup.h"
-#include "ticks.h"
-#include "tqueue.h"
 #include "video/imagewin.h"
 #include "video/input.h"
 

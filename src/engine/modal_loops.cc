@@ -1,16 +1,16 @@
-#include "modal_loops.h"
+#include "engine/modal_loops.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "actors.h"
-#include "dir.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "base/dir.h"
+#include "engine/gamewin.h"
+#include "engine/mainloop.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "handheld/gp2x.h"
-#include "mainloop.h"
-#include "mouse.h"
-#include "ticks.h"
-#include "tqueue.h"
+#include "input/mouse.h"
 #include "video/imagewin.h"
 #include "video/input.h"
 

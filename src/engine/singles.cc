@@ -1,6 +1,6 @@
-#include "singles.h"
+#include "engine/singles.h"
 
-#include "gamewin.h"
+#include "engine/gamewin.h"
 #include "shapes/shapeman.h"
 
 Game_window *Game_singletons::gwin = nullptr;

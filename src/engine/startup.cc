@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "engine/startup.h"
 
 #include <sys/wait.h>
 
@@ -15,17 +15,17 @@
 #include "config/command_options.h"
 #include "config/configuration.h"
 #include "effects/showcase.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/mainloop.h"
 #include "files/exceptions.h"
 #include "files/j4file.h"
 #include "files/utils.h"
-#include "game.h"
 #include "games/startmenu.h"
-#include "gamewin.h"
 #include "handheld/gp2x.h"
 #include "handheld/launcher.h"
-#include "mainloop.h"
-#include "mapexport.h"
-#include "mouse.h"
+#include "input/mouse.h"
+#include "map/mapexport.h"
 #include "quarn_flx_crc.h"
 #include "shapes/fontmanager.h"
 #include "version.h"

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/gamewin.h"
+#include "engine/mainloop.h"
 #include "files/exceptions.h"
 #include "games/qmgame.h"
 #include "games/startmenu.h"
 #include "games/tqgame.h"
-#include "gamewin.h"
-#include "mainloop.h"
 
 namespace {
 

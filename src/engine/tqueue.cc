@@ -1,10 +1,10 @@
-#include "tqueue.h"
+#include "engine/tqueue.h"
 
 #include <algorithm>
 #include <iterator>
 #include <vector>
 
-#include "ticks.h"
+#include "engine/ticks.h"
 
 namespace {
 // The queues alive now: a client outliving its queue must not reach it.

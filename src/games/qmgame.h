@@ -2,7 +2,7 @@
 // fonts, its start view and the screens the main menu calls.
 #pragma once
 
-#include "game.h"
+#include "engine/game.h"
 
 class QM_Game : public Game {
 public:

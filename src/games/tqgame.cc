@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "gamewin.h"
+#include "engine/gamewin.h"
 #include "shapes/fontmanager.h"
 #include "shapes/shapes.h"
 #include "shapes/vgafile.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "game.h"
+#include "engine/game.h"
 
 class TQ_Game : public Game {
 public:

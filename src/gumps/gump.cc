@@ -6,7 +6,7 @@
 #include "config/configuration.h"
 #include "gumps/gump_manager.h"
 
-#include "gamewin.h"
+#include "engine/gamewin.h"
 #include "objects/contain.h"
 #include "objects/objlist.h"
 #include "shapes/shapes.h"

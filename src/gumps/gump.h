@@ -3,9 +3,9 @@
 // screen; objects are found in it, dragged out of it and dropped into it.
 #pragma once
 
-#include "rect.h"
+#include "base/rect.h"
+#include "engine/singles.h"
 #include "shapes/shapeid.h"
-#include "singles.h"
 
 class Actor;
 class Container_game_object;

@@ -1,15 +1,15 @@
-#include "dragging.h"
+#include "input/dragging.h"
 
 #include <algorithm>
 #include <iostream>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "audio/audio.h"
 #include "cheats/cheat.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "engine/gamewin.h"
 #include "gumps/gump_manager.h"
-#include "mouse.h"
+#include "input/mouse.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/contain.h"

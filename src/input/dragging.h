@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "rect.h"
-#include "tiles.h"
+#include "base/rect.h"
+#include "base/tiles.h"
 
 class Game_object;
 class Game_window;

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "cheats/cheat.h"
-#include "effects.h"
+#include "effects/effects.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/mainloop.h"
+#include "engine/modal_loops.h"
 #include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamewin.h"
-#include "keys.h"
-#include "mainloop.h"
-#include "modal_loops.h"
-#include "mouse.h"
-#include "savegame.h"
+#include "input/keys.h"
+#include "input/mouse.h"
+#include "map/savegame.h"
 #include "schedules/combat.h"
 #include "video/imagewin.h"
 

@@ -1,4 +1,4 @@
-#include "keys.h"
+#include "input/keys.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "cheats/cheat.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "files/exceptions.h"
 #include "files/j4file.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamewin.h"
 #include "video/input.h"
 
 namespace {

@@ -1,15 +1,15 @@
-#include "mouse.h"
+#include "input/mouse.h"
 
 #include <algorithm>
 
-#include "actors.h"
-#include "dir.h"
+#include "actors/actors.h"
+#include "base/dir.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "files/utils.h"
-#include "gamewin.h"
 #include "gumps/gump_manager.h"
 #include "objects/gameobj.h"
 #include "schedules/combat.h"
-#include "ticks.h"
 #include "video/ibuf8.h"
 #include "video/imagewin.h"
 #include "video/input.h"

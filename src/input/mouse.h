@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "rect.h"
+#include "base/rect.h"
 #include "shapes/shapes.h"
 
 class DataSource;

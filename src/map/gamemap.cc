@@ -1,19 +1,19 @@
-#include "gamemap.h"
+#include "map/gamemap.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "files/atomic_file.h"
 #include "files/autoarray.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamemap_pending.h"
-#include "gamewin.h"
+#include "map/gamemap_pending.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/contain.h"

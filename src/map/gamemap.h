@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "singles.h"
-#include "tiles.h"
+#include "base/tiles.h"
+#include "engine/singles.h"
 
 class Chunk_terrain;
 class Container_game_object;

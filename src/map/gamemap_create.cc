@@ -1,6 +1,6 @@
 // Choosing an object's class from its shape.
-#include "game.h"
-#include "gamemap.h"
+#include "engine/game.h"
+#include "map/gamemap.h"
 #include "objects/animated.h"
 #include "objects/contain.h"
 #include "objects/egg.h"

@@ -5,12 +5,12 @@
 #include <iostream>
 #include <string>
 
-#include "effects.h"
+#include "effects/effects.h"
+#include "engine/gamewin.h"
 #include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/contain.h"

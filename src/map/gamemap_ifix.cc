@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/game.h"
 #include "files/atomic_file.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/flex.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamemap_pending.h"
+#include "map/gamemap.h"
+#include "map/gamemap_pending.h"
 #include "objects/animated.h"
 #include "objects/chunks.h"
 #include "objects/ifixobj.h"

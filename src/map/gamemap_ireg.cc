@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "files/atomic_file.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamemap_pending.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
+#include "map/gamemap_pending.h"
 #include "objects/barge.h"
 #include "objects/chunks.h"
 #include "objects/contain.h"

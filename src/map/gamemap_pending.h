@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "gamemap.h"
+#include "map/gamemap.h"
 #include "objects/gameobj.h"
 
 class Chunk_terrain;

@@ -1,4 +1,4 @@
-#include "mapexport.h"
+#include "map/mapexport.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,11 +14,11 @@
 #include "audio/audio.h"
 #include "cheats/cheat.h"
 #include "config/configuration.h"
-#include "effects.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
-#include "startup.h"
+#include "effects/effects.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/startup.h"
+#include "map/gamemap.h"
 #include "video/imagewin.h"
 #include "video/palette.h"
 

@@ -1,4 +1,4 @@
-#include "savegame.h"
+#include "map/savegame.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,12 +19,12 @@
 #include <set>
 #include <sstream>
 
+#include "engine/game.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/flex.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamemap.h"
+#include "map/gamemap.h"
 
 namespace Savegame {
 

@@ -5,16 +5,16 @@
 #include <ctime>
 #include <sstream>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/startup.h"
 #include "files/atomic_file.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "gameclk.h"
-#include "gamewin.h"
-#include "savegame.h"
+#include "map/savegame.h"
 #include "shapes/shapes.h"
-#include "startup.h"
 
 namespace {
 

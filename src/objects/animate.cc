@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "game.h"
-#include "gameclk.h"
-#include "gamewin.h"
+#include "engine/game.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "objects/gameobj.h"
 #include "objects/objsound.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapenums.h"
-#include "ticks.h"
 
 namespace {
 

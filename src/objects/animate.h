@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "singles.h"
-#include "tqueue.h"
+#include "engine/singles.h"
+#include "engine/tqueue.h"
 
 class Game_object;
 

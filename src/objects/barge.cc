@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "actors.h"
-#include "dir.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "base/dir.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "pathfinder/zombie.h"
 #include "shapes/shapeinf.h"
-#include "ticks.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "base/rect.h"
+#include "base/tiles.h"
+#include "engine/tqueue.h"
 #include "objects/contain.h"
 #include "objects/objhandle.h"
-#include "rect.h"
-#include "tiles.h"
-#include "tqueue.h"
 
 class PathFinder;
 

@@ -6,17 +6,17 @@
 #include <cstring>
 #include <functional>
 
-#include "actors.h"
-#include "dir.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "base/dir.h"
+#include "base/random.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "map/gamemap.h"
 #include "objects/animated.h"
 #include "objects/chunkcache.h"
 #include "objects/chunkter.h"
 #include "objects/egg.h"
 #include "objects/terrobj.h"
-#include "random.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/shapenums.h"

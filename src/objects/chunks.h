@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/rect.h"
+#include "base/tiles.h"
+#include "engine/singles.h"
 #include "objects/objlist.h"
-#include "rect.h"
-#include "singles.h"
-#include "tiles.h"
 
 class Chunk_blocking_cache;
 class Chunk_terrain;

@@ -1,6 +1,6 @@
 #include "objects/chunkter.h"
 
-#include "gamewin.h"
+#include "engine/gamewin.h"
 #include "objects/objrecords.h"
 #include "shapes/shapeman.h"
 #include "shapes/shapes.h"

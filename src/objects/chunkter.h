@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/singles.h"
 #include "shapes/shapeid.h"
-#include "singles.h"
 
 class Image_buffer8;
 

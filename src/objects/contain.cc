@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "gumps/gump_manager.h"
+#include "map/gamemap.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/shapenums.h"

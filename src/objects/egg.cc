@@ -4,21 +4,21 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "audio/audio.h"
+#include "base/dir.h"
+#include "base/tiles.h"
 #include "cheats/cheat.h"
-#include "dir.h"
-#include "effects.h"
+#include "effects/effects.h"
 #include "effects/weather.h"
-#include "game.h"
-#include "gameclk.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "engine/game.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/weaponinf.h"
-#include "tiles.h"
 #include "usecode/ucmachine.h"
 
 void Egg_object::move(int newtx, int newty, int newlift) {

@@ -3,11 +3,11 @@
 
 #include <memory>
 
+#include "base/rect.h"
 #include "objects/animate.h"
 #include "objects/iregobj.h"
 #include "objects/launcher.h"
 #include "objects/objrecords.h"
-#include "rect.h"
 
 class Egglike_game_object : public Ireg_game_object {
 public:

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "actors.h"
-#include "game.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "objects/animate.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"

@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "effects.h"
+#include "effects/effects.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/startup.h"
 #include "files/exceptions.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
 #include "gumps/gump_manager.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/contain.h"
@@ -17,7 +18,6 @@
 #include "shapes/shapeman.h"
 #include "shapes/shapenums.h"
 #include "shapes/shapes.h"
-#include "startup.h"
 #include "usecode/ucmachine.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/rect.h"
+#include "base/tiles.h"
+#include "engine/singles.h"
 #include "objects/objhandle.h"
-#include "rect.h"
 #include "shapes/shapeid.h"
-#include "singles.h"
-#include "tiles.h"
 
 class Actor;
 class Barge_object;

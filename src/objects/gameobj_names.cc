@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "actors.h"
-#include "game.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "objects/gameobj.h"
 #include "shapes/items.h"
 #include "shapes/shapenums.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "actors.h"
-#include "gamemap.h"
+#include "actors/actors.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/egg.h"
 #include "objects/gameobj.h"

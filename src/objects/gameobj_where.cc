@@ -2,15 +2,15 @@
 // blocks, doors, exchanging places; and what it says and deals out.
 #include <algorithm>
 
-#include "actors.h"
-#include "dir.h"
-#include "effects.h"
+#include "actors/actors.h"
+#include "base/dir.h"
+#include "base/random.h"
+#include "effects/effects.h"
 #include "files/utils.h"
-#include "gamemap.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/gameobj.h"
-#include "random.h"
 #include "shapes/items.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"

@@ -1,7 +1,7 @@
 #include "objects/ifixobj.h"
 
 #include "files/databuf.h"
-#include "gamemap.h"
+#include "map/gamemap.h"
 
 void Ifix_game_object::mark_fixed_changed() {
     if (cx < c_num_chunks && cy < c_num_chunks)

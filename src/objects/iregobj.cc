@@ -1,9 +1,9 @@
 #include "objects/iregobj.h"
 
+#include "engine/gamewin.h"
 #include "files/databuf.h"
-#include "gamemap.h"
-#include "gamewin.h"
 #include "gumps/gump_manager.h"
+#include "map/gamemap.h"
 #include "objects/contain.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"

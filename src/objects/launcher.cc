@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "actors.h"
-#include "effects.h"
+#include "actors/actors.h"
+#include "base/random.h"
+#include "effects/effects.h"
 #include "effects/projectile.h"
-#include "gamewin.h"
+#include "engine/gamewin.h"
 #include "objects/egg.h"
-#include "random.h"
 #include "schedules/paths.h"
 
 namespace {

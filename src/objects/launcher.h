@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "singles.h"
-#include "tiles.h"
-#include "tqueue.h"
+#include "base/tiles.h"
+#include "engine/singles.h"
+#include "engine/tqueue.h"
 
 class Egg_object;
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "tiles.h"
+#include "base/tiles.h"
 
 class Game_object;
 

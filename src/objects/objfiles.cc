@@ -1,10 +1,10 @@
 // Movable-object records of the object classes: containers, eggs, barges
 // and spellbooks. The plain record and the fixed record live with their
 // classes.
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "files/databuf.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "objects/barge.h"
 #include "objects/contain.h"
 #include "objects/egg.h"

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "audio/audio.h"
-#include "dir.h"
-#include "game.h"
-#include "gamewin.h"
+#include "base/dir.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "objects/gameobj.h"
 
 namespace {

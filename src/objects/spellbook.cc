@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "cheats/cheat.h"
+#include "engine/game.h"
 #include "files/utils.h"
-#include "game.h"
 #include "gumps/gump_manager.h"
 #include "usecode/ucmachine.h"
 

@@ -1,7 +1,7 @@
 #include "objects/virstone.h"
 
 #include "files/databuf.h"
-#include "gamemap.h"
+#include "map/gamemap.h"
 
 void Virtue_stone_object::write_ireg(DataSource *out) {
     Virtue_stone_record r;

@@ -2,7 +2,7 @@
 // object that tells a search what steps cost.
 #pragma once
 
-#include "tiles.h"
+#include "base/tiles.h"
 
 class Pathfinder_client {
 public:

@@ -1,11 +1,11 @@
 #include <algorithm>
 
-#include "actions.h"
-#include "actors.h"
-#include "game.h"
-#include "gamemap.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
+#include "base/random.h"
+#include "engine/game.h"
+#include "map/gamemap.h"
 #include "objects/iregobj.h"
-#include "random.h"
 #include "schedules/crafts.h"
 #include "shapes/shapeinf.h"
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/rect.h"
 #include "objects/objhandle.h"
-#include "rect.h"
 #include "schedules/schedule.h"
 #include "schedules/walk_to.h"
 

@@ -6,16 +6,19 @@
 #include <iostream>
 #include <memory>
 
-#include "actions.h"
-#include "actors.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
 #include "audio/audio.h"
-#include "effects.h"
+#include "base/random.h"
+#include "effects/effects.h"
 #include "effects/projectile.h"
-#include "game.h"
-#include "gameclk.h"
-#include "gamewin.h"
+#include "engine/game.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/startup.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "pathfinder/astar.h"
-#include "random.h"
 #include "schedules/paths.h"
 #include "schedules/screen.h"
 #include "shapes/ammoinf.h"
@@ -23,9 +26,6 @@
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/weaponinf.h"
-#include "startup.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

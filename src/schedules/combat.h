@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
+#include "base/tiles.h"
 #include "files/quarn_queue.h"
 #include "objects/objhandle.h"
 #include "objects/spellbook.h"
 #include "schedules/schedule.h"
-#include "tiles.h"
 
 class Actor;
 class Game_object;

@@ -1,8 +1,8 @@
 // The fighter's weapon summary, its backup weapon and what a missile uses up.
 #include <algorithm>
 
-#include "actors.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
 #include "objects/chunks.h"
 #include "objects/spellbook.h"
 #include "schedules/combat.h"

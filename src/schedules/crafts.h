@@ -6,10 +6,10 @@
 
 #include <vector>
 
+#include "base/rect.h"
+#include "base/tiles.h"
 #include "objects/objhandle.h"
-#include "rect.h"
 #include "schedules/schedule.h"
-#include "tiles.h"
 
 class Actor_action;
 class Game_object;

@@ -2,22 +2,22 @@
 #include <memory>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "audio/audio.h"
-#include "effects.h"
+#include "base/random.h"
+#include "effects/effects.h"
 #include "effects/firefield.h"
 #include "effects/sprites.h"
-#include "gamemap.h"
-#include "gamewin.h"
-#include "mainloop.h"
+#include "engine/gamewin.h"
+#include "engine/mainloop.h"
+#include "engine/ticks.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/iregobj.h"
-#include "random.h"
 #include "schedules/combat.h"
 #include "schedules/paths.h"
 #include "schedules/screen.h"
-#include "ticks.h"
 #include "usecode/ucmachine.h"
 
 namespace {

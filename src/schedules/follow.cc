@@ -1,12 +1,12 @@
 // Following the avatar.
 #include <iostream>
 
-#include "actors.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "objects/chunks.h"
 #include "schedules/basic.h"
 #include "schedules/screen.h"
-#include "ticks.h"
 
 void Follow_avatar_schedule::next_step() {
     const bool was_blocked = blocked.tx != -1;

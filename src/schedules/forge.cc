@@ -1,9 +1,9 @@
 #include <memory>
 
-#include "actions.h"
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "map/gamemap.h"
 #include "objects/iregobj.h"
 #include "schedules/crafts.h"
 #include "schedules/paths.h"

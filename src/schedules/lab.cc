@@ -1,12 +1,12 @@
 #include <algorithm>
 
-#include "actions.h"
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
+#include "base/random.h"
+#include "engine/gamewin.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/iregobj.h"
-#include "random.h"
 #include "schedules/crafts.h"
 #include "schedules/sit.h"
 #include "shapes/shapeinf.h"

@@ -1,15 +1,15 @@
 // Loitering, wandering, tools, children's games and dancing.
 #include "schedules/loiter.h"
-#include "random.h"
+#include "base/random.h"
 
 #include <cstdlib>
 #include <memory>
 
-#include "actions.h"
-#include "actors.h"
-#include "dir.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
+#include "base/dir.h"
+#include "engine/gamewin.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/iregobj.h"
 #include "pathfinder/zombie.h"

@@ -2,11 +2,11 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "actions.h"
-#include "actors.h"
-#include "gamewin.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
+#include "base/random.h"
+#include "engine/gamewin.h"
 #include "objects/chunks.h"
-#include "random.h"
 #include "schedules/basic.h"
 #include "schedules/paths.h"
 #include "schedules/screen.h"

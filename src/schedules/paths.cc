@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "engine/singles.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
@@ -13,7 +14,6 @@
 #include "pathfinder/astar.h"
 #include "pathfinder/zombie.h"
 #include "shapes/shapeinf.h"
-#include "singles.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The step-cost policies of the path searches: one per kind of walker.
 #pragma once
 
+#include "base/rect.h"
 #include "pathfinder/pathfinder.h"
-#include "rect.h"
 
 class Actor;
 class Game_object;

@@ -1,13 +1,13 @@
 // Preaching.
 #include "schedules/preach.h"
-#include "random.h"
+#include "base/random.h"
 
 #include <cstdlib>
 
-#include "actions.h"
-#include "actors.h"
-#include "game.h"
-#include "gamewin.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "schedules/paths.h"
 #include "schedules/screen.h"
 

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "actions.h"
-#include "actors.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
 #include "schedules/basic.h"
 #include "schedules/combat.h"
 #include "schedules/crafts.h"

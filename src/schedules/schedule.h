@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "singles.h"
-#include "tiles.h"
+#include "base/tiles.h"
+#include "engine/singles.h"
 
 class Actor;
 class Actor_action;

@@ -1,9 +1,9 @@
 // The view in tiles, as the schedules measure what can be seen.
 #pragma once
 
-#include "gamewin.h"
-#include "rect.h"
-#include "tiles.h"
+#include "base/rect.h"
+#include "base/tiles.h"
+#include "engine/gamewin.h"
 
 // The tiles the window shows: its corner and size rounded up to tiles.
 inline Rectangle screen_tiles(const Game_window *gwin) {

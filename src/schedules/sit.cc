@@ -1,12 +1,12 @@
 // Chairs: sitting down, eating, desk work and eating at the inn.
 #include "schedules/sit.h"
-#include "random.h"
+#include "base/random.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "actors.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
 #include "objects/chunks.h"
 #include "schedules/screen.h"
 #include "shapes/shapeinf.h"

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "actions.h"
+#include "actors/actions.h"
+#include "engine/singles.h"
 #include "objects/objhandle.h"
 #include "schedules/schedule.h"
-#include "singles.h"
 
 // The object while it lies in the world; a handle to one deleted or taken
 // off the map is cleared.

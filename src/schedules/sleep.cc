@@ -1,9 +1,9 @@
 // Sleeping: to the nearest bed and into it, or onto the floor.
 #include <iostream>
 
-#include "actors.h"
-#include "game.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "objects/chunks.h"
 #include "schedules/paths.h"
 #include "schedules/screen.h"

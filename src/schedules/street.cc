@@ -3,16 +3,16 @@
 // schedule of the period again.
 #include <iostream>
 
-#include "actions.h"
-#include "actors.h"
-#include "game.h"
-#include "gameclk.h"
-#include "gamewin.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "pathfinder/astar.h"
 #include "schedules/basic.h"
 #include "schedules/paths.h"
 #include "schedules/screen.h"
-#include "ticks.h"
 
 namespace {
 // A search to an unreachable object fills the whole area around it before

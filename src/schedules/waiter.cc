@@ -1,13 +1,13 @@
 // Waiting at table.
 #include "schedules/waiter.h"
-#include "random.h"
+#include "base/random.h"
 
 #include <cstdlib>
 #include <memory>
 
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/iregobj.h"
 #include "schedules/screen.h"

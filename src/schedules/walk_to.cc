@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "actors.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
 #include "schedules/screen.h"
 
 Walk_to_schedule::Walk_to_schedule(Actor *n, const Tile_position &d, int new_schedule_type,

@@ -2,9 +2,9 @@
 // the activity up.
 #pragma once
 
-#include "rect.h"
+#include "base/rect.h"
+#include "base/tiles.h"
 #include "schedules/schedule.h"
-#include "tiles.h"
 
 // Carries an NPC to the tile of its next schedule, then sets that type.
 class Walk_to_schedule : public Schedule {

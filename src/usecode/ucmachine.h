@@ -1,7 +1,7 @@
 // The script machine as the world sees it.
 #pragma once
 
-#include "singles.h"
+#include "engine/singles.h"
 
 class Game_object;
 

@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-#include "gamewin.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "objects/gameobj.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 class Game_object;
 class Usecode_value;

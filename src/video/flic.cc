@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "engine/ticks.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "ticks.h"
 #include "video/ibuf8.h"
 #include "video/imagewin.h"
 #include "video/palette.h"

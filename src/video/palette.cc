@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/ticks.h"
 #include "files/exceptions.h"
 #include "files/j4file.h"
 #include "files/utils.h"
-#include "ticks.h"
 #include "video/ibuf8.h"
 #include "video/imagewin.h"
 

@@ -1,4 +1,4 @@
-#include "actions.h"
+#include "actors/actions.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "actors.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "objects/chunkcache.h"
 #include "objects/iregobj.h"
 #include "pathfinder/astar.h"
@@ -15,8 +17,6 @@
 #include "schedules/paths.h"
 #include "support/world/usecode_recorder.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

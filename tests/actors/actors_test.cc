@@ -3,18 +3,18 @@
 #include <cstdlib>
 #include <memory>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "actors/npctime.h"
 #include "cheats/cheat.h"
-#include "game.h"
-#include "gameclk.h"
-#include "gamewin.h"
-#include "npctime.h"
+#include "engine/game.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "objects/iregobj.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

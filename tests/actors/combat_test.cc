@@ -3,20 +3,20 @@
 #include <cstdlib>
 #include <memory>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "actors/monsters.h"
 #include "cheats/cheat.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "files/databuf.h"
-#include "game.h"
-#include "gamewin.h"
-#include "monsters.h"
 #include "objects/iregobj.h"
 #include "schedules/schedule.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/weaponinf.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

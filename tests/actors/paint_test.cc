@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "actors.h"
-#include "game.h"
-#include "gamewin.h"
-#include "mainloop.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/mainloop.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "objects/iregobj.h"
 #include "schedules/schedule.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 #include "video/ibuf.h"
 #include "video/ibuf8.h"
 

@@ -1,4 +1,4 @@
-#include "party.h"
+#include "actors/party.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,16 @@
 #include <sstream>
 #include <vector>
 
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/iregobj.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

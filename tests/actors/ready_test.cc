@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "files/databuf.h"
-#include "game.h"
-#include "gamewin.h"
 #include "gumps/paperdoll.h"
 #include "objects/contain.h"
 #include "objects/iregobj.h"

@@ -5,15 +5,17 @@
 #include <memory>
 #include <sstream>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "cheats/cheat.h"
-#include "game.h"
-#include "gameclk.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "engine/game.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/mainloop.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "gumps/gump_manager.h"
 #include "gumps/paperdoll.h"
-#include "mainloop.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/iregobj.h"
 #include "schedules/schedule.h"
@@ -22,8 +24,6 @@
 #include "shapes/shapeman.h"
 #include "support/world/usecode_recorder.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

@@ -5,10 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "actions.h"
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
@@ -17,8 +19,6 @@
 #include "pathfinder/zombie.h"
 #include "support/world/usecode_recorder.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 #include "video/input.h"
 
 namespace {

@@ -4,25 +4,25 @@
 #include <cstdlib>
 #include <vector>
 
-#include "actors.h"
-#include "effects.h"
+#include "actors/actors.h"
 #include "effects/earthquake.h"
+#include "effects/effects.h"
 #include "effects/firefield.h"
 #include "effects/projectile.h"
 #include "effects/sprites.h"
 #include "effects/weather.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "files/databuf.h"
-#include "gameclk.h"
-#include "gamemap.h"
-#include "gamewin.h"
 #include "gumps/gump_manager.h"
+#include "map/gamemap.h"
 #include "objects/egg.h"
 #include "objects/iregobj.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 #include "video/ibuf8.h"
 
 namespace {

@@ -6,17 +6,17 @@
 #include <memory>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "cheats/cheat.h"
-#include "effects.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "effects/effects.h"
+#include "engine/gamewin.h"
+#include "engine/mainloop.h"
+#include "engine/ticks.h"
 #include "gumps/gump_manager.h"
-#include "mainloop.h"
+#include "map/gamemap.h"
 #include "objects/contain.h"
 #include "objects/iregobj.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 #include "video/input.h"
 
 namespace {

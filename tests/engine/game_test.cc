@@ -1,6 +1,6 @@
 // The game-type object: its name tables as each game part registers them,
 // its menu area, the identity table, the factory and the timed wait.
-#include "game.h"
+#include "engine/game.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "games/devgame.h"
 #include "games/qmgame.h"
 #include "games/tqgame.h"
-#include "gamewin.h"
 #include "support/archive_builder.h"
 #include "support/shape_builder.h"
-#include "ticks.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "gameclk.h"
+#include "engine/gameclk.h"
 
 #include <gtest/gtest.h>
 
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
+#include "map/gamemap.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

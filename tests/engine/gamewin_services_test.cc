@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "files/exceptions.h"
-#include "game.h"
-#include "gameclk.h"
-#include "gamewin.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
-#include "gamewin.h"
+#include "engine/gamewin.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "config/configuration.h"
-#include "gamemap.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "gumps/gump_manager.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/iregobj.h"
 #include "schedules/combat.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 #include "video/ibuf8.h"
 
 namespace {

@@ -3,19 +3,19 @@
 #include <memory>
 #include <vector>
 
-#include "actions.h"
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
-#include "mainloop.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
+#include "actors/party.h"
+#include "engine/gamewin.h"
+#include "engine/mainloop.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/iregobj.h"
-#include "party.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mainloop.h"
+#include "engine/mainloop.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "engine/startup.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "files/utils.h"
-#include "gamemap.h"
-#include "gamewin.h"
-#include "keys.h"
-#include "mouse.h"
+#include "input/keys.h"
+#include "input/mouse.h"
+#include "map/gamemap.h"
 #include "schedules/combat.h"
-#include "startup.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 #include "video/ibuf8.h"
 #include "video/input.h"
 

@@ -1,16 +1,16 @@
-#include "modal_loops.h"
+#include "engine/modal_loops.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "gamemap.h"
-#include "gamewin.h"
-#include "mainloop.h"
+#include "engine/gamewin.h"
+#include "engine/mainloop.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
+#include "map/gamemap.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 #include "video/input.h"
 
 namespace {

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "actors.h"
-#include "effects.h"
+#include "actors/actors.h"
+#include "effects/effects.h"
+#include "engine/gamewin.h"
+#include "engine/mainloop.h"
+#include "engine/startup.h"
 #include "files/utils.h"
-#include "gamewin.h"
 #include "gumps/gump_manager.h"
-#include "mainloop.h"
 #include "objects/contain.h"
 #include "objects/gameobj.h"
-#include "startup.h"
 #include "support/archive_builder.h"
 #include "support/world/demo_run.h"
 #include "support/world/demo_world.h"

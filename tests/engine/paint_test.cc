@@ -3,14 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include "gameclk.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/iregobj.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 #include "video/ibuf8.h"
 
 namespace {

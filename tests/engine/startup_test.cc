@@ -3,7 +3,7 @@
 // which the fixture makes fail (an unknown video driver), so what happened
 // before it is all there is to see: options, the data directory, the
 // archive check and the configuration's write-backs.
-#include "startup.h"
+#include "engine/startup.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -20,10 +20,10 @@
 
 #include "audio/audio.h"
 #include "config/configuration.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamewin.h"
 #include "support/archive_builder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tqueue.h"
+#include "engine/tqueue.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ticks.h"
+#include "engine/ticks.h"
 
 namespace {
 

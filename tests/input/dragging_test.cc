@@ -5,15 +5,15 @@
 #include <memory>
 #include <vector>
 
-#include "actors.h"
-#include "dragging.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "gumps/gump_manager.h"
+#include "input/dragging.h"
+#include "map/gamemap.h"
 #include "objects/contain.h"
 #include "objects/iregobj.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 
 namespace {
 

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "cheats/cheat.h"
-#include "effects.h"
+#include "effects/effects.h"
+#include "engine/gamewin.h"
+#include "engine/mainloop.h"
+#include "engine/ticks.h"
 #include "files/atomic_file.h"
 #include "files/utils.h"
-#include "gamemap.h"
-#include "gamewin.h"
-#include "keys.h"
-#include "mainloop.h"
+#include "input/keys.h"
+#include "map/gamemap.h"
 #include "objects/iregobj.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 #include "video/input.h"
 
 namespace {

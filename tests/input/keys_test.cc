@@ -1,6 +1,6 @@
 // The key binder: the binding-file grammar line by line, files and the
 // default bindings of both game parts, and running bound actions.
-#include "keys.h"
+#include "input/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "cheats/cheat.h"
+#include "engine/gamewin.h"
+#include "engine/mainloop.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "games/qmgame.h"
 #include "games/tqgame.h"
-#include "gamewin.h"
-#include "mainloop.h"
 #include "support/archive_builder.h"
 #include "support/shape_builder.h"
 #include "video/input.h"

@@ -1,16 +1,16 @@
 // The mouse pointer over a window without a display, with the demo's
 // pointer shapes and a scripted mouse.
-#include "mouse.h"
+#include "input/mouse.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "files/utils.h"
-#include "gamewin.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 #include "video/ibuf8.h"
 #include "video/input.h"
 

@@ -1,7 +1,7 @@
 // The game map: map and terrain files, superchunks read as the view and
 // searches reach them, far ones released to their raw records and read
 // back, and the object files written at a save.
-#include "gamemap.h"
+#include "map/gamemap.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,13 @@
 #include <tuple>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamewin.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/contain.h"
@@ -28,7 +29,6 @@
 #include "support/shape_builder.h"
 #include "support/world/world_builder.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 #include "usecode/ucsched.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/contain.h"

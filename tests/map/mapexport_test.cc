@@ -1,6 +1,6 @@
 // Screenshots, video-mode steps and gamma steps over a real video window
 // under SDL's dummy driver.
-#include "mapexport.h"
+#include "map/mapexport.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,15 +13,15 @@
 
 #include "cheats/cheat.h"
 #include "config/configuration.h"
+#include "engine/gamewin.h"
+#include "engine/singles.h"
+#include "engine/startup.h"
+#include "engine/ticks.h"
 #include "files/utils.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "shapes/shapeman.h"
-#include "singles.h"
-#include "startup.h"
 #include "support/archive_builder.h"
 #include "support/world/demo_world.h"
-#include "ticks.h"
 #include "video/ibuf8.h"
 #include "video/imagewin.h"
 #include "video/media.h"

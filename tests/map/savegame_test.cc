@@ -1,5 +1,5 @@
-#include "savegame.h"
-#include "startup.h"
+#include "engine/startup.h"
+#include "map/savegame.h"
 
 #include <minizip/unzip.h>
 #include <signal.h>
@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/flex.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamewin.h"
 #include "gumps/yesno.h"
 #include "support/archive_builder.h"
 #include "support/world/savegame_builder.h"

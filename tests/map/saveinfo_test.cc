@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/startup.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
-#include "savegame.h"
+#include "map/gamemap.h"
+#include "map/savegame.h"
 #include "shapes/shapes.h"
-#include "startup.h"
 #include "support/archive_builder.h"
 #include "support/world/savegame_builder.h"
 #include "support/world/world_fixture.h"

@@ -8,18 +8,18 @@
 #include <memory>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "audio/audio.h"
+#include "engine/game.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "files/databuf.h"
-#include "game.h"
-#include "gameclk.h"
-#include "gamewin.h"
 #include "objects/animated.h"
 #include "objects/contain.h"
 #include "objects/objsound.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

@@ -9,10 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "actors.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
@@ -21,8 +23,6 @@
 #include "support/world/usecode_recorder.h"
 #include "support/world/world_builder.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <map>
 #include <vector>
 
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/egg.h"
 #include "objects/iregobj.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "gamemap.h"
-#include "gamewin.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/terrobj.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 #include "video/ibuf8.h"
 
 namespace {

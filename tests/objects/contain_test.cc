@@ -9,24 +9,24 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/startup.h"
+#include "engine/ticks.h"
 #include "files/databuf.h"
 #include "files/utils.h"
-#include "game.h"
-#include "gamemap.h"
 #include "games/qmgame.h"
 #include "games/tqgame.h"
-#include "gamewin.h"
 #include "gumps/gump_manager.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/jawbone.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/weaponinf.h"
-#include "startup.h"
 #include "support/archive_builder.h"
 #include "support/world/usecode_recorder.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "map/gamemap.h"
 #include "objects/animated.h"
 #include "objects/contain.h"
 #include "objects/egg.h"

@@ -10,20 +10,20 @@
 #include <sstream>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "cheats/cheat.h"
-#include "effects.h"
+#include "effects/effects.h"
 #include "effects/projectile.h"
 #include "effects/weather.h"
-#include "game.h"
-#include "gameclk.h"
-#include "gamewin.h"
+#include "engine/game.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "objects/chunks.h"
 #include "objects/launcher.h"
 #include "support/world/usecode_recorder.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

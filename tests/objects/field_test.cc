@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "actors.h"
-#include "game.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "objects/animate.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

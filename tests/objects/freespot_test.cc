@@ -3,14 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include "gamemap.h"
-#include "gamewin.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/iregobj.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 
 namespace {
 

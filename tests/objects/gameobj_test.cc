@@ -4,19 +4,19 @@
 
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "actors/monsters.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "files/databuf.h"
-#include "gamemap.h"
-#include "gamewin.h"
-#include "monsters.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/contain.h"
 #include "objects/ifixobj.h"
 #include "objects/iregobj.h"
 #include "objects/virstone.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 #include "usecode/ucsched.h"
 
 namespace {

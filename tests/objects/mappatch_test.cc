@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "gamemap.h"
-#include "gamewin.h"
+#include "engine/gamewin.h"
+#include "map/gamemap.h"
 #include "objects/gameobj.h"
 #include "objects/iregobj.h"
 #include "support/world/world_fixture.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "actors.h"
-#include "game.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
 #include "objects/iregobj.h"
 #include "support/world/item_texts.h"
 #include "support/world/world_fixture.h"

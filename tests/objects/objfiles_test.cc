@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "objects/animated.h"
 #include "objects/barge.h"
 #include "objects/chunks.h"
@@ -24,8 +26,6 @@
 #include "objects/virstone.h"
 #include "support/world/world_builder.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 #include "usecode/ucsched.h"
 
 namespace {

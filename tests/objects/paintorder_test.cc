@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "gamemap.h"
-#include "gamewin.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/gameobj.h"
 #include "objects/ifixobj.h"
@@ -13,7 +14,6 @@
 #include "shapes/shapeid.h"
 #include "shapes/shapeman.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 #include "video/ibuf8.h"
 
 namespace {

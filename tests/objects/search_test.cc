@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/egg.h"
 #include "objects/gameobj.h"

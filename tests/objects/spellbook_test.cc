@@ -7,18 +7,18 @@
 #include <memory>
 #include <vector>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "cheats/cheat.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "files/databuf.h"
-#include "game.h"
-#include "gamemap.h"
-#include "gamewin.h"
 #include "gumps/gump_manager.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "support/world/usecode_recorder.h"
 #include "support/world/world_builder.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 
 namespace {
 

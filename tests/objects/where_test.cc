@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "actors.h"
-#include "dir.h"
-#include "effects.h"
+#include "actors/actors.h"
+#include "base/dir.h"
+#include "effects/effects.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
 #include "files/databuf.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/gameobj.h"
@@ -18,8 +20,6 @@
 #include "shapes/weaponinf.h"
 #include "support/world/item_texts.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "effects.h"
+#include "actors/monsters.h"
+#include "actors/party.h"
+#include "effects/effects.h"
 #include "effects/projectile.h"
-#include "monsters.h"
-#include "party.h"
 #include "schedule_fixture.h"
 #include "shapes/weaponinf.h"
 

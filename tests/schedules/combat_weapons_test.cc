@@ -4,10 +4,11 @@
 
 #include <memory>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "cheats/cheat.h"
-#include "game.h"
-#include "gamewin.h"
+#include "engine/game.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "gumps/paperdoll.h"
 #include "objects/contain.h"
 #include "objects/iregobj.h"
@@ -18,7 +19,6 @@
 #include "shapes/shapeman.h"
 #include "shapes/weaponinf.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "actions.h"
-#include "actors.h"
-#include "gamemap.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
+#include "map/gamemap.h"
 #include "objects/iregobj.h"
 #include "rest_fixture.h"
 

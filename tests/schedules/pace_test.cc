@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "actions.h"
-#include "actors.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
 #include "schedule_fixture.h"
 #include "schedules/basic.h"
 #include "support/world/item_texts.h"

@@ -6,16 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "actors.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/iregobj.h"
 #include "pathfinder/astar.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
 
 namespace {
 

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "actors.h"
-#include "effects.h"
-#include "gameclk.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "actors/actors.h"
+#include "effects/effects.h"
+#include "engine/gameclk.h"
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
+#include "engine/tqueue.h"
+#include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/iregobj.h"
 #include "schedules/basic.h"
 #include "support/world/world_fixture.h"
-#include "ticks.h"
-#include "tqueue.h"
 
 class Schedule_world : public ::testing::Test {
 protected:

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "actions.h"
-#include "actors.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
 #include "schedule_fixture.h"
 #include "schedules/basic.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "actors.h"
+#include "actors/actors.h"
 #include "rest_fixture.h"
 #include "schedules/sit.h"
 #include "support/world/item_texts.h"

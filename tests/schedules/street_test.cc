@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "actions.h"
-#include "actors.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
 #include "schedule_fixture.h"
 #include "schedules/basic.h"
 #include "support/world/item_texts.h"

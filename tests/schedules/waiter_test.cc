@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "actions.h"
-#include "actors.h"
-#include "game.h"
+#include "actors/actions.h"
+#include "actors/actors.h"
+#include "engine/game.h"
 #include "rest_fixture.h"
 #include "schedules/preach.h"
 #include "support/world/item_texts.h"

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ticks.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
-#include "ticks.h"
 #include "video/ibuf8.h"
 #include "video/imagewin.h"
 #include "video/palette.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/ticks.h"
 #include "files/exceptions.h"
 #include "files/flex.h"
 #include "files/j4file.h"
 #include "files/utils.h"
 #include "support/archive_builder.h"
-#include "ticks.h"
 #include "video/imagewin.h"
 #include "video/video_fakes.h"
 

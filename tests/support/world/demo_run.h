@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "startup.h"
+#include "engine/startup.h"
 #include "support/archive_builder.h"
 
 // Writes dir's quarn.cfg naming the demo tree, its game data and saves in dir;

@@ -10,12 +10,12 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "actors.h"
+#include "actors/actors.h"
+#include "actors/monsters.h"
 #include "files/databuf.h"
 #include "files/flex.h"
 #include "files/utils.h"
-#include "gamemap.h"
-#include "monsters.h"
+#include "map/gamemap.h"
 #include "objects/objrecords.h"
 #include "schedules/schedule.h"
 #include "shapes/monsters.h"

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/gamewin.h"
+#include "engine/ticks.h"
 #include "files/utils.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/contain.h"
@@ -20,7 +21,6 @@
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "support/archive_builder.h"
-#include "ticks.h"
 
 namespace {
 

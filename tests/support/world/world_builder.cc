@@ -9,7 +9,7 @@
 #include "files/databuf.h"
 #include "files/flex.h"
 #include "files/utils.h"
-#include "gamemap.h"
+#include "map/gamemap.h"
 #include "objects/chunkter.h"
 #include "objects/gameobj.h"
 #include "objects/ifixobj.h"

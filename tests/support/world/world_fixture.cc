@@ -1,8 +1,8 @@
 #include "support/world/world_fixture.h"
 
+#include "engine/gamewin.h"
 #include "files/databuf.h"
-#include "gamemap.h"
-#include "gamewin.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "shapes/ammoinf.h"
