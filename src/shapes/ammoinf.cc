@@ -4,11 +4,13 @@
 
 namespace {
 // Where the fields sit; the reader and the writer both go through these.
-// The obstacle flag is the record's one free single bit.
-constexpr Record_bits byte6_bits{6, 0, 8};
+// The obstacle flag is the record's one free single bit; the damage sits
+// at byte 6 as in a weapon's record, the special-effect bits of a hit in
+// byte 10.
+constexpr Record_bits damage_bits{6, 0, 8};
 constexpr Record_bits no_blocking_bits{9, 3, 1};
 constexpr Record_bits byte9_high_bits{9, 4, 4};
-constexpr Record_bits byte10_bits{10, 0, 8};
+constexpr Record_bits special_bits{10, 0, 8};
 enum {
     family_pos = 2,
     word4_pos = 4
@@ -21,10 +23,10 @@ int Ammo_data::read(DataSource &in) {
         return -1;
     family_shape = static_cast<unsigned short>(get_u16(buf + family_pos));
     word4 = static_cast<short>(get_s16(buf + word4_pos));
-    byte6 = static_cast<unsigned char>(byte6_bits.get(buf));
+    damage = static_cast<unsigned char>(damage_bits.get(buf));
     no_blocking = no_blocking_bits.get(buf);
     byte9_high = static_cast<unsigned char>(byte9_high_bits.get(buf));
-    byte10 = static_cast<unsigned char>(byte10_bits.get(buf));
+    special = static_cast<unsigned char>(special_bits.get(buf));
     return get_u16(buf);
 }
 
@@ -34,8 +36,8 @@ void Ammo_data::write(int shapenum, unsigned char (&buf)[record_size]) const {
     put_u16(buf, shapenum);
     put_u16(buf + family_pos, family_shape);
     put_u16(buf + word4_pos, word4);
-    byte6_bits.put(buf, byte6);
+    damage_bits.put(buf, damage);
     no_blocking_bits.put(buf, no_blocking);
     byte9_high_bits.put(buf, byte9_high);
-    byte10_bits.put(buf, byte10);
+    special_bits.put(buf, special);
 }

@@ -18,21 +18,25 @@ public:
 
     int get_family_shape() const { return family_shape; }
     int get_word4() const { return word4; }
-    int get_byte6() const { return byte6; }
+    // Added to the weapon's damage when fired.
+    int get_damage() const { return damage; }
     int get_byte9_high() const { return byte9_high; }
-    int get_byte10() const { return byte10; }
+    // Or-ed with the weapon's special-effect bits.
+    int get_special() const { return special; }
     // Its missiles pass obstacles.
     bool get_no_blocking() const { return no_blocking; }
 
     // Editing and test fixtures.
     void set_family_shape(int v) { family_shape = static_cast<unsigned short>(v); }
     void set_no_blocking(bool tf) { no_blocking = tf; }
+    void set_damage(int v) { damage = static_cast<unsigned char>(v); }
+    void set_special(int v) { special = static_cast<unsigned char>(v); }
 
 private:
     unsigned short family_shape = 0;
     short word4 = 0;
-    unsigned char byte6 = 0;
+    unsigned char damage = 0;
     bool no_blocking = false;
     unsigned char byte9_high = 0;
-    unsigned char byte10 = 0;
+    unsigned char special = 0;
 };

@@ -16,10 +16,11 @@ int Monster_data::read(DataSource &in) {
     strength = buf[2] >> 2;
     dexterity = buf[3] >> 2;
     poison_safe = buf[4] & 1;
+    no_body = (buf[4] >> 1) & 1;
     intelligence = buf[4] >> 2;
     alignment = buf[5] & 3;
     combat = buf[5] >> 2;
-    byte6_bit0 = buf[6] & 1;
+    splits = buf[6] & 1;
     invulnerable = (buf[6] >> 1) & 1;
     armour = buf[6] >> 4;
     byte8_low = buf[8] & 15;
@@ -28,7 +29,7 @@ int Monster_data::read(DataSource &in) {
     byte10 = buf[10];
     byte11 = buf[11];
     cant_talk = (buf[12] >> 5) & 1;
-    byte12_bit6 = (buf[12] >> 6) & 1;
+    no_blood = (buf[12] >> 6) & 1;
     equip = buf[14];
     return get_u16(buf);
 }

@@ -56,9 +56,14 @@ public:
     int get_type_flags() const;
     bool get_poison_safe() const { return poison_safe; }
     bool get_invulnerable() const { return invulnerable; }
+    // Neither speaks when blocked nor complains when hurt.
     bool get_cant_talk() const { return cant_talk; }
-    bool get_byte6_bit0() const { return byte6_bit0; }
-    bool get_byte12_bit6() const { return byte12_bit6; }
+    // The flags of a hit and a death, in the bits nothing else names (byte
+    // 4 bit 1, byte 6 bit 0, byte 12 bit 6): dies without a body, splits
+    // when hit, sheds no blood.
+    bool get_no_body() const { return no_body; }
+    bool get_splits() const { return splits; }
+    bool get_no_blood() const { return no_blood; }
     int get_byte8_low() const { return byte8_low; }
     int get_byte10() const { return byte10; }
     int get_byte11() const { return byte11; }
@@ -68,10 +73,11 @@ private:
     unsigned char strength = 0;
     unsigned char dexterity = 0;
     bool poison_safe = false;
+    bool no_body = false;
     unsigned char intelligence = 0;
     unsigned char alignment = 0;
     unsigned char combat = 0;
-    bool byte6_bit0 = false;
+    bool splits = false;
     bool invulnerable = false;
     unsigned char armour = 0;
     unsigned char byte8_low = 0;
@@ -80,6 +86,6 @@ private:
     unsigned char byte10 = 0;
     unsigned char byte11 = 0;
     bool cant_talk = false;
-    bool byte12_bit6 = false;
+    bool no_blood = false;
     unsigned char equip = 0;
 };

@@ -27,16 +27,20 @@ public:
     int get_ammo() const { return ammo; }
     int get_projectile() const { return projectile; }
     int get_damage() const { return damage; }
-    bool get_byte7_bit1() const { return byte7_bit1; }
+    // A hit may set off an explosion at the target.
+    bool get_explodes() const { return explodes; }
     int get_byte7_high() const { return byte7_high; }
     // 0-3, see above.
     int get_uses() const { return uses; }
     // In tiles, 0-31.
     int get_range() const { return range; }
     int get_actor_frames() const { return actor_frames; }
-    int get_byte11() const { return byte11; }
-    int get_word13() const { return word13; }
+    // What a hit does beyond damage: the Actor::Special_effect bits.
+    int get_special() const { return special; }
+    // The script function run for the target of a hit; 0 for none.
+    int get_usecode() const { return usecode; }
     int get_sfx() const { return sfx; }
+    // The sound of a hit; negative for none.
     int get_hitsfx() const { return hitsfx; }
     // A thrown weapon that comes back to the thrower.
     bool get_returns() const { return returns; }
@@ -50,6 +54,9 @@ public:
     void set_uses(int v) { uses = static_cast<unsigned char>(v & 3); }
     void set_range(int v) { range = static_cast<unsigned char>(v & 31); }
     void set_actor_frames(int v) { actor_frames = static_cast<unsigned char>(v & 15); }
+    void set_explodes(bool tf) { explodes = tf; }
+    void set_special(int v) { special = static_cast<unsigned char>(v); }
+    void set_usecode(int v) { usecode = static_cast<short>(v); }
     void set_sfx(int v) { sfx = static_cast<short>(v); }
     void set_hitsfx(int v) { hitsfx = static_cast<short>(v); }
     void set_returns(bool tf) { returns = tf; }
@@ -59,13 +66,13 @@ private:
     short ammo = 0;
     short projectile = 0;
     unsigned char damage = 0;
-    bool byte7_bit1 = false;
+    bool explodes = false;
     unsigned char byte7_high = 0;
     unsigned char uses = melee;
     unsigned char range = 0;
     unsigned char actor_frames = 0;
-    unsigned char byte11 = 0;
-    short word13 = 0;
+    unsigned char special = 0;
+    short usecode = 0;
     short sfx = 0;
     short hitsfx = 0;
     bool returns = false;

@@ -48,15 +48,15 @@ TEST(WeaponData, FieldsFromTheirBytesAndBits) {
     EXPECT_EQ(722, w.get_ammo());
     EXPECT_EQ(554, w.get_projectile());
     EXPECT_EQ(12, w.get_damage());
-    EXPECT_TRUE(w.get_byte7_bit1());
+    EXPECT_TRUE(w.get_explodes());
     EXPECT_TRUE(w.get_returns());
     EXPECT_EQ(10, w.get_byte7_high());
     EXPECT_EQ(2, w.get_uses());
     EXPECT_EQ(22, w.get_range());
     EXPECT_TRUE(w.get_no_blocking());
     EXPECT_EQ(7, w.get_actor_frames());
-    EXPECT_EQ(200, w.get_byte11());
-    EXPECT_EQ(-2, w.get_word13());
+    EXPECT_EQ(200, w.get_special());
+    EXPECT_EQ(-2, w.get_usecode());
     EXPECT_EQ(40, w.get_sfx());
     EXPECT_EQ(50, w.get_hitsfx());
 
@@ -65,7 +65,7 @@ TEST(WeaponData, FieldsFromTheirBytesAndBits) {
     b[9] = 0xFE;
     Weapon_data w2;
     read_rec(w2, b, false);
-    EXPECT_FALSE(w2.get_byte7_bit1());
+    EXPECT_FALSE(w2.get_explodes());
     EXPECT_FALSE(w2.get_returns());
     EXPECT_EQ(0, w2.get_byte7_high());
     EXPECT_FALSE(w2.get_no_blocking());
@@ -125,10 +125,10 @@ TEST(AmmoData, FieldsFromTheirBytesAndBits) {
     EXPECT_EQ(722, read_rec(a, b));
     EXPECT_EQ(0xFFFF, a.get_family_shape());
     EXPECT_EQ(-1, a.get_word4());
-    EXPECT_EQ(9, a.get_byte6());
+    EXPECT_EQ(9, a.get_damage());
     EXPECT_TRUE(a.get_no_blocking());
     EXPECT_EQ(10, a.get_byte9_high());
-    EXPECT_EQ(77, a.get_byte10());
+    EXPECT_EQ(77, a.get_special());
 
     b[9] = 0xF7;
     Ammo_data a2;
@@ -235,14 +235,14 @@ TEST(MonsterData, FieldsFromTheirBytesAndBits) {
     Bytes b = monster_rec(504);
     b[2] = (30 << 2) | 3; // strength; low bits ignored
     b[3] = (20 << 2) | 1; // dexterity
-    b[4] = (11 << 2) | 1; // intelligence, poison safe
+    b[4] = (11 << 2) | 3; // intelligence, poison safe, no body
     b[5] = 0xF2;          // alignment 2, combat 60
-    b[6] = (9 << 4) | 3;  // armour 9, invulnerable, byte6_bit0
+    b[6] = (9 << 4) | 3;  // armour 9, invulnerable, splits
     b[8] = (7 << 4) | 5;  // weapon 7, low nibble 5
     b[9] = 0x0A;
     b[10] = 10;
     b[11] = 11;
-    b[12] = 0x60; // cant_talk, byte12_bit6
+    b[12] = 0x60; // cant_talk, no blood
     b[14] = 3;
     Monster_data m;
     EXPECT_EQ(504, read_rec(m, b));
@@ -254,28 +254,30 @@ TEST(MonsterData, FieldsFromTheirBytesAndBits) {
     EXPECT_EQ(60, m.get_combat());
     EXPECT_EQ(9, m.get_armour());
     EXPECT_TRUE(m.get_invulnerable());
-    EXPECT_TRUE(m.get_byte6_bit0());
+    EXPECT_TRUE(m.get_no_body());
+    EXPECT_TRUE(m.get_splits());
     EXPECT_EQ(7, m.get_weapon());
     EXPECT_EQ(5, m.get_byte8_low());
     EXPECT_EQ(0x0A, m.get_move_flags());
     EXPECT_EQ(10, m.get_byte10());
     EXPECT_EQ(11, m.get_byte11());
     EXPECT_TRUE(m.get_cant_talk());
-    EXPECT_TRUE(m.get_byte12_bit6());
+    EXPECT_TRUE(m.get_no_blood());
     EXPECT_EQ(3, m.get_equip_num());
 
     // The complementary bits set none of the flags.
-    b[4] = 0x02;
+    b[4] = 0xFC;
     b[6] = 0x0C;
     b[12] = 0x9F;
     Monster_data m2;
     read_rec(m2, b);
     EXPECT_FALSE(m2.get_poison_safe());
     EXPECT_FALSE(m2.get_invulnerable());
-    EXPECT_FALSE(m2.get_byte6_bit0());
+    EXPECT_FALSE(m2.get_no_body());
+    EXPECT_FALSE(m2.get_splits());
     EXPECT_EQ(0, m2.get_armour());
     EXPECT_FALSE(m2.get_cant_talk());
-    EXPECT_FALSE(m2.get_byte12_bit6());
+    EXPECT_FALSE(m2.get_no_blood());
 }
 
 TEST(MonsterData, MoveFlagsBecomeTypeFlags) {
