@@ -437,6 +437,7 @@ void Actor::load_record(Actor *actor, DataSource *in, int num, bool keep_usecode
     if (cx >= 0 && cx < c_num_chunks && cy >= 0 && cy < c_num_chunks && !actor->get_flag(dead) &&
         !actor->unused)
         actor->move(cx * c_tiles_per_chunk + r.c.tx, cy * c_tiles_per_chunk + r.c.ty, r.lift);
-    // Readying the best weapon of a new game's party leaders comes with the
-    // weapon choice.
+    // A new game's avatar and first companion start armed.
+    if (Quarn_Game == FIRST_GAME_PART && chosen && (num == 0 || num == 1))
+        actor->ready_best_weapon();
 }

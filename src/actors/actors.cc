@@ -410,7 +410,7 @@ void Actor::update_temperature(bool is_freezing) {
     int band = std::min(temperature / 10, 6);
     say_from_range(ranges[band][0], ranges[band][1]);
     if (band == 6)
-        set_property(health, properties[health] - (1 + std::rand() % 3));
+        reduce_health(1 + std::rand() % 3);
 }
 
 Npc_actor::Npc_actor(const std::string &nm, int shapenum, int num, int uc)

@@ -17,6 +17,7 @@
 
 class Dead_body;
 class Map_chunk;
+class Monster_actor;
 class Npc_timer_set;
 class Schedule;
 class Shape_frame;
@@ -386,6 +387,9 @@ public:
     virtual void perish(Actor *attacker = nullptr);
     // Back from the body; null when the body is not this actor's.
     Actor *resurrect(Dead_body *body);
+    // A split: a new monster of the shape beside the actor, with its
+    // schedule type and alignment; null when there is no room.
+    Monster_actor *clone();
     void clear_hit();
 
     // The poses of a swing with the weapon in the eight-way direction, as

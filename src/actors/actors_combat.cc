@@ -1,21 +1,29 @@
-// Attacks, hits, damage, death and resurrection; the dead-body table.
+// Attacks, hits, damage, death and resurrection.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <map>
 #include <vector>
 
 #include "actors/actors.h"
+#include "actors/monsters.h"
 #include "actors/party.h"
+#include "audio/audio.h"
 #include "base/random.h"
 #include "cheats/cheat.h"
+#include "effects/effects.h"
+#include "effects/sprites.h"
 #include "engine/gamewin.h"
+#include "engine/startup.h"
 #include "engine/ticks.h"
 #include "engine/tqueue.h"
 #include "gumps/gump_manager.h"
+#include "map/gamemap.h"
 #include "objects/chunks.h"
+#include "objects/iregobj.h"
 #include "schedules/combat.h"
 #include "schedules/schedule.h"
+#include "shapes/ammoinf.h"
 #include "shapes/monsters.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
@@ -23,6 +31,7 @@
 #include "shapes/vgafile.h"
 #include "shapes/weaponinf.h"
 #include "usecode/ucmachine.h"
+#include "video/palette.h"
 
 namespace {
 const Monster_data *monster_info(Actor *a) {
@@ -39,41 +48,10 @@ bool cannot_be_hurt(Actor *a) {
            (Actor::info_of(a->get_shapenum()).get_tfa(2) & 0x80) && !a->get_flag(Actor::in_party);
 }
 
-struct Body_row {
-    int creature, body, frame;
-};
-// The rows known so far; the rest of each game's table is game data.
-const Body_row first_part_bodies[] = {{721, 400, 1}, {989, 400, 2},  {154, 762, 22},
-                                      {227, 400, 5}, {401, 762, 25}, {401, 400, 16}};
-const Body_row second_part_bodies[] = {{721, 400, 1},   {989, 400, 2},   {1024, 414, 28},
-                                       {1025, 414, 29}, {1026, 414, 30}, {1027, 414, 31},
-                                       {1028, 400, 1},  {1029, 400, 2},  {179, 402, 23}};
 } // namespace
 
 void Clear_hit::handle_event(uint32_t, intptr_t udata) {
     reinterpret_cast<Actor *>(udata)->clear_hit();
-}
-
-bool find_body_for_shape(int shape, int &body_shape, int &body_frame) {
-    // One map per game part, so that a run that changes part looks in the
-    // right table.
-    static std::map<int, Body_row> maps[2];
-    bool second = Quarn_Game == SECOND_GAME_PART;
-    std::map<int, Body_row> &m = maps[second ? 1 : 0];
-    if (m.empty()) {
-        if (second)
-            for (const Body_row &r : second_part_bodies)
-                m.emplace(r.creature, r);
-        else
-            for (const Body_row &r : first_part_bodies)
-                m.emplace(r.creature, r);
-    }
-    auto it = m.find(shape);
-    if (it == m.end())
-        return false;
-    body_shape = it->second.body;
-    body_frame = it->second.frame;
-    return true;
 }
 
 void Actor::set_target(Game_object *obj, bool start_combat) {
@@ -143,6 +121,82 @@ int Actor::hit_chance(Actor *attacker, Actor *target, int difficulty) {
     return p;
 }
 
+namespace {
+enum {
+    blood_shape = 912,
+    // Second game part: a missile whose hit runs a script of its own.
+    scripted_missile_shape = 568,
+    scripted_missile_usecode = 2017,
+    // Second game part: this NPC rarely hits a target holding that shape.
+    ward_npc = 294,
+    ward_shape = 231,
+    // First game part: the deaths that run the creature's own script, one
+    // of them only when it carries the token.
+    death_script_shape = 506,
+    carrier_death_script_shape = 504,
+    death_token_shape = 797,
+    death_token_quality = 241,
+    death_token_frame = 4
+};
+
+// When the last complaint called the guards; 0 before any.
+uint32_t last_guard_complaint = 0;
+
+// A new movable object of the shape on the tile, temporary when asked.
+Game_object *leave_object(int shapenum, const Tile_position &t, bool temporary) {
+    Game_window *gwin = Game_singletons::gwin;
+    Game_map *map = gwin ? gwin->get_map() : nullptr;
+    std::unique_ptr<Ireg_game_object> obj = map ? map->create_ireg_object(shapenum, 0) : nullptr;
+    if (!obj)
+        return nullptr;
+    if (temporary)
+        obj->set_flag(Actor::is_temporary);
+    obj->move(t.tx, t.ty, t.tz);
+    return obj.release(); // the chunk owns it
+}
+
+// What a missed shot leaves: the ammunition within 3 tiles of the target,
+// for anyone to pick up.
+void leave_missed_ammo(const Weapon_data *winf, int ammo_shape, Actor *attacker, Actor *target) {
+    if (!winf || ammo_shape <= 0 || !attacker || !target->in_world())
+        return;
+    const int uses = winf->get_uses();
+    if ((winf->get_returns() || (uses != Weapon_data::thrown && uses != Weapon_data::thrown_too)) &&
+        winf->get_ammo() <= 0)
+        return;
+    Tile_position t = Map_chunk::find_spot(target->get_tile(), 3, ammo_shape, 0);
+    if (t.tx == -1)
+        return;
+    if (Game_object *obj = leave_object(ammo_shape, t, attacker->get_flag(Actor::is_temporary)))
+        obj->set_flag(Actor::okay_to_take);
+}
+
+// First game part: hurting a townsman calls the guards on the party.
+void complain_to_guards(Actor *victim) {
+    Game_window *gwin = Game_singletons::gwin;
+    const uint32_t now = Ticks::now();
+    if (now - last_guard_complaint > 10000) {
+        if (Game_singletons::eman)
+            Game_singletons::eman->remove_item_text(victim);
+        victim->say_from_range(1129, 1133);
+        last_guard_complaint = now;
+    } else if (random_below(4) != 0) {
+        return;
+    }
+    if (gwin)
+        gwin->attack_avatar(1 + random_below(2));
+}
+
+// A hurt actor may leave blood on its tile, at most two pools together.
+void bleed(Actor *actor) {
+    if (!actor->in_world())
+        return;
+    Object_vector pools;
+    if (actor->find_nearby(pools, blood_shape, 1, 0) < 2)
+        leave_object(blood_shape, actor->get_tile(), true);
+}
+} // namespace
+
 bool Actor::resolve_hit(Actor *attacker, int weapon_shape, int ammo_shape) {
     const bool target_prot = is_protected(this), attacker_prot = is_protected(attacker);
     const bool god = cheat.in_god_mode();
@@ -150,8 +204,9 @@ bool Actor::resolve_hit(Actor *attacker, int weapon_shape, int ammo_shape) {
         return false;
     if (const Monster_data *m = monster_info(this); m && m->get_invulnerable())
         return false;
-    if (weapon_shape < 0)
-        weapon_shape = -weapon_shape; // explosions come with the effects
+    // A blast's own blow (a negative weapon) sets off no further explosion.
+    const bool may_explode = weapon_shape >= 0;
+    weapon_shape = std::abs(weapon_shape);
     int d = target_prot     ? Combat_schedule::difficulty
             : attacker_prot ? -Combat_schedule::difficulty
                             : 0;
@@ -169,16 +224,42 @@ bool Actor::resolve_hit(Actor *attacker, int weapon_shape, int ammo_shape) {
         int shape = 0;
         winf = attacker->best_hand_weapon(w, shape);
     }
-    // The ammunition's damage, the weapons' special-effect bits and hit
-    // scripts come with the naming of those record fields.
-    const int special = 0;
+    const Ammo_data *ainf = ammo_shape > 0 ? info_of(ammo_shape).get_ammo_info() : nullptr;
+    if (ainf)
+        w += ainf->get_damage();
+    if (ucmachine) {
+        if (winf && winf->get_usecode())
+            ucmachine->call_usecode(winf->get_usecode(), this, Usecode_machine::weapon);
+        if (Quarn_Game == SECOND_GAME_PART && ammo_shape == scripted_missile_shape)
+            ucmachine->call_usecode(scripted_missile_usecode, this, Usecode_machine::weapon);
+    }
+    const int special = (winf ? winf->get_special() : 0) | (ainf ? ainf->get_special() : 0);
+    if (may_explode && winf && winf->get_explodes() && random_below(4) != 0 && eman) {
+        Tile_position t = get_tile();
+        t.tz = static_cast<short>(t.tz + info_of(get_shapenum()).get_3d_height() / 2);
+        eman->add_effect(new Explosion_effect(t, nullptr, 0, weapon_shape));
+    }
     if (w == 0 && special == 0)
         return false;
-    int p = sure_kill ? 200 : hit_chance(attacker, this, d);
-    // A missed arrow left on the ground waits for the weapons' return flag
-    // and use code.
-    if (random_below(100) > p)
+    int p = hit_chance(attacker, this, d);
+    if (Quarn_Game == SECOND_GAME_PART && attacker && attacker->get_npc_num() == ward_npc) {
+        int points = 0, held = 0;
+        best_hand_weapon(points, held);
+        if (held == ward_shape) {
+            p -= random_below(20) + 70;
+            if (eman)
+                eman->remove_item_text(attacker);
+            attacker->say_from_range(1179, 1179);
+        }
+    }
+    if (sure_kill)
+        p = 200;
+    if (trace_combat)
+        std::cout << "Hit probability is " << p << std::endl;
+    if (random_below(100) > p) {
+        leave_missed_ammo(winf, ammo_shape, attacker, this);
         return false;
+    }
     int s = attacker ? attacker->adjusted_property(strength) : 8;
     w += 2 * d;
     int damage;
@@ -197,9 +278,29 @@ bool Actor::resolve_hit(Actor *attacker, int weapon_shape, int ammo_shape) {
         damage = std::max(damage, 1);
     }
     apply_special(special, attacker);
-    // The hit sound and the floating damage text come with audio and the
-    // effects' texts.
-    return reduce_health(damage, attacker);
+    if ((special & mana_drain_special) && Quarn_Game == SECOND_GAME_PART && npc_num == ward_npc)
+        damage *= 3;
+    Actor *av = gwin ? gwin->get_main_actor() : nullptr;
+    if (winf && winf->get_hitsfx() >= 0 && av && (this == av || attacker == av))
+        if (Audio *audio = Audio::get_ptr())
+            audio->play_sound_effect(winf->get_hitsfx(), 128);
+    bool died = reduce_health(damage, attacker);
+    if (Combat_schedule::show_hits && eman) {
+        eman->remove_item_text(this);
+        char text[32];
+        std::snprintf(text, sizeof(text), "-%d(%d)", damage, properties[health]);
+        eman->add_item_text(text, this);
+    }
+    if (trace_combat)
+        std::cout << (attacker ? attacker->get_name() : std::string("<trap>")) << " hits "
+                  << get_name() << " for " << damage << " hit points, leaving "
+                  << properties[health] << " remaining" << std::endl;
+    if (!died) {
+        const Monster_data *m = monster_info(this);
+        if (m && m->get_splits() && random_below(2) == 0 && properties[health] > 0)
+            clone();
+    }
+    return died;
 }
 
 void Actor::apply_special(int special, Actor *attacker) {
@@ -223,23 +324,33 @@ void Actor::apply_special(int special, Actor *attacker) {
 bool Actor::reduce_health(int damage, Actor *attacker) {
     if (cheat.in_god_mode() && is_protected(this))
         return false;
-    if (const Monster_data *m = monster_info(this); m && m->get_invulnerable())
+    const Monster_data *m = monster_info(this);
+    if (m && m->get_invulnerable())
         return false;
     if (cannot_be_hurt(this))
         return false;
-    // Calling the guards on the party comes with the game window's guards.
-    (void)attacker;
+    if (Quarn_Game == FIRST_GAME_PART && attacker && attacker->get_flag(in_party) && npc_num > 0 &&
+        alignment < 2 && info_of(get_shapenum()).get_shape_class() == Shape_info::human_class)
+        complain_to_guards(this);
     int old = properties[health];
     properties[health] = old - damage;
-    hit = true;
-    if (gwin) {
-        gwin->add_dirty(this);
-        if (Time_sensitive_queue *tq = gwin->get_tqueue()) {
-            // One timer per actor, so none outlives it: a new hit moves it.
-            if (!clear_hit_timer)
-                clear_hit_timer = std::make_unique<Clear_hit>();
-            tq->remove_all(clear_hit_timer.get());
-            tq->add(Ticks::now() + 200, clear_hit_timer.get(), reinterpret_cast<intptr_t>(this));
+    Game_palette *pal = gwin ? gwin->get_pal() : nullptr;
+    if (gwin && this == gwin->get_main_actor() && properties[health] < properties[strength] / 8 &&
+        pal && random_below(2)) {
+        pal->flash();
+    } else {
+        hit = true;
+        if (gwin) {
+            gwin->add_dirty(this);
+            if (Time_sensitive_queue *tq = gwin->get_tqueue()) {
+                // One timer per actor, so none outlives it: a new hit moves
+                // it.
+                if (!clear_hit_timer)
+                    clear_hit_timer = std::make_unique<Clear_hit>();
+                tq->remove_all(clear_hit_timer.get());
+                tq->add(Ticks::now() + 200, clear_hit_timer.get(),
+                        reinterpret_cast<intptr_t>(this));
+            }
         }
     }
     int half = properties[strength] / 2;
@@ -247,9 +358,11 @@ bool Actor::reduce_health(int damage, Actor *attacker) {
         int shnum = get_shapenum();
         if (Quarn_Game == SECOND_GAME_PART && is_one_of(shnum, {478, 691, 725, 744}))
             say_from_range(1234, 1242);
-        else
+        else if (!(m && m->get_cant_talk())) // a shape that cannot talk never complains
             say_from_range(1065, 1068);
     }
+    if (damage > 2 && !(m && m->get_no_blood()) && random_below(2) == 1)
+        bleed(this);
     bool died = false;
     if (properties[health] < death_bound()) {
         if (Quarn_Game == SECOND_GAME_PART && get_flag(qm_tournament)) {
@@ -279,17 +392,27 @@ void Actor::perish(Actor *attacker) {
     if (Time_sensitive_queue *tq = gwin ? gwin->get_tqueue() : nullptr)
         tq->remove_all(this);
     set_flag(dead);
+    const int shnum = get_shapenum();
+    if (Quarn_Game == FIRST_GAME_PART && ucmachine &&
+        (shnum == death_script_shape ||
+         (shnum == carrier_death_script_shape &&
+          find_item(death_token_shape, death_token_quality, death_token_frame)))) {
+        const bool was_in_world = in_world();
+        ucmachine->call_usecode(shnum, this, Usecode_machine::death);
+        if (was_in_world && !in_world())
+            return; // the script took it away
+    }
     properties[health] = -50;
     Rectangle old_area = gwin && in_world() ? gwin->get_shape_rect(this) : Rectangle();
     bool was_in_world = in_world();
     Ireg_game_object::remove_this(true);
     set_invalid();
 
-    int body_shape = 400, body_frame = 3;
-    find_body_for_shape(get_shapenum(), body_shape, body_frame);
-    // Creatures without a body come with the monster information's flag.
+    const Monster_data *m = monster_info(this);
     Dead_body *body = nullptr;
-    if (was_in_world) {
+    if (was_in_world && !(m && m->get_no_body())) {
+        int body_shape = c_shape_body, body_frame = 3;
+        find_body_for_shape(shnum, body_shape, body_frame);
         body = new Dead_body(body_shape, body_frame | (get_framenum() & 0x20), 0, 0, 0,
                              npc_num > 0 ? npc_num : -1);
         if (npc_num > 0) {
@@ -350,8 +473,10 @@ void Actor::perish(Actor *attacker) {
 
 void Main_actor::perish(Actor *) {
     if (gwin && gwin->in_combat_mode())
-        gwin->set_in_combat(false);
+        gwin->toggle_combat();
     set_flag(dead);
+    if (gumpman)
+        gumpman->close_all_gumps();
     if (ucmachine)
         ucmachine->call_usecode(Quarn_Game == FIRST_GAME_PART ? 1550 : 1024, this,
                                 Quarn_Game == FIRST_GAME_PART ? Usecode_machine::weapon
@@ -375,10 +500,22 @@ Actor *Actor::resurrect(Dead_body *body) {
     for (int f : {dead, poisoned, paralyzed, asleep})
         Container_game_object::clear_flag(f);
     set_schedule_type(get_flag(in_party) ? follow_avatar_schedule : loiter_schedule);
-    // Getting up (poses 13, 12, 0) comes with the scheduled scripts' poses.
+    // TODO(usecode): getting up is a scheduled script of poses 13, 12 and 0
+    // (operations 0x6e, 0x6d, 0x61, started after 1 ms); until scripts hold
+    // operations the actor stands at once.
     static const int facing_bits[4] = {0x00, 0x30, 0x10, 0x20}; // N, E, S, W
     change_frame(facing_bits[(get_script_facing() / 2) & 3]);
     return this;
+}
+
+Monster_actor *Actor::clone() {
+    const Shape_info &info = info_of(get_shapenum());
+    const int dist = std::max(info.get_3d_xtiles(), info.get_3d_ytiles());
+    Tile_position t = Map_chunk::find_spot(get_tile(), dist, get_shapenum(), 0);
+    if (t.tx == -1)
+        return nullptr;
+    // A new creature of the same kind: it carries none of the belongings.
+    return Monster_actor::spawn(get_shapenum(), t, schedule_type, alignment, false, false);
 }
 
 namespace {

@@ -46,7 +46,7 @@ public:
             int r = std::rand();
             if (std::rand() % 4)
                 npc->say_from_range(1147, 1149);
-            npc->set_property(Actor::health, npc->get_property(Actor::health) - r % 3);
+            npc->reduce_health(r % 3);
             last_time = minutes;
         }
         if (Time_sensitive_queue *q = queue_of(gwin))
@@ -79,7 +79,7 @@ public:
     void handle_event(uint32_t curtime, intptr_t) override {
         Actor *npc = get_actor();
         if (before_end(curtime) && npc->get_flag(Actor::poisoned) && !npc->get_flag(Actor::dead)) {
-            npc->set_property(Actor::health, npc->get_property(Actor::health) - std::rand() % 3);
+            npc->reduce_health(std::rand() % 3);
             again(curtime + 10000 + std::rand() % 10000);
             return;
         }

@@ -28,6 +28,13 @@ public:
                                     [g](const std::unique_ptr<Gump> &o) { return o.get() == g; }),
                      opened.end());
     }
+    // Closes every open gump, the persistent ones only when asked.
+    void close_all_gumps(bool persistent = false) {
+        std::vector<Gump *> all = open_gumps;
+        for (Gump *g : all)
+            if (persistent || !g->is_persistent())
+                close_gump(g);
+    }
     // "config/gameplay/gumps_dont_pause_game".
     bool gumps_dont_pause_game() const { return dont_pause; }
     void set_gumps_dont_pause_game(bool tf) { dont_pause = tf; }

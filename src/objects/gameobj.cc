@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "effects/effects.h"
+#include "effects/sprites.h"
 #include "engine/game.h"
 #include "engine/gamewin.h"
 #include "engine/startup.h"
@@ -130,7 +131,9 @@ void Game_object::activate(int event) {
 
 Game_object *Game_object::attacked(Game_object *attacker, int weapon_shape, int ammo_shape) {
     int shnum = get_shapenum();
-    int damage = get_attack_damage(this, attacker, std::abs(weapon_shape), ammo_shape);
+    // A blast strikes with the negated keg shape; for things it is the keg.
+    weapon_shape = std::abs(weapon_shape);
+    int damage = get_attack_damage(this, attacker, weapon_shape, ammo_shape);
     int hp = get_quality();
     if (hp == 0) {
         int frnum = get_framenum();
@@ -146,8 +149,10 @@ Game_object *Game_object::attacked(Game_object *attacker, int weapon_shape, int 
             hp = 1;
         } else if (shnum == c_shape_powder_keg && weapon_shape == c_shape_powder_keg &&
                    quality == 0) {
-            // The explosion comes with the effects' sprites; it would set
-            // the keg's quality to 1 as it goes off.
+            // The explosion sets the keg's quality to 1, so another blast
+            // leaves it alone.
+            if (eman)
+                eman->add_effect(new Explosion_effect(get_tile(), this));
         } else if (shnum == c_shape_target_dummy && ammo_shape == c_shape_target_ammo) {
             if (frnum == 0)
                 change_frame(std::rand() % 8 * 3 + 1);

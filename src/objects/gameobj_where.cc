@@ -15,6 +15,7 @@
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/weaponinf.h"
+#include "usecode/ucmachine.h"
 
 int Game_object::get_direction(Game_object *o2) const {
     return get_direction_to_tile(o2->get_tile());
@@ -94,8 +95,8 @@ int Game_object::get_attack_damage(Game_object *target, Game_object *attacker, i
         int shnum;
         winf = attacking_actor->best_hand_weapon(points, shnum);
     }
-    // The weapon's own hit script runs once the weapon records carry its
-    // number.
+    if (winf && winf->get_usecode() && ucmachine)
+        ucmachine->call_usecode(winf->get_usecode(), target, Usecode_machine::weapon);
     if (!points && winf)
         points = winf->get_damage();
     if (!points)

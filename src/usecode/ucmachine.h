@@ -11,6 +11,7 @@ public:
     enum {
         npc_proximity = 0,
         double_click = 1,
+        death = 2, // first game part: a creature's own death script
         egg_proximity = 3,
         weapon = 4,
         readied = 5,

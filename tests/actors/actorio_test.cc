@@ -347,4 +347,37 @@ TEST_F(Records, CharactersFileLoadsAndSavesTheSameBytes) {
     gwin->clear_world();
 }
 
+TEST_F(Records, NewGameLeadersOfTheFirstPartStartArmed) {
+    set_weapon_damage(w.sman(), sword, 5);
+    struct Case {
+        int part;
+        bool named;
+        int num;
+        bool armed;
+    };
+    const Case cases[] = {
+        {FIRST_GAME_PART, true, 0, true},   {FIRST_GAME_PART, true, 1, true},
+        {FIRST_GAME_PART, true, 2, false},  {FIRST_GAME_PART, false, 1, false},
+        {SECOND_GAME_PART, true, 1, false},
+    };
+    for (const Case &c : cases) {
+        Quarn_Game = c.part;
+        Npc_actor *n = make_npc("Lead", 7);
+        // The sword is packed in a bag, out of the hands.
+        auto *pack = new Container_game_object(bag, 0, 0, 0, 0);
+        ASSERT_TRUE(pack->add(new Ireg_game_object(sword, 0, 0, 0), true));
+        ASSERT_TRUE(n->add(pack, true));
+        n->move(500, 500, 0);
+        const std::vector<unsigned char> bytes = save(n);
+        if (c.named)
+            Game::set_avatar_name("Hero");
+        else
+            Game::clear_avatar_name();
+        Actor *back = load(bytes, c.num);
+        int points = 0, held = 0;
+        back->best_hand_weapon(points, held);
+        EXPECT_EQ(held == sword, c.armed) << c.part << " " << c.named << " " << c.num;
+    }
+}
+
 } // namespace

@@ -253,6 +253,33 @@ TEST_F(Effects, ExplosionBlastsAQuarterThrough) {
     EXPECT_TRUE(outside->hits.empty());
 }
 
+TEST_F(Effects, StruckKegsSetEachOtherOff) {
+    // Real kegs, 3 tiles apart: a keg's blast strikes the other with -704.
+    auto *first = place<Ireg_game_object>(keg, 20, 20);
+    auto *second = place<Ireg_game_object>(keg, 23, 20);
+    EXPECT_EQ(first->attacked(nullptr, keg, 0), first);
+    auto *ex = dynamic_cast<Explosion_effect *>(eman->get_effects());
+    ASSERT_NE(ex, nullptr);
+    EXPECT_EQ(ex->get_exploder(), first);
+    EXPECT_EQ(ex->get_pos(), Tile_position(20, 20, 0));
+    EXPECT_EQ(first->get_quality(), 1);
+    // Going off already: another blow starts nothing more.
+    first->attacked(nullptr, keg, 0);
+    EXPECT_EQ(eman->get_effects(), ex);
+    // Any other weapon leaves a keg alone.
+    second->attacked(nullptr, thing, 0);
+    EXPECT_EQ(eman->get_effects(), ex);
+    for (int step = 0; step <= 4; step++) {
+        tq->activate(Ticks::now());
+        Ticks::advance(gw->get_frame_delay());
+    }
+    auto *chained = dynamic_cast<Explosion_effect *>(eman->get_effects());
+    ASSERT_NE(chained, nullptr);
+    EXPECT_NE(chained, ex);
+    EXPECT_EQ(chained->get_exploder(), second);
+    EXPECT_EQ(second->get_quality(), 1);
+}
+
 TEST_F(Effects, VortexHuntsFromBeyondTwoTiles) {
     Test_npc victim("", person);
     struct Case {
