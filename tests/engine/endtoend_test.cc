@@ -546,6 +546,8 @@ TEST_F(End_to_end, ThePartyInCombatModeFightsTheWolves) {
     std::vector<Actor *> party;
     std::vector<int> start_health;
     bool party_targets_wolf = false, wolf_targets_party = false, blow_landed = false;
+    bool wolf_bled = false;
+    std::vector<int> last_health; // of the wolves at the last pass
     auto is_wolf = [&](Game_object *o) {
         for (const auto &w : wolves)
             if (o && w.get() == o)
@@ -573,6 +575,8 @@ TEST_F(End_to_end, ThePartyInCombatModeFightsTheWolves) {
             start_health.push_back(a->get_property(Actor::health));
         for (const auto &w : wolves)
             start_health.push_back(w->get_property(Actor::health));
+        for (const auto &w : wolves)
+            last_health.push_back(w->get_property(Actor::health));
     };
     auto watch = [&] {
         for (Actor *a : party)
@@ -587,19 +591,33 @@ TEST_F(End_to_end, ThePartyInCombatModeFightsTheWolves) {
             const int before = start_health[i++];
             blow_landed |= !w || w->get_property(Actor::health) < before;
         }
-        if (party_targets_wolf && wolf_targets_party && blow_landed)
+        // A wounded wolf leaves blood where it stands (or stood a moment
+        // ago, a step away).
+        for (size_t k = 0; k < wolves.size(); ++k) {
+            Monster_actor *w = wolves[k].get();
+            if (!w)
+                continue;
+            const int now = w->get_property(Actor::health);
+            if (now < last_health[k]) {
+                Object_vector pools;
+                wolf_bled |= Game_object::find_nearby_at(pools, w->get_tile(), D::blood, 1, 0) > 0;
+            }
+            last_health[k] = now;
+        }
+        if (party_targets_wolf && wolf_targets_party && blow_landed && wolf_bled)
             done();
     };
     input.steps.push_back({event(Input_event::other), nullptr});
     input.steps.push_back({Input_event(), to_the_wolves});
-    watch_passes(1200, watch); // a minute at most
+    watch_passes(2400, watch); // two minutes at most
     input.steps.push_back({event(Input_event::quit), nullptr});
     EXPECT_EQ(run(), 0);
     Ticks::use_real();
-    // Each side chose the other, and a blow landed.
+    // Each side chose the other, blows landed, and the wolves bled.
     EXPECT_TRUE(party_targets_wolf) << out;
     EXPECT_TRUE(wolf_targets_party);
     EXPECT_TRUE(blow_landed);
+    EXPECT_TRUE(wolf_bled);
 }
 
 // Counts the pixels of one colour in a rectangle of the window's buffer.

@@ -421,6 +421,33 @@ Block wolf_frame(int frame) {
     return b;
 }
 
+// A dead wolf on its side.
+Block carcass_frame() {
+    Block b = Block::solid(18, 10, clear, 17, 9);
+    const unsigned char fur = ramp(Demo_world::hue_stone, 5), dark = ramp(Demo_world::hue_stone, 3);
+    fill(b, 3, 3, 11, 5, fur);
+    disc(b, 15, 4, 2, ramp(Demo_world::hue_stone, 7));
+    for (int x : {4, 7, 10, 12})
+        fill(b, x, 8, 1, 2, dark);
+    fill(b, 0, 4, 3, 1, dark); // the tail
+    return b;
+}
+
+// A pool of blood; the later frames are smaller drops.
+Block blood_frame(int frame) {
+    Block b = Block::solid(8, 8, clear, 7, 7);
+    Mix m(900 + frame);
+    if (frame < 4) {
+        disc(b, 4, 4, 2, ramp(Demo_world::hue_red, 6));
+        for (int i = 0; i < 4; ++i)
+            dot(b, 1 + m.next(6), 1 + m.next(6), ramp(Demo_world::hue_red, 4 + frame));
+    } else {
+        for (int i = 0; i < 3; ++i)
+            dot(b, 1 + m.next(6), 1 + m.next(6), ramp(Demo_world::hue_red, 5));
+    }
+    return b;
+}
+
 Bytes entry_of(const std::vector<Block> &frames) {
     Shape_builder s;
     for (const Block &f : frames)
@@ -898,6 +925,21 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
          "sword blank"},
         {tongs, {tool_frame(false)}, 1, 1, 0, 0, 0, 0, 2, 1, false, "tongs"},
         {hammer, {tool_frame(true)}, 1, 1, 0, 0, 0, 0, 3, 1, false, "hammer"},
+        {carcass, {carcass_frame()}, 1, 1, 0, 6, 0, 0, 30, 40, false, "carcass"},
+        {blood,
+         {blood_frame(0), blood_frame(1), blood_frame(2), blood_frame(3), blood_frame(4),
+          blood_frame(5), blood_frame(6), blood_frame(7), blood_frame(8), blood_frame(9),
+          blood_frame(10), blood_frame(11)},
+         1,
+         1,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         false,
+         "blood"},
         {path_marker,
          {egg_frame(), egg_frame(), egg_frame()},
          1,

@@ -51,6 +51,9 @@ public:
         hammer = 623,
         // A beast with monster information: hostile, it walks and bites.
         wolf = 520,
+        // What a fight leaves: the body a dead wolf leaves, and blood.
+        carcass = 762,
+        blood = 912,
         avatar = 721,
         num_shapes = 1100
     };
