@@ -88,7 +88,7 @@ bool Patrol_schedule::do_marker_action(Game_object *marker) {
             else if (pathnum > 0 && dir == 1)
                 dir = -1;
             break;
-        case 15: // the NPC's own script comes with the script values
+        case 15: // TODO(usecode): run the NPC's own script as a scheduled script
             skip_marker_action = 1;
             npc->start(250, 500);
             return true;

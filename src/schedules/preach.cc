@@ -19,8 +19,8 @@ Path_walking_actor_action *route_to(Actor *npc, const Tile_position &goal, int d
 }
 
 // The scheduled script that makes a listener answer (or the preacher
-// pray). Its opcodes are script values, which come with the script
-// machine; until then no script is started for them.
+// pray).
+// TODO(usecode): start it once scheduled scripts hold their operations.
 void start_script(Game_object *, const int *, int) {}
 } // namespace
 
