@@ -22,6 +22,7 @@
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "shapes/weaponinf.h"
+#include "support/world/item_texts.h"
 #include "support/world/usecode_recorder.h"
 #include "support/world/world_fixture.h"
 
@@ -668,6 +669,41 @@ TEST_F(Combat, TheAvatarsDeathEndsCombatAndRunsItsScript) {
     }
 }
 
+TEST_F(Combat, BadlyHurtActorsComplainUnlessTheyCannotTalk) {
+    Item_texts texts(1300);
+    Effects_manager *eman = w.gwin()->get_effects();
+    set_monster_flags(w.sman(), beast, 0, 0, 0x20); // cannot talk
+    struct Case {
+        int part, shape, first, last; // no texts: first 0
+    };
+    const Case cases[] = {{FIRST_GAME_PART, person, 1065, 1068},
+                          {SECOND_GAME_PART, 478, 1234, 1242},
+                          {FIRST_GAME_PART, beast, 0, 0}};
+    int x = 100;
+    for (const Case &c : cases) {
+        Quarn_Game = c.part;
+        Npc_actor t("", c.shape, 6);
+        x += 20;
+        t.move(x, 100, 0);
+        std::string said;
+        for (int tries = 0; tries < 20 && said.empty(); tries++) {
+            stats(t, 20, 0, 0, 10); // from half the strength to below it
+            t.reduce_health(1);
+            if (Text_effect *txt = eman->find_item_text(&t)) {
+                said = txt->get_msg();
+                eman->remove_item_text(&t);
+            }
+        }
+        if (c.first == 0) {
+            EXPECT_EQ(said, "") << c.shape;
+        } else {
+            const int n = said.size() > 1 ? std::atoi(said.c_str() + 1) : -1;
+            EXPECT_TRUE(n >= c.first && n <= c.last) << c.shape << " " << said;
+        }
+        t.remove_this(true);
+    }
+}
+
 TEST_F(Combat, HurtingATownsmanCallsTheGuards) {
     run_for(100000); // long after any complaint
     Main_actor av("", person, 0);
@@ -683,7 +719,12 @@ TEST_F(Combat, HurtingATownsmanCallsTheGuards) {
             n++;
         return n;
     };
+    Item_texts texts(1300);
     victim.reduce_health(1, &friend_npc);
+    Text_effect *said = w.gwin()->get_effects()->find_item_text(&victim);
+    ASSERT_NE(said, nullptr);
+    const int line = std::atoi(said->get_msg().c_str() + 1);
+    EXPECT_TRUE(line >= 1129 && line <= 1133) << said->get_msg();
     const int guards = monsters();
     EXPECT_GE(guards, 1);
     EXPECT_LE(guards, 2);
