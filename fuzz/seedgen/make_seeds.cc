@@ -1,4 +1,4 @@
-// Writes the seeds of the world and shape fuzz targets into DIR/<target>/,
+// Writes the seeds of the world, shape and script fuzz targets into DIR/<target>/,
 // laid out by the project's own builders and writers: object records with
 // deep nesting, bodies and scripts, map and terrain pieces, shape files,
 // fonts and translucency tables.
@@ -25,8 +25,10 @@
 #include "support/shape_builder.h"
 #include "support/shape_files_builder.h"
 #include "support/shapeinfo_builder.h"
+#include "support/usecode/ucasm.h"
 #include "support/world/savegame_builder.h"
 #include "support/world/world_builder.h"
+#include "usecode/useval.h"
 
 namespace {
 
@@ -439,6 +441,79 @@ void savegame_seeds() {
     seed(t, "saveinfo", 2, info);
 }
 
+// Script files assembled from text, split into base and patch by the lead
+// byte, and script values in their byte form.
+void usecode_seeds() {
+    const std::string base = R"(
+function 0x0100
+    args 1
+    locals 2
+    extern 0x0101
+    data hello "Hello"
+    data name "name"
+top:
+    pushs hello
+    push 0
+    add
+    pop 1
+    initloop
+    loop 1, 2, 0, 1, out
+    pushi -1
+    pushw 3
+    arrc 2
+    aidx 1
+    callis 0x0023, 2
+    jne top
+out:
+    startconv done
+    cmps 1, done
+    call 0
+    pushf 12
+    popf 13
+    push static 0
+    ret
+done:
+    abrt
+function 0x0101 extended
+    data t "text"
+    pushs32 t
+    pushi32 100000
+    jmp32 end
+    setr
+end:
+    rts
+)";
+    const std::string patch = R"(
+function 0x0100
+    callo 0x0100
+    ret
+function 0x0200 raw
+    bytes 0x00 0x00 0x00 0x00 0x00 0x00 0x25
+)";
+    const Bytes b = usecode_assemble(base), p = usecode_assemble(patch);
+    Bytes both = b;
+    both.insert(both.end(), p.begin(), p.end());
+    const std::string t = "fuzz_usecode";
+    seed(t, "base", 255, b);
+    seed(t, "base_and_patch", static_cast<unsigned char>(256 * b.size() / both.size()), both);
+    seed(t, "patch_only", 0, p);
+
+    const std::string v = out_dir + "/fuzz_useval";
+    mkdir(v.c_str(), 0755);
+    Usecode_value arr(3, nullptr);
+    arr.put_elem(0, Usecode_value(-2));
+    arr.put_elem(1, Usecode_value("text"));
+    Usecode_value inner(2, &arr);
+    inner.put_elem(1, Usecode_value(Usecode_ref{0x4000001}));
+    const Usecode_value values[] = {Usecode_value(7), Usecode_value("hi"), arr, inner};
+    int n = 0;
+    for (const Usecode_value &val : values) {
+        Bytes form(256);
+        form.resize(static_cast<size_t>(val.save(form.data(), static_cast<int>(form.size()))));
+        write_bytes_file(v + "/value" + std::to_string(n++), form);
+    }
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
@@ -453,5 +528,6 @@ int main(int argc, char **argv) {
     actor_seeds();
     npcfile_seeds();
     savegame_seeds();
+    usecode_seeds();
     return 0;
 }
