@@ -78,7 +78,7 @@ void BM_int_value_allocations(benchmark::State &state) {
 BENCHMARK(BM_int_value_allocations);
 
 // A script file of 3000 functions, each with three texts, two externs and
-// some 170 bytes of code.
+// some 170 bytes of code: about 1 MB.
 std::string script_file() {
     std::string text;
     for (int id = 0; id < 3000; ++id) {
@@ -88,7 +88,7 @@ std::string script_file() {
             text += " data t" + std::to_string(t) +
                     " \"A line of spoken text that the function says to the avatar.\"\n";
         text += "top:\n";
-        for (int k = 0; k < 14; ++k)
+        for (int k = 0; k < 7; ++k)
             text += " pushs t1\n push 0\n add\n pop 1\n pushi 300\n push 2\n cmpl\n"
                     " jne top\n callis 0x23, 2\n";
         text += " ret\n";

@@ -75,7 +75,7 @@ void Usecode_value::release() {
 }
 
 void Usecode_value::copy_from(const Usecode_value &v) {
-    // Callers have released this value first.
+    // This value holds nothing of its own yet.
     type = v.type;
     if (v.type == string_type) {
         value.str = nullptr;
@@ -95,7 +95,7 @@ void Usecode_value::set_text(const char *s, size_t n) {
     value.str = t;
 }
 
-Usecode_value &Usecode_value::operator=(const Usecode_value &v) {
+Usecode_value &Usecode_value::assign(const Usecode_value &v) {
     if (this == &v)
         return *this;
     // v may live inside this value's own array: it is read before anything

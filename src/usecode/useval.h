@@ -44,17 +44,35 @@ public:
     // element 0 unless it is too deep to nest.
     Usecode_value(int size, const Usecode_value *elem0);
 
-    Usecode_value(const Usecode_value &v) : type(int_type), undefined(v.undefined) { copy_from(v); }
+    // Integers and references copy inline: pushes and pops of them never
+    // leave the header.
+    Usecode_value(const Usecode_value &v) : type(v.type), undefined(v.undefined) {
+        if (owns_nothing(v.type))
+            value = v.value;
+        else
+            copy_from(v);
+    }
     Usecode_value(Usecode_value &&v) noexcept : type(v.type), undefined(v.undefined) {
         value = v.value;
         v.type = int_type;
         v.value.intval = 0;
     }
-    Usecode_value &operator=(const Usecode_value &v);
+    Usecode_value &operator=(const Usecode_value &v) {
+        if (owns_nothing(type) && owns_nothing(v.type)) {
+            type = v.type;
+            value = v.value;
+            undefined = v.undefined;
+            return *this;
+        }
+        return assign(v);
+    }
     Usecode_value &operator=(Usecode_value &&v) noexcept;
     // Becomes a string; the undefined flag stays as it was.
     Usecode_value &operator=(const char *s);
-    ~Usecode_value() { release(); }
+    ~Usecode_value() {
+        if (!owns_nothing(type))
+            release();
+    }
 
     Val_type get_type() const { return type; }
     bool is_undefined() const { return undefined; }
@@ -121,6 +139,8 @@ public:
 private:
     using Elements = std::vector<Usecode_value>;
 
+    static bool owns_nothing(Val_type t) { return t != string_type && t != array_type; }
+    Usecode_value &assign(const Usecode_value &v);
     void release();
     void copy_from(const Usecode_value &v);
     std::string text() const { return has_text() ? value.str : ""; }
