@@ -95,10 +95,11 @@ void Cheat_tools::flip_infravision() {
     if (!cheats_enabled)
         return;
     infravision = !infravision;
-    if (infravision && gw() && gw()->get_pal()) {
+    // The clock chooses the light again, daylight or that of the hour.
+    if (gw() && gw()->get_clock())
+        gw()->get_clock()->reset_palette();
+    else if (infravision && gw() && gw()->get_pal())
         gw()->get_pal()->select(0);
-        gw()->get_pal()->apply();
-    }
     center(infravision ? "Infravision Enabled" : "Infravision Disabled");
 }
 
@@ -263,7 +264,7 @@ void Cheat_tools::set_skip_lift(int lift) {
 void Cheat_tools::spawn_browsed_shape() {
     if (!cheats_enabled)
         return;
-    // The shape browser comes with the cheat tools; until it exists no
+    // TODO(cheats): the shape browser; until it exists no
     // shape has been chosen in it.
     std::cerr << "The shape browser is not available yet" << std::endl;
 }

@@ -44,9 +44,15 @@ public:
     void set_npc_numbers(bool tf) { npc_numbers = tf; }
     bool grabs_actor() const { return grab_actor; }
     void set_grab_actor(bool tf) { grab_actor = tf; }
-    // The lowest lift that editor drops may fall to; nothing changes it.
+    // The lowest lift that editor drops may fall to, the edit mode (0-3)
+    // and the editor's tile grid: nothing in the game changes them, tests
+    // set them.
     int get_edit_lift() const { return edit_lift; }
+    void set_edit_lift(int lift) { edit_lift = lift; }
     int get_edit_mode() const { return edit_mode; }
+    void set_edit_mode(int mode) { edit_mode = mode; }
+    bool shows_tile_grid() const { return tile_grid; }
+    void set_tile_grid(bool tf) { tile_grid = tf; }
 
     // --- The toggles, each with its message. ---
     void flip_god_mode();
@@ -97,7 +103,7 @@ public:
     // An object leaves the world: it is no longer selected.
     void on_object_removed(Game_object *obj);
 
-    // The cheat console's actor; the console comes with the cheat tools.
+    // The cheat console's actor. TODO(cheats): the console that shows it.
     void set_console_actor(Actor *a) { console_actor = a; }
     Actor *get_console_actor() const { return console_actor; }
 
@@ -116,6 +122,7 @@ private:
     bool map_editor = false;
     int edit_mode = 0;
     int edit_lift = 0;
+    bool tile_grid = false;
     std::vector<Game_object *> selected;                 // not owned
     std::vector<std::unique_ptr<Game_object>> clipboard; // off the map
     std::vector<Tile_position> clip_tiles;               // where each came from

@@ -323,8 +323,8 @@ public:
     void add_special_light(int units);
     void pause();
     void resume();
-    // Infravision comes with the cheats.
-    bool get_infravision() const { return false; }
+    // The infravision cheat: daylight whatever the hour.
+    bool get_infravision() const;
     // The guards' shape at a tile.
     int guard_shape(int tx, int ty) const;
     // A fatal error: prints the message and throws quit_exception. The

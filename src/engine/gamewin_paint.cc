@@ -1,6 +1,11 @@
 // Painting the world into the video window's buffer.
 #include "engine/gamewin.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "actors/actors.h"
+#include "cheats/cheat.h"
 #include "effects/effects.h"
 #include "engine/gameclk.h"
 #include "gumps/gump_manager.h"
@@ -26,7 +31,43 @@ int stop_chunk(int scroll, int pos, int len) {
 int next_chunk(int c) {
     return (c + 1) % c_num_chunks;
 }
+
+// The translucency table the editor's grid lines lighten through.
+const int grid_xform = 8;
+
+// The editor's marks on a chunk: lines along its top and left edges and
+// its column, row and terrain number.
+void paint_chunk_marks(Image_buffer8 *ib, Shape_manager *sman, int cx, int cy, int terrain, int sx,
+                       int sy) {
+    const int size = c_tiles_per_chunk * c_tilesize;
+    // The editor draws in the curse marker's yellow, which no ground uses.
+    const unsigned char colour = sman ? sman->get_special_pixel(Shape_manager::CURSED_PIXEL) : 1;
+    ib->fill_line8(colour, size, sx, sy);
+    ib->fill8(colour, 1, size, sx, sy);
+    if (!sman)
+        return;
+    char label[40];
+    std::snprintf(label, sizeof(label), "(%d,%d)T%d", cx, cy, terrain);
+    sman->paint_text(2, label, sx + 2, sy + 2);
+}
+
+// The editor's tile grid over the whole window, at the edit lift.
+void paint_grid(Image_buffer8 *ib, Shape_manager *sman, int w, int h) {
+    if (!sman)
+        return;
+    const Xform_palette &xform = sman->get_xform(grid_xform);
+    const int off = cheat.get_edit_lift() * 4 + 1;
+    const int cols = w / c_tilesize, rows = h / c_tilesize;
+    for (int r = 0; r < rows; r++)
+        ib->fill_line_translucent8(0, cols * c_tilesize, -off, r * c_tilesize - off, xform);
+    for (int c = 0; c < cols; c++)
+        ib->fill_translucent8(0, 1, rows * c_tilesize, c * c_tilesize - off, -off, xform);
+}
 } // namespace
+
+bool Game_window::get_infravision() const {
+    return cheat.in_infravision();
+}
 
 int Game_window::chunk_screen_pos(int chunk, int scroll) {
     int d = chunk * c_tiles_per_chunk - scroll;
@@ -67,12 +108,27 @@ int Game_window::paint_map_area(Render_state &rs, int x, int y, int w, int h) {
     rs.paint_pass++;
     painted = true;
     Image_buffer8 *ib = get_win_ib8();
+    Shape_manager *sman = Shape_manager::get_instance();
+    const bool editing = cheat.in_map_editor();
+    auto marks = [&](int cx, int cy) {
+        if (editing)
+            paint_chunk_marks(ib, sman, cx, cy, map->get_terrain_num(cx, cy),
+                              chunk_screen_pos(cx, scroll_tx), chunk_screen_pos(cy, scroll_ty));
+    };
+    auto grid = [&] {
+        if (editing && cheat.shows_tile_grid())
+            paint_grid(ib, sman, ib->get_width(), ib->get_height());
+    };
     if (skip_lift == 0) {
         // Only the ground, tile by tile.
         for (int cy = cy0; cy != cy_stop; cy = next_chunk(cy))
-            for (int cx = cx0; cx != cx_stop; cx = next_chunk(cx))
-                if (Chunk_terrain *ter = map->get_chunk(cx, cy)->get_terrain())
+            for (int cx = cx0; cx != cx_stop; cx = next_chunk(cx)) {
+                Chunk_terrain *ter = map->get_chunk(cx, cy)->get_terrain();
+                if (ter)
                     ter->paint_tiles(cx, cy);
+                marks(cx, cy);
+            }
+        grid();
         return 10;
     }
     // Ground images.
@@ -89,6 +145,7 @@ int Game_window::paint_map_area(Render_state &rs, int x, int y, int w, int h) {
                 img = ter->render_flats();
             ib->copy8(img->get_bits(), img->get_width(), img->get_height(),
                       chunk_screen_pos(cx, scroll_tx), sy);
+            marks(cx, cy);
         }
     }
     // Flat objects: those ahead of the first non-flat one.
@@ -100,6 +157,8 @@ int Game_window::paint_map_area(Render_state &rs, int x, int y, int w, int h) {
             Game_object *obj;
             while ((obj = next.get_next()) != nullptr && obj != stop)
                 obj->paint();
+            // Flats may cover the editor's marks: they go on top again.
+            marks(cx, cy);
         }
     // Objects, diagonal by diagonal so nearer chunks come later.
     int light = 0;
@@ -132,8 +191,9 @@ int Game_window::paint_map_area(Render_state &rs, int x, int y, int w, int h) {
     int last_row = (cy_stop + c_num_chunks - 1) % c_num_chunks;
     for (int cx = next_chunk(cx0); cx != cx_stop; cx = next_chunk(cx))
         walk(cx, last_row);
-    // Outside the dungeon everything is dark while the camera is in one.
-    if (in_dungeon >= skip_above_actor) {
+    // Outside the dungeon everything is dark while the camera is in one;
+    // the editor sees it all.
+    if (in_dungeon >= skip_above_actor && !editing) {
         unsigned char dark = ice_dungeon ? 73 : 0;
         int off = 4 * in_dungeon;
         for (int cy = cy0; cy != cy_stop; cy = next_chunk(cy)) {
@@ -163,6 +223,13 @@ int Game_window::paint_map_area(Render_state &rs, int x, int y, int w, int h) {
             }
         }
     }
+    if (editing) {
+        const int below = std::min(skip_lift, skip_above_actor);
+        for (Game_object *obj : cheat.get_selected())
+            if (!obj->get_owner() && obj->get_lift() < below)
+                obj->paint_outline(Shape_manager::HIT_PIXEL);
+    }
+    grid();
     return light;
 }
 
@@ -185,8 +252,12 @@ void Game_window::paint(int x, int y, int w, int h) {
         effects->paint_text();
     ib->clear_clip();
     if (x == 0 && y == 0 && w == get_width() && h == get_height() && main_actor && clock) {
-        // Readied light sources come with the actors' ready spots.
+        Actor *party[9];
+        const int members = get_party(party, true);
         int carried = 0;
+        for (int i = 0; i < members && !carried; i++)
+            if (party[i]->get_light_sources() > 0)
+                carried = 1;
         if (special_light_end && clock->get_total_minutes() > special_light_end) {
             special_light_end = 0;
             clock->set_palette();

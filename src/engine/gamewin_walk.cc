@@ -41,9 +41,9 @@ Tile_position tile_at(Game_window *gw, int x, int y, int lift) {
 } // namespace
 
 // The main loop's default actions reach the game window here.
-void Loop_actions::start_actor(int x, int y) {
+void Loop_actions::start_actor(int x, int y, int speed) {
     if (Game_window *gw = Game_window::get_instance())
-        gw->start_actor(x, y, gw->get_frame_delay());
+        gw->start_actor(x, y, speed);
 }
 
 void Loop_actions::stop_avatar() {
@@ -51,9 +51,9 @@ void Loop_actions::stop_avatar() {
         gw->stop_avatar();
 }
 
-void Loop_actions::path_avatar_to(int x, int y) {
+void Loop_actions::path_avatar_to(int x, int y, int speed) {
     if (Game_window *gw = Game_window::get_instance())
-        gw->path_avatar_to(x, y, gw->get_frame_delay());
+        gw->path_avatar_to(x, y, speed);
 }
 
 void Game_window::make_party_follow() {

@@ -189,7 +189,7 @@ void right_release(int x, int y) {
     uint32_t now = Ticks::now();
     if (gwin && gwin->get_allow_double_right_move() && right_release_seen &&
         now - last_right_release < static_cast<uint32_t>(double_click_ms)) {
-        act.path_avatar_to(x, y);
+        act.path_avatar_to(x, y, pointer_speed());
     } else if (right_press_on_gump && act.gump_at(x, y)) {
         act.close_gump_at(x, y);
         right_press_on_gump = false;
@@ -216,6 +216,13 @@ Loop_actions &loop_actions() {
 
 void set_loop_actions(Loop_actions *a) {
     installed_actions = a;
+}
+
+int pointer_speed() {
+    if (Mouse_pointer *mp = pointer())
+        return mp->get_avatar_speed();
+    Game_window *gwin = Game_window::get_instance();
+    return gwin ? gwin->get_frame_delay() : 0;
 }
 
 int pointer_scale() {
@@ -271,7 +278,7 @@ void handle_loop_event(const Input_event &ev, int *quit_code) {
             if (in.mouse_held(1) || held(hb_b) || (touch_down && !shoulder_held))
                 drag_moved = act.track_drag(x, y);
             else if (in.mouse_held(3) || held(hb_a) || (touch_right_down && shoulder_held))
-                act.start_actor(x, y);
+                act.start_actor(x, y, pointer_speed());
             break;
         }
         case Input_event::button_down:
@@ -291,7 +298,7 @@ void handle_loop_event(const Input_event &ev, int *quit_code) {
                     if (act.gump_at(x, y))
                         right_press_on_gump = true;
                     else
-                        act.start_actor(x, y);
+                        act.start_actor(x, y, pointer_speed());
                 }
             } else if ((ev.button == 4 || ev.button == 5) && cheat.enabled() && gwin) {
                 bool alt = (input_source().get_mods() & mod_alt) != 0;
@@ -455,7 +462,7 @@ void play_pass(int *quit_code, Loop_timing &t) {
                 int mx, my;
                 in.get_mouse(mx, my);
                 int scale = pointer_scale();
-                loop_actions().start_actor(mx / scale, my / scale);
+                loop_actions().start_actor(mx / scale, my / scale, pointer_speed());
             } else {
                 // By passes, not by the time that went by.
                 av->set_idle_time(av->get_idle_time() + pass_ms);

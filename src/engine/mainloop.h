@@ -26,8 +26,7 @@ extern bool right_release_seen;
 extern bool right_press_on_gump;
 
 // What the loop asks of the game when input arrives. The default asks the
-// game window; the parts not built yet (the gumps' yes/no box, the button
-// help) answer that nothing happened.
+// game window.
 class Loop_actions {
 public:
     virtual ~Loop_actions() = default;
@@ -37,20 +36,22 @@ public:
     virtual bool end_drag(int x, int y, bool moved);
     virtual void double_clicked_at(int x, int y);
     virtual void identify_at(int x, int y, bool ctrl);
-    // Walking: the game window's avatar moves (gamewin_walk.cc).
-    virtual void start_actor(int x, int y);
+    // Walking: the game window's avatar moves (gamewin_walk.cc), speed in
+    // ms per step.
+    virtual void start_actor(int x, int y, int speed);
     virtual void stop_avatar();
-    virtual void path_avatar_to(int x, int y);
+    virtual void path_avatar_to(int x, int y, int speed);
     virtual void select_combat_target_at(int x, int y);
-    virtual void show_button_help() {}
-    virtual void target_and_use() {}
+    // The handheld's button help (keyactions.cc).
+    virtual void show_button_help();
+    // The middle button: takes a click and uses what lies there.
+    virtual void target_and_use();
     // A right click there would close a gump: right-click-closes is on
     // and a gump (persistent ones not counted) lies under the point.
     virtual bool gump_at(int x, int y);
     virtual void close_gump_at(int x, int y);
-    // The quit request. Until the yes/no box exists a request is taken as
-    // the answer yes.
-    virtual bool confirm_quit() { return true; }
+    // The quit request: the gump manager asks whether to quit.
+    virtual bool confirm_quit();
 };
 Loop_actions &loop_actions();
 // Installs the actions (null: back to the default); not owned.
@@ -67,6 +68,9 @@ struct Loop_timing {
 void pace_pass(Loop_timing &t);
 // The pointer scale for window coordinates.
 int pointer_scale();
+// The walking delay the pointer's arrow chose (the frame delay without a
+// pointer).
+int pointer_speed();
 // One pass of the main loop.
 void play_pass(int *quit_code, Loop_timing &t);
 // Runs passes until *quit_code is set (1 quit, 2 re-read the game).

@@ -11,11 +11,16 @@
 #include "engine/tqueue.h"
 #include "handheld/gp2x.h"
 #include "input/mouse.h"
+#include "map/mapexport.h"
+#include "shapes/shapeid.h"
+#include "shapes/shapes.h"
+#include "video/ibuf8.h"
 #include "video/imagewin.h"
 #include "video/input.h"
 
 namespace {
 const uint32_t pass_ms = 50;
+const int scroll_window_sprite = 10;
 
 void begin_pass(Loop_timing &t) {
     pace_pass(t);
@@ -58,6 +63,28 @@ void run_queue(Game_window *gwin) {
         tq->activate_always(current_ticks);
     else if (!tq->empty() && static_cast<int32_t>(tq->first_due() - current_ticks) <= 0)
         tq->activate(current_ticks);
+}
+
+// The look-around window: frame 0 of sprite 10 centred over the view, all
+// round it black.
+void paint_scroll_window(Game_window *gwin) {
+    Image_buffer8 *ib = gwin->get_win_ib8();
+    const int w = gwin->get_width(), h = gwin->get_height();
+    ShapeID sprite(scroll_window_sprite, 0, SF_SPRITES_VGA);
+    Shape_frame *frame = sprite.get_shape();
+    if (!ib || !frame)
+        return;
+    const int fw = frame->get_width(), fh = frame->get_height();
+    const int left = (w - fw) / 2, top = (h - fh) / 2;
+    sprite.paint_shape(left + frame->get_xleft(), top + frame->get_yabove());
+    auto black = [ib](int bw, int bh, int x, int y) {
+        if (bw > 0 && bh > 0)
+            ib->fill8(0, bw, bh, x, y);
+    };
+    black(w, top, 0, 0);
+    black(w, h - top - fh, 0, top + fh);
+    black(left, fh, 0, top);
+    black(w - left - fw, fh, left + fw, top);
 }
 
 // Direction 0 north, clockwise, from the window's centre to a point.
@@ -145,9 +172,11 @@ bool wait_for_click(int &x, int &y, int pointer_frame, char *chr, bool drag_ok, 
                     return finish(false);
                 if (ev.key >= key_first_modifier && ev.key <= key_last_modifier)
                     continue;
-                // ALT-CTRL-s (a screenshot) comes with the screenshots.
-                if (ev.key == 's' && (ev.mod & mod_alt) && (ev.mod & mod_ctrl))
+                // ALT-CTRL-s: a screenshot without a word, and the wait goes on.
+                if (ev.key == 's' && (ev.mod & mod_alt) && (ev.mod & mod_ctrl)) {
+                    make_screenshot(true);
                     continue;
+                }
                 if (chr) {
                     int c = ev.key;
                     if ((ev.mod & mod_shift) && c < 128)
@@ -263,8 +292,7 @@ void run_view_scroll_mode(int duration_ms) {
             }
             gwin->set_all_dirty();
             gwin->paint_dirty();
-            // The sprite-shaped window over the view comes with the sprites
-            // archive's effects.
+            paint_scroll_window(gwin);
             while (last_repaint + pass_ms < now)
                 last_repaint += pass_ms;
         }

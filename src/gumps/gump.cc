@@ -5,8 +5,10 @@
 
 #include "config/configuration.h"
 #include "gumps/gump_manager.h"
+#include "gumps/yesno.h"
 
 #include "engine/gamewin.h"
+#include "engine/startup.h"
 #include "objects/contain.h"
 #include "objects/objlist.h"
 #include "shapes/shapes.h"
@@ -165,4 +167,12 @@ Gump_manager::Gump_manager() {
     config->value("config/gameplay/gumps_dont_pause_game", v, "no");
     dont_pause = v == "yes";
     config->set("config/gameplay/gumps_dont_pause_game", dont_pause ? "yes" : "no", true);
+}
+
+bool Gump_manager::confirm_quit() {
+    // Without the box to ask, a quit request stands, as closing the window
+    // always did.
+    if (!Yesno_gump::has_asker() || Yesno_gump::ask("Do you really want to quit?"))
+        quit_code = 1;
+    return quit_code == 1;
 }

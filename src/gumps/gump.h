@@ -59,8 +59,8 @@ public:
     virtual Game_object *find_object(int mx, int my);
     // The gump's shape and every contained object.
     virtual Rectangle get_covered_rect();
-    // The button under the point; the base has none yet (the close box
-    // comes with the gumps' widgets).
+    // The button under the point; the base has none.
+    // TODO(gumps): the close box and the other widgets.
     virtual Gump_button *on_button(int, int) { return nullptr; }
     // Puts a dropped object into the container: (mx, my) the pointer,
     // (sx, sy) where the dragged shape's origin was released; all -1 lets
@@ -72,6 +72,8 @@ public:
     virtual void paint();
     virtual bool is_draggable() const { return true; }
     virtual bool is_persistent() const { return false; }
+    // Whether the map's pointer stays over the gump (else the hand).
+    virtual bool keeps_map_pointer() const { return false; }
     virtual bool has_point(int mx, int my);
     virtual Rectangle get_rect();
 

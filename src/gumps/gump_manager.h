@@ -110,6 +110,9 @@ public:
     int prompt_for_number(int minval, int maxval, int step, int defval) {
         return chooser ? chooser(minval, maxval, step, defval) : defval;
     }
+    // Asks "Do you really want to quit?"; yes sets quit_code to 1. Answers
+    // whether quit_code is 1.
+    bool confirm_quit();
     // The open gumps, the topmost last.
     const std::vector<Gump *> &get_open_gumps() const { return open_gumps; }
 

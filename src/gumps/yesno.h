@@ -13,10 +13,11 @@ public:
             throw quarn_exception(std::string("No yes/no box to ask: ") + question);
         return asker(question);
     }
-    // The modal box itself comes with the user-interface windows, which
-    // install it here (as do tests that answer for the player).
+    // TODO(gumps): the modal box installs itself here (tests that answer
+    // for the player do the same).
     using Asker = bool (*)(const char *question);
     static void set_asker(Asker a) { asker = a; }
+    static bool has_asker() { return asker != nullptr; }
 
 private:
     static inline Asker asker = nullptr;

@@ -15,6 +15,7 @@
 #include "objects/contain.h"
 #include "schedules/paths.h"
 #include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
 #include "shapes/shapes.h"
 #include "video/ibuf8.h"
 
@@ -190,8 +191,13 @@ void Drag_state::paint() {
             gump->paint();
         return;
     }
-    // Invisible objects come with the invisibility table's painting.
-    obj->paint_shape(paintx, painty);
+    // An invisible thing shows the ground through it, as in the world.
+    Shape_frame *frame = obj->get_shape();
+    Shape_manager *sm = Shape_manager::get_instance();
+    if (obj->get_flag(invisible_flag) && sm && frame && frame->is_rle() && frame->get_data())
+        frame->paint_rle_transformed(shape_paint_buffer, paintx, painty, sm->get_invis_xform());
+    else
+        obj->paint_shape(paintx, painty);
 }
 
 bool Drag_state::finish(int x, int y, bool moved) {

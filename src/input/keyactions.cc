@@ -7,17 +7,21 @@
 #include <vector>
 
 #include "actors/actors.h"
+#include "audio/audio.h"
 #include "cheats/cheat.h"
 #include "effects/effects.h"
 #include "engine/game.h"
 #include "engine/gamewin.h"
 #include "engine/mainloop.h"
 #include "engine/modal_loops.h"
+#include "engine/startup.h"
 #include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
+#include "gumps/gump_manager.h"
 #include "input/keys.h"
 #include "input/mouse.h"
+#include "map/mapexport.h"
 #include "map/savegame.h"
 #include "schedules/combat.h"
 #include "video/imagewin.h"
@@ -27,7 +31,13 @@ namespace {
 using P = const int *;
 using R = const Key_action &;
 
-// An action whose subsystem is not in the engine yet.
+// An action whose subsystem is not in the engine yet says so.
+// TODO(gumps): SAVE_RESTORE, ABOUT, GAME_MENU, OLD_FILE_GUMP, INVENTORY,
+// STATS, COMBAT_STATS, FACE_STATS and the menu of CLOSE_OR_MENU open gumps.
+// TODO(menus): SHOW_QM_INTRO and SHOW_ENDGAME play the game flows.
+// TODO(cheats): SHAPE_BROWSER, MAP_TELEPORT, CHEAT_SCREEN and SOUND_TESTER
+// run the cheat tools.
+// TODO(usecode): TRY_KEYS hands the clicked object to the script machine.
 void waits(P, R row) {
     std::cerr << "Key action " << row.name << " is not available yet" << std::endl;
 }
@@ -167,58 +177,104 @@ void act_fullscreen(P, R) {
     gw->paint();
 }
 
-void change_gamma(float delta) {
-    float r, g, b;
-    Image_window8::get_gamma(r, g, b);
-    Image_window8::set_gamma(r + delta, g + delta, b + delta);
-    Image_window8::get_gamma(r, g, b);
-    std::cout << "Gamma set to " << r << std::endl;
-}
-
 void act_brighter(P, R) {
-    change_gamma(0.05f);
+    step_gamma(true);
 }
 void act_darker(P, R) {
-    change_gamma(-0.05f);
+    step_gamma(false);
+}
+
+void act_screenshot(P, R) {
+    make_screenshot(false);
+}
+void act_resolution_up(P, R) {
+    next_video_mode();
+}
+void act_resolution_down(P, R) {
+    previous_video_mode();
+}
+
+void refresh_pointer() {
+    if (Mouse_pointer *mp = Mouse_pointer::get_pointer())
+        mp->pick_direction_cursor();
+}
+
+void act_close_gumps(P, R) {
+    Game_window *gw = gwin();
+    if (!gw || !gw->get_gump_man())
+        return;
+    gw->get_gump_man()->close_all_gumps(false);
+    gw->paint();
+}
+
+void act_close_or_menu(P p, R row) {
+    Game_window *gw = gwin();
+    if (gw && gw->get_gump_man() && gw->get_gump_man()->showing_gumps(true))
+        act_close_gumps(p, row);
+    else
+        waits(p, row);
+}
+
+// -1 plays the counter's track and moves it on, -2 steps back and plays,
+// another value plays that track and sets the counter there.
+int music_track = 0;
+void act_play_music(P p, R) {
+    int track;
+    if (p[0] == -1) {
+        track = music_track++;
+    } else if (p[0] == -2) {
+        if (music_track < 1)
+            return;
+        track = --music_track;
+    } else {
+        track = music_track = p[0];
+    }
+    if (Audio *audio = Audio::get_ptr())
+        audio->start_music(track, false);
+}
+
+void act_quit(P, R) {
+    loop_actions().confirm_quit();
 }
 
 void act_target(P, R) {
-    int x, y;
-    if (wait_for_click(x, y, 2))
-        loop_actions().double_clicked_at(x, y);
+    loop_actions().target_and_use();
 }
 
 // The walk target: 50 pixels from the window's centre on each named axis.
-void walk(int dx, int dy) {
+// A binding without a first parameter walks at 166 ms a step, one with 0 or
+// more at 50 ms.
+void walk(P p, int dx, int dy) {
     Game_window *gw = gwin();
     if (!gw)
         return;
-    loop_actions().start_actor(gw->get_width() / 2 + dx * 50, gw->get_height() / 2 + dy * 50);
+    loop_actions().start_actor(gw->get_width() / 2 + dx * 50, gw->get_height() / 2 + dy * 50,
+                               p[0] < 0 ? 166 : 50);
 }
 
-void act_walk_west(P, R) {
-    walk(-1, 0);
+void act_walk_west(P p, R) {
+    walk(p, -1, 0);
 }
-void act_walk_east(P, R) {
-    walk(1, 0);
+void act_walk_east(P p, R) {
+    walk(p, 1, 0);
 }
-void act_walk_north(P, R) {
-    walk(0, -1);
+void act_walk_north(P p, R) {
+    walk(p, 0, -1);
 }
-void act_walk_south(P, R) {
-    walk(0, 1);
+void act_walk_south(P p, R) {
+    walk(p, 0, 1);
 }
-void act_walk_ne(P, R) {
-    walk(1, -1);
+void act_walk_ne(P p, R) {
+    walk(p, 1, -1);
 }
-void act_walk_se(P, R) {
-    walk(1, 1);
+void act_walk_se(P p, R) {
+    walk(p, 1, 1);
 }
-void act_walk_nw(P, R) {
-    walk(-1, -1);
+void act_walk_nw(P p, R) {
+    walk(p, -1, -1);
 }
-void act_walk_sw(P, R) {
-    walk(-1, 1);
+void act_walk_sw(P p, R) {
+    walk(p, -1, 1);
 }
 void act_stop_walk(P, R) {
     loop_actions().stop_avatar();
@@ -345,8 +401,7 @@ void act_toggle_combat(P, R) {
 }
 void act_pause_combat(P, R) {
     Combat_schedule::pause_or_resume();
-    if (Mouse_pointer *mp = Mouse_pointer::get_pointer())
-        mp->pick_direction_cursor();
+    refresh_pointer();
 }
 void act_delete_selected(P, R) {
     cheat.delete_selection();
@@ -386,21 +441,76 @@ void nothing(P, R) {}
 
 } // namespace
 
+void Loop_actions::target_and_use() {
+    int x, y;
+    if (wait_for_click(x, y, 2)) {
+        double_clicked_at(x, y);
+        refresh_pointer();
+    }
+}
+
+void Loop_actions::show_button_help() {
+    static const char *const texts[] = {
+        "BUTTON SHORTCUTS\n",
+        "Joystick -> Move the cursor or party, depending on control mode.",
+        "A -> Right click.",
+        "B -> Left click.",
+        "X -> Toggle combat.",
+        "Y -> Show inventory.",
+        "CLICK -> Show Button Configuration.",
+        "SELECT -> Change control mode from mouse cursor to direct party movement.",
+        "START -> Game menu.\n",
+        "R + Joystick - Move the cursor or party faster.",
+        "BUTTON SHORTCUTS\n",
+        "R + X - Show map.",
+        "R + Y - Show spellbook.",
+        "R + SELECT - Show face stats.",
+        "R + START - Show stats.\n",
+        "L + Joystick - Move the cursor or party slower.",
+        "L + A - Use keys.",
+        "L + B - Use picklocks.",
+        "L + X - Eat food.",
+        "L + Y - Display gold.",
+        "L + START - Save game menu.",
+        "L + VOL+ - Screen brighter.",
+        "L + VOL- - Screen darker.\n",
+        "BUTTON SHORTCUTS\n",
+        "L + R + CLICK - Quit game.",
+        "L + R + VOL- - Quick save.",
+        "L + R + VOL+ - Quick restore."};
+    // TODO(gumps): a scroll gump shows them page by page; the lines go to
+    // the standard output meanwhile, as the key help does.
+    for (const char *t : texts)
+        std::cout << t << '\n';
+    std::cout << std::flush;
+}
+
+bool Loop_actions::confirm_quit() {
+    Game_window *gw = gwin();
+    Gump_manager *gm = gw ? gw->get_gump_man() : nullptr;
+    if (gm)
+        return gm->confirm_quit();
+    // No game yet to ask over: the request stands.
+    quit_code = 1;
+    return true;
+}
+
 const Key_action key_actions[] = {
-    {"QUIT", waits, nullptr, "Quit", true, false, 0, true},
+    {"QUIT", act_quit, nullptr, "Quit", true, false, 0, true},
     {"SAVE_RESTORE", waits, nullptr, "Save/restore", true, false, 0, true},
     {"QUICKSAVE", act_quicksave, nullptr, "Quick-save", true, false, 0, false},
     {"QUICKRESTORE", act_quickrestore, nullptr, "Quick-restore", true, false, 0, true},
     {"ABOUT", waits, nullptr, "About Quarn", true, false, 0, false},
     {"HELP", act_help, nullptr, "List keys", true, false, 0, false},
-    {"CLOSE_GUMPS", waits, nullptr, "Close gumps", false, false, 0, false},
-    {"CLOSE_OR_MENU", waits, nullptr, "Game menu", true, false, 0, true},
-    {"SCREENSHOT", waits, nullptr, "Take screenshot", true, false, 0, true},
+    {"CLOSE_GUMPS", act_close_gumps, nullptr, "Close gumps", false, false, 0, false},
+    {"CLOSE_OR_MENU", act_close_or_menu, nullptr, "Game menu", true, false, 0, true},
+    {"SCREENSHOT", act_screenshot, nullptr, "Take screenshot", true, false, 0, true},
     {"GAME_MENU", waits, nullptr, "Game Menu", true, false, 0, true},
     {"OLD_FILE_GUMP", waits, nullptr, "Save/restore", true, false, 0, true},
     {"REPAINT", act_repaint, nullptr, "Repaint screen", false, false, 0, true},
-    {"RESOLUTION_INCREASE", waits, nullptr, "Increase resolution", true, true, 0, true},
-    {"RESOLUTION_DECREASE", waits, nullptr, "Decrease resolution", true, true, 0, true},
+    {"RESOLUTION_INCREASE", act_resolution_up, nullptr, "Increase resolution", true, true, 0, true},
+    {"RESOLUTION_DECREASE", act_resolution_down, nullptr, "Decrease resolution", true, true, 0,
+     true},
     {"BRIGHTER", act_brighter, nullptr, "Increase brightness", true, false, 0, true},
     {"DARKER", act_darker, nullptr, "Decrease brightness", true, false, 0, true},
     {"TOGGLE_FULLSCREEN", act_fullscreen, nullptr, "Toggle fullscreen", true, false, 0, true},
@@ -456,7 +566,7 @@ const Key_action key_actions[] = {
     {"CUT", act_cut, nullptr, "Cut Selected Objects", true, false, 0, true},
     {"COPY", act_copy, nullptr, "Copy Selected Objects", true, false, 0, true},
     {"PASTE", act_paste, nullptr, "Paste Selected Objects", true, false, 0, true},
-    {"PLAY_MUSIC", waits, nullptr, "Play song", false, true, 0, false},
+    {"PLAY_MUSIC", act_play_music, nullptr, "Play song", false, true, 0, false},
     {"TOGGLE_NAKED", act_naked, nullptr, "Toggle naked mode", true, true, 2, false},
     {"TOGGLE_TOVRIN", act_tovrin, nullptr, "Toggle Tovrin mode", true, true, 2, false},
     {"CHANGE_SKIN", act_change_skin, nullptr, "Change skin colour", true, true, 0, false},

@@ -1,13 +1,16 @@
 #include "input/mouse.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "actors/actors.h"
 #include "base/dir.h"
+#include "cheats/cheat.h"
 #include "engine/gamewin.h"
 #include "engine/ticks.h"
 #include "files/utils.h"
 #include "gumps/gump_manager.h"
+#include "objects/barge.h"
 #include "objects/gameobj.h"
 #include "schedules/combat.h"
 #include "video/ibuf8.h"
@@ -141,44 +144,93 @@ void Mouse_pointer::flash_shape(int framenum) {
         gwin->set_painted();
 }
 
+namespace {
+
+// A foe near enough to hurry the walk: a living, hostile character whose
+// fight has begun. God mode fears nobody.
+bool hostile_near(Game_window *gwin) {
+    if (cheat.in_god_mode())
+        return false;
+    std::vector<Actor *> near;
+    gwin->get_nearby_npcs(near);
+    for (Actor *npc : near) {
+        if (npc->get_flag(Actor::dead) || npc->get_alignment() <= 1)
+            continue;
+        auto *fight = dynamic_cast<Combat_schedule *>(npc->get_schedule());
+        if (fight && npc->get_schedule_type() == Actor::combat_schedule && fight->get_music_done())
+            return true;
+    }
+    return false;
+}
+
+// The frame a map-editor mode shows, -1 for a mode without one.
+int editor_frame(int mode) {
+    static const int frames[4] = {Mouse_pointer::hand, 36, 40, Mouse_pointer::editor};
+    return mode >= 0 && mode < 4 ? frames[mode] : -1;
+}
+
+// num / den, a zero distance to the edge counting as the whole way there.
+float fraction(float num, float den) {
+    if (den != 0)
+        return num / den;
+    return num > 0 ? 1.0f : 0.0f;
+}
+
+} // namespace
+
 void Mouse_pointer::pick_direction_cursor() {
     if (!gwin)
         return;
-    Actor *avatar = gwin->get_main_actor();
     int frame = -1;
-    if (avatar && avatar->get_flag(Actor::dont_move_flag))
+    Gump_manager *gm = gwin->get_gump_man();
+    if (gwin->main_actor_frozen()) {
         frame = hand;
-    else if (gwin->get_gump_man() && gwin->get_gump_man()->showing_gumps())
-        frame = hand; // whether a gump keeps the map's pointer comes with the gumps
-    // The map editor's pointers come with the editor.
-    else if (Combat_schedule::is_paused())
-        frame = short_combat_arrows; // the first, pointing north
+    } else if (!gm || !gm->showing_gumps()) {
+        if (gwin->get_dragging_gump())
+            frame = hand;
+        else if (cheat.in_map_editor())
+            frame = editor_frame(cheat.get_edit_mode());
+        else if (Combat_schedule::is_paused())
+            frame = short_combat_arrows; // the first, pointing north
+    } else if (!gm->gumps_dont_pause_game()) {
+        frame = hand;
+    } else if (Gump *g = gm->find_gump_at(mousex, mousey, true)) {
+        if (!g->keeps_map_pointer())
+            frame = hand;
+    }
     if (frame < 0) {
-        if (!avatar)
+        Actor *avatar = gwin->get_main_actor();
+        Barge_object *barge = gwin->get_moving_barge();
+        if (!avatar && !barge)
             return;
         int ox, oy;
-        gwin->get_shape_location(avatar, ox, oy);
+        if (barge) {
+            // The barge's centre: its corner is its far south-east.
+            gwin->get_shape_location(barge, ox, oy);
+            ox -= 4 * barge->get_xtiles();
+            oy -= 4 * barge->get_ytiles();
+        } else {
+            gwin->get_shape_location(avatar, ox, oy);
+        }
         const int dx = mousex - ox, dy = oy - mousey;
         const int d = direction_from_delta(dy, dx);
         Image_buffer8 *ib = gwin->get_win_ib8();
         const float w = static_cast<float>(ib->get_width()),
                     h = static_cast<float>(ib->get_height());
-        auto part = [](float num, float den) { return den != 0 ? num / den : 0.0f; };
-        const float fx = std::max(part(static_cast<float>(-dx), static_cast<float>(ox)),
-                                  part(static_cast<float>(dx), w - static_cast<float>(ox)));
-        const float fy = std::max(part(static_cast<float>(dy), static_cast<float>(oy)),
-                                  part(static_cast<float>(-dy), h - static_cast<float>(oy)));
+        const float fx = std::max(fraction(static_cast<float>(-dx), static_cast<float>(ox)),
+                                  fraction(static_cast<float>(dx), w - static_cast<float>(ox)));
+        const float fy = std::max(fraction(static_cast<float>(dy), static_cast<float>(oy)),
+                                  fraction(static_cast<float>(-dy), h - static_cast<float>(oy)));
         const double f = std::max(fx, fy);
-        // Nobody can be fighting before schedules and combat exist.
-        const bool hostile_near = false;
         const bool combat = gwin->in_combat_mode();
+        const bool hurry = combat || (f >= 0.4 && hostile_near(gwin));
         const int delay = gwin->get_frame_delay();
         if (f < 0.4) {
             frame = (combat ? short_combat_arrows : short_arrows) + d;
             avatar_speed = delay;
-        } else if (f < 0.8 || combat || hostile_near) {
+        } else if (f < 0.8 || hurry) {
             frame = (combat ? long_combat_arrows : medium_arrows) + d;
-            avatar_speed = combat || hostile_near ? delay * 100 / 133 : delay / 2;
+            avatar_speed = hurry ? delay * 100 / 133 : delay / 2;
         } else {
             frame = long_arrows + d;
             avatar_speed = delay / 4;

@@ -152,7 +152,8 @@ int export_world_map() {
 
 bool make_screenshot(bool silent) {
     Game_window *gw = Game_window::get_instance();
-    if (!gw)
+    // Without a window there is no picture to take.
+    if (!gw || !gw->get_win())
         return false;
     // The name is taken by creating the file: an existing one, readable or
     // not, is never written over.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "actors/actors.h"
+#include "cheats/cheat.h"
 #include "engine/gamewin.h"
 #include "engine/ticks.h"
 #include "engine/tqueue.h"
@@ -81,6 +82,17 @@ TEST_F(Clock, PaletteByHour) {
     gw->set_special_light_end(100);
     clock->set_time(0, 23, 0);
     EXPECT_EQ(clock->choose_palette(), Game_clock::pal_dusk);
+}
+
+// The infravision cheat gives daylight at any hour, and the hour's own
+// light comes back when it goes off.
+TEST_F(Clock, InfravisionIsDaylight) {
+    clock->set_time(0, 2, 0);
+    EXPECT_EQ(clock->choose_palette(), Game_clock::pal_night);
+    cheat.set_infravision(true);
+    EXPECT_EQ(clock->choose_palette(), Game_clock::pal_day);
+    cheat.set_infravision(false);
+    EXPECT_EQ(clock->choose_palette(), Game_clock::pal_night);
 }
 
 TEST_F(Clock, TicksMoveMinutesAndRequeue) {

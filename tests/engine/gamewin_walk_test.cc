@@ -103,7 +103,7 @@ TEST_F(Avatar_walking, AllThreeBlockedStops) {
 TEST_F(Avatar_walking, TheLoopsRightButtonWalksThroughTheDefaultActions) {
     int ax, ay;
     gwin->get_shape_location(avatar.get(), ax, ay);
-    loop_actions().start_actor(ax + 60, ay);
+    loop_actions().start_actor(ax + 60, ay, gwin->get_frame_delay());
     ASSERT_NE(avatar->get_action(), nullptr);
     EXPECT_EQ(avatar->destination(), Tile_position(28, 20, 0));
     loop_actions().stop_avatar();

@@ -39,9 +39,17 @@ struct Recorder : Loop_actions, Keybinder {
     }
     void double_clicked_at(int x, int y) override { log.push_back("double"); }
     void identify_at(int x, int y, bool) override { log.push_back("identify"); }
-    void start_actor(int x, int y) override { log.push_back("walk"); }
+    int speed = -1;
+    void start_actor(int x, int y, int sp) override {
+        log.push_back("walk");
+        speed = sp;
+    }
+    void target_and_use() override { log.push_back("target and use"); }
     void stop_avatar() override { log.push_back("stop"); }
-    void path_avatar_to(int x, int y) override { log.push_back("path"); }
+    void path_avatar_to(int x, int y, int sp) override {
+        log.push_back("path");
+        speed = sp;
+    }
     void select_combat_target_at(int x, int y) override { log.push_back("target"); }
 };
 
@@ -77,6 +85,7 @@ protected:
         set_input_source(nullptr);
         set_loop_actions(nullptr);
         keybinder = nullptr;
+        quit_code = 0;
         Ticks::use_real();
     }
     void event(Input_event::Type type, int button = 0, int x = 10, int y = 10) {
@@ -317,6 +326,52 @@ TEST_F(Main_loop, StandingAvatarRestsAndAHeldRightButtonWalksOn) {
     EXPECT_EQ(rec.log, (std::vector<std::string>{"walk", "walk"}));
     EXPECT_EQ(avatar.get_idle_time(), 0);
     gw->set_main_actor(nullptr);
+}
+
+// The avatar walks at the pace the pointer's arrow shows: far from it
+// fast, near it slowly, and a path found on a double right click likewise.
+TEST_F(Main_loop, WalksAtThePointersSpeed) {
+    add_path_key("<STATIC>", std::string(QUARN_DEMO_DIR) + "/static");
+    Mouse_pointer mp(gw);
+    Mouse_pointer::set_pointer(&mp);
+    Test_actor avatar("", 1);
+    gw->set_scroll_corner(0, 0);
+    avatar.move(20, 12, 0); // on screen at (167, 103)
+    gw->set_main_actor(&avatar);
+    gw->set_allow_double_right_move(true);
+    const int delay = gw->get_frame_delay();
+    in.mouse_buttons = {3};
+    const struct { int x, speed; } cases[] = {{170, delay}, {244, delay / 2}, {305, delay / 4}};
+    for (const auto &c : cases) {
+        event(Input_event::motion, 0, c.x, 103);
+        pass();
+        EXPECT_EQ(rec.speed, c.speed) << c.x;
+    }
+    in.mouse_buttons.clear();
+    rec.speed = -1;
+    event(Input_event::button_up, 3, 305, 103);
+    event(Input_event::button_up, 3, 305, 103);
+    pass();
+    EXPECT_EQ(rec.log.back(), "path");
+    EXPECT_EQ(rec.speed, delay / 4);
+    gw->set_main_actor(nullptr);
+    avatar.remove_this(true);
+    Mouse_pointer::set_pointer(nullptr);
+    clear_path_key("<STATIC>");
+}
+
+// The middle button targets and uses only with "mouse3rd" on.
+TEST_F(Main_loop, TheMiddleButtonTargetsWhenAsked) {
+    for (bool on : {false, true}) {
+        rec.log.clear();
+        gw->set_mouse3rd(on);
+        event(Input_event::button_down, 2);
+        pass();
+        EXPECT_EQ(rec.log,
+                  on ? std::vector<std::string>{"target and use"} : std::vector<std::string>{})
+            << on;
+    }
+    gw->set_mouse3rd(false);
 }
 
 TEST_F(Main_loop, DragHoldsTheQueueAndKeys) {

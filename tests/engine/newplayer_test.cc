@@ -22,6 +22,7 @@
 #include "support/archive_builder.h"
 #include "support/world/demo_run.h"
 #include "support/world/demo_world.h"
+#include "video/imagewin.h"
 #include "video/input.h"
 
 namespace {
@@ -282,6 +283,68 @@ TEST_F(New_player, RestoresANewGameBeforeAndAfterItsFirstSave) {
     event([] { return ev(T::quit); });
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(checks, 2);
+    if (HasFailure())
+        std::cerr << out;
+}
+
+} // namespace
+
+namespace {
+
+// The arrows and the keypad walk the avatar at the keys' pace, "+" as the
+// keyboard sends it brightens the screen, and Ctrl-q quits.
+TEST_F(New_player, WalksByKeysBrightensAndQuitsByKeys) {
+    using T = Input_event;
+    int checks = 0;
+    Tile_position start;
+    auto hold = [&](int k, int passes) {
+        event([k] { return key(k, 0); });
+        for (int i = 0; i < passes; i++)
+            event([] { return ev(T::other); });
+    };
+    auto release = [&](int k) {
+        event([k] {
+            Input_event e = key(k, 0);
+            e.type = T::key_up;
+            return e;
+        });
+        event([] { return ev(T::other); });
+    };
+    auto avatar = [] { return Game_window::get_instance()->get_main_actor(); };
+    event([] { return ev(T::other); });
+    check([&] { start = avatar()->get_tile(); });
+    hold(273, 8); // up
+    check([&] {
+        EXPECT_EQ(avatar()->get_frame_time(), 166);
+        checks++;
+    });
+    release(273);
+    check([&] {
+        EXPECT_LT(avatar()->get_tile().ty, start.ty);
+        EXPECT_EQ(avatar()->get_tile().tx, start.tx);
+        start = avatar()->get_tile();
+        checks++;
+    });
+    hold(key_kp6, 8);
+    release(key_kp6);
+    check([&] {
+        EXPECT_GT(avatar()->get_tile().tx, start.tx);
+        checks++;
+    });
+    event([] { return key('=', mod_lshift); });
+    check([&] {
+        float r, g, b;
+        Image_window8::get_gamma(r, g, b);
+        EXPECT_NEAR(r, 1.05f, 1e-4);
+        EXPECT_EQ(shown(), "Gamma Set to R: 1.05 G: 1.05 B: 1.05");
+        checks++;
+    });
+    event([] { return key('q', mod_lctrl); });
+    check([&] { ADD_FAILURE() << "Ctrl-q did not quit"; });
+    event([] { return ev(T::quit); });
+    EXPECT_EQ(run(), 0);
+    Image_window8::set_gamma(1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(checks, 4);
     if (HasFailure())
         std::cerr << out;
 }

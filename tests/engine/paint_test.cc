@@ -3,15 +3,20 @@
 #include <memory>
 #include <vector>
 
+#include "actors/actors.h"
+#include "cheats/cheat.h"
 #include "engine/gameclk.h"
 #include "engine/gamewin.h"
+#include "engine/modal_loops.h"
 #include "engine/ticks.h"
 #include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
 #include "objects/iregobj.h"
+#include "shapes/shapeman.h"
 #include "support/world/world_fixture.h"
 #include "video/ibuf8.h"
+#include "video/input.h"
 
 namespace {
 
@@ -37,6 +42,7 @@ protected:
         auto &l = w.shape(lamp);
         l.rle = {World_fixture::box(8, 8, 5)};
         l.tfa[2] = 1 << 6;
+        w.sprite(10) = {World_fixture::box(64, 40, 5)}; // the look-around window
         w.build(320, 200);
         gw = w.gwin();
         mark_superchunks_read(gw->get_map());
@@ -51,6 +57,16 @@ protected:
         gw->get_map()->clear();
         terrains.clear();
         Ticks::use_real();
+    }
+    struct Test_actor : Actor {
+        using Actor::Actor;
+        void handle_event(uint32_t, intptr_t) override {}
+    };
+    Actor *make_test_actor() {
+        auto *a = new Test_actor("", box8, 0);
+        a->move(12, 12, 0);
+        placed.push_back(a);
+        return a;
     }
     Game_object *place(int shape, int x, int y, int lift = 0) {
         auto *obj = new Ireg_game_object(shape, 0, 0, 0);
@@ -156,6 +172,75 @@ TEST_F(World_painting, MapAtTilePutsTheViewBack) {
     EXPECT_EQ(gw->get_scrolltx(), 7);
     EXPECT_EQ(gw->get_scrollty(), 9);
     EXPECT_EQ(gw->get_skip_lift(), 16);
+}
+
+// The map editor sees the chunks' edges, the whole world (no dungeon's
+// darkness), its selection outlined and, when asked, the tile grid.
+TEST_F(World_painting, TheMapEditorMarksChunksSelectionAndGrid) {
+    give_terrain(0, 0, 0);
+    give_terrain(1, 0, 0);
+    Game_object *box = place(box8, 10, 10);
+    gw->set_skip_above_actor(1);
+    gw->set_in_dungeon(1); // no chunk has a dungeon: everything is outside
+    Shape_manager *sman = w.sman();
+    const unsigned char line = sman->get_special_pixel(Shape_manager::CURSED_PIXEL);
+    const unsigned char outline = sman->get_special_pixel(Shape_manager::HIT_PIXEL);
+    const unsigned char grid = sman->get_xform(8).colors[21];
+    ASSERT_NE(line, 21);
+    ASSERT_NE(grid, 21);
+    gw->paint();
+    EXPECT_EQ(pix(64, 64), 0); // darkened outside the dungeon
+    cheat.set_map_editor(true);
+    cheat.add_to_selection(box);
+    gw->paint();
+    EXPECT_EQ(pix(64, 0), line); // the chunks' top edges
+    EXPECT_EQ(pix(200, 0), line);
+    EXPECT_EQ(pix(128, 64), line); // the second chunk's left edge
+    EXPECT_EQ(pix(64, 64), 21);    // no darkness
+    EXPECT_EQ(pix(80, 84), outline);
+    EXPECT_EQ(pix(84, 84), 7);
+    cheat.set_tile_grid(true);
+    cheat.set_edit_lift(1); // the grid lies 5 pixels up and left
+    gw->paint();
+    EXPECT_EQ(pix(20, 3), grid);
+    EXPECT_EQ(pix(3, 20), grid);
+    EXPECT_EQ(pix(20, 4), 21);
+    cheat.set_tile_grid(false);
+    cheat.set_edit_lift(0);
+    cheat.clear_selection();
+    cheat.set_map_editor(false);
+}
+
+// A light the party carries counts for the clock even with no lamp in view.
+TEST_F(World_painting, ALightTheAvatarCarriesReachesTheClock) {
+    Actor *av = make_test_actor();
+    gw->set_main_actor(av);
+    gw->paint();
+    EXPECT_EQ(gw->get_clock()->get_light_sources(), 0);
+    auto *torch = new Ireg_game_object(lamp, 0, 0, 0);
+    ASSERT_TRUE(av->add(torch));
+    ASSERT_EQ(av->get_light_sources(), 1);
+    gw->paint();
+    EXPECT_EQ(gw->get_clock()->get_light_sources(), 1);
+    place(lamp, 10, 10);
+    gw->paint();
+    EXPECT_EQ(gw->get_clock()->get_light_sources(), 2);
+    gw->set_main_actor(nullptr);
+}
+
+// Looking around, the view shows through the window of sprite 10 in the
+// middle, and everything round it is black.
+TEST_F(World_painting, LookingAroundShowsTheViewThroughTheSpritesWindow) {
+    give_terrain(0, 0, 0);
+    give_terrain(1, 0, 0);
+    Scripted_input in;
+    set_input_source(&in);
+    run_view_scroll_mode(60);
+    set_input_source(nullptr);
+    EXPECT_EQ(pix(150, 100), 5); // the window, at (128, 80) to (191, 119)
+    for (auto [x, y] : {std::pair{10, 10}, std::pair{150, 79}, std::pair{150, 120},
+                        std::pair{127, 100}, std::pair{192, 100}})
+        EXPECT_EQ(pix(x, y), 0) << x << "," << y;
 }
 
 } // namespace

@@ -13,9 +13,12 @@
 #include "effects/effects.h"
 #include "engine/gamewin.h"
 #include "engine/mainloop.h"
+#include "engine/startup.h"
 #include "engine/ticks.h"
 #include "files/atomic_file.h"
 #include "files/utils.h"
+#include "gumps/gump_manager.h"
+#include "gumps/yesno.h"
 #include "input/keys.h"
 #include "map/gamemap.h"
 #include "objects/iregobj.h"
@@ -274,6 +277,102 @@ TEST_F(Quick_save, AnUnreadableWorkDirectoryIsRefusedBeforeTheWorldGoes) {
     press("r QUICKRESTORE", 'r', 0);
     EXPECT_EQ(shown(), "Restoring game failed!");
     EXPECT_EQ(gw->get_main_actor(), av); // nothing was cleared
+}
+
+} // namespace
+
+namespace {
+
+// What the walk keys ask of the loop.
+struct Walk_recorder : Loop_actions {
+    struct Walk {
+        int x, y, speed;
+    };
+    std::vector<Walk> walks;
+    int stops = 0;
+    void start_actor(int x, int y, int speed) override { walks.push_back({x, y, speed}); }
+    void stop_avatar() override { stops++; }
+};
+
+TEST_F(Key_actions, WalkKeysAimFiftyPixelsFromTheCentreAtTheBindingsRate) {
+    Walk_recorder rec;
+    set_loop_actions(&rec);
+    const int cx = gw->get_width() / 2, cy = gw->get_height() / 2;
+    const struct {
+        const char *line;
+        int dx, dy, speed;
+    } cases[] = {{"k WALK_WEST", -50, 0, 166},         {"k WALK_EAST", 50, 0, 166},
+                 {"k WALK_NORTH", 0, -50, 166},        {"k WALK_SOUTH", 0, 50, 166},
+                 {"k WALK_NORTH_EAST", 50, -50, 166},  {"k WALK_SOUTH_EAST", 50, 50, 166},
+                 {"k WALK_NORTH_WEST", -50, -50, 166}, {"k WALK_SOUTH_WEST", -50, 50, 166},
+                 {"k WALK_NORTH 0", 0, -50, 50},       {"k WALK_NORTH 3", 0, -50, 50},
+                 {"k WALK_NORTH -2", 0, -50, 166}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        rec.walks.clear();
+        rec.stops = 0;
+        Keybinder kb;
+        kb.parse_line(c.line);
+        Input_event ev;
+        ev.type = Input_event::key_down;
+        ev.key = 'k';
+        kb.handle_event(ev);
+        ASSERT_EQ(rec.walks.size(), 1u);
+        EXPECT_EQ(rec.walks[0].x, cx + c.dx);
+        EXPECT_EQ(rec.walks[0].y, cy + c.dy);
+        EXPECT_EQ(rec.walks[0].speed, c.speed);
+        ev.type = Input_event::key_up;
+        kb.handle_event(ev);
+        EXPECT_EQ(rec.stops, 1);
+    }
+    set_loop_actions(nullptr);
+}
+
+std::vector<std::string> questions;
+bool answer = false;
+bool ask(const char *q) {
+    questions.push_back(q);
+    return answer;
+}
+
+// The quit keys ask the yes/no box when there is one; without it a quit
+// request stands.
+TEST_F(Key_actions, QuitAsksWhenThereIsABoxToAsk) {
+    const struct {
+        bool box, yes;
+        int quit, asked;
+    } cases[] = {{true, false, 0, 1}, {true, true, 1, 1}, {false, false, 1, 0}};
+    for (const auto &c : cases) {
+        questions.clear();
+        answer = c.yes;
+        quit_code = 0;
+        Yesno_gump::set_asker(c.box ? ask : nullptr);
+        press("CTRL-q QUIT", 'q', mod_lctrl);
+        EXPECT_EQ(quit_code, c.quit) << c.box << c.yes;
+        ASSERT_EQ(questions.size(), static_cast<size_t>(c.asked));
+        if (c.asked)
+            EXPECT_EQ(questions[0], "Do you really want to quit?");
+    }
+    Yesno_gump::set_asker(nullptr);
+    quit_code = 0;
+}
+
+} // namespace
+
+namespace {
+
+// Escape closes the open gumps first; with none open it asks for the game
+// menu, which is still missing.
+TEST_F(Key_actions, EscapeClosesTheGumpsBeforeTheMenu) {
+    Gump_manager *gm = gw->get_gump_man();
+    Gump gump(nullptr, nullptr, 0);
+    gm->add_gump(&gump);
+    testing::internal::CaptureStderr();
+    press("ESC CLOSE_OR_MENU", 27, 0);
+    EXPECT_FALSE(gm->showing_gumps());
+    press("ESC CLOSE_OR_MENU", 27, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Key action CLOSE_OR_MENU is not available yet\n");
 }
 
 } // namespace

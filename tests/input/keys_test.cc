@@ -240,6 +240,31 @@ TEST_F(Keybinder_defaults, DefaultsParseCleanly) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// The keys a player reaches for, as keyboards send them: "+" mostly comes
+// as Shift and "=", the handheld's brightness buttons as the keypad's.
+TEST_F(Keybinder_defaults, PlayersKeysAreBoundAsKeyboardsSendThem) {
+    QM_Game g;
+    Game::set_current(&g);
+    Keybinder kb;
+    testing::internal::CaptureStdout();
+    kb.load_defaults();
+    testing::internal::GetCapturedStdout();
+    const struct {
+        int key, mod;
+        const char *action;
+    } cases[] = {
+        {'+', 0, "BRIGHTER"},   {'=', 0x3, "BRIGHTER"},     {270, 0, "BRIGHTER"},
+        {'-', 0, "DARKER"},     {269, 0, "DARKER"},         {'=', 0x303, "RESOLUTION_INCREASE"},
+        {'q', 0xc0, "QUIT"},    {'x', 0x300, "QUIT"},       {273, 0, "WALK_NORTH"},
+        {274, 0, "WALK_SOUTH"}, {275, 0, "WALK_EAST"},      {276, 0, "WALK_WEST"},
+        {264, 0, "WALK_NORTH"}, {257, 0, "WALK_SOUTH_WEST"}};
+    for (const auto &c : cases) {
+        const Bound_action *b = kb.find(c.key, c.mod);
+        ASSERT_NE(b, nullptr) << c.key << "/" << c.mod;
+        EXPECT_STREQ(b->action->name, c.action) << c.key << "/" << c.mod;
+    }
+}
+
 // An action that records its runs.
 std::vector<std::string> runs;
 void record(const int *p, const Key_action &row) {

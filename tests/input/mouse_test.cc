@@ -7,9 +7,14 @@
 #include <string>
 
 #include "actors/actors.h"
+#include "cheats/cheat.h"
 #include "engine/gamewin.h"
 #include "engine/ticks.h"
 #include "files/utils.h"
+#include "gumps/gump_manager.h"
+#include "map/gamemap.h"
+#include "objects/barge.h"
+#include "schedules/combat.h"
 #include "support/world/world_fixture.h"
 #include "video/ibuf8.h"
 #include "video/input.h"
@@ -108,6 +113,107 @@ TEST_F(Pointer, TheArrowShowsHowFarAndFastTheAvatarWalks) {
     mp.move_to(305, 103);
     mp.pick_direction_cursor();
     EXPECT_EQ(mp.get_framenum(), 0);
+    gw->set_main_actor(nullptr);
+    avatar.remove_this(true);
+}
+
+// What else the pointer shows: a foe already fighting makes the far walk a
+// hurried one (unless god mode fears nobody), the map editor shows its
+// mode, a paused fight its own arrow, and open gumps the hand while they
+// hold the game.
+TEST_F(Pointer, FoesTheEditorPausesAndGumpsChooseTheFrame) {
+    mark_superchunks_read(gw->get_map());
+    Test_actor avatar("", body);
+    gw->set_scroll_corner(0, 0);
+    avatar.move(20, 12, 0); // on screen at (167, 103)
+    gw->set_main_actor(&avatar);
+    gw->set_camera_actor(&avatar);
+    Npc_actor foe("", body, 5);
+    foe.move(30, 12, 0);
+    foe.set_alignment(2);
+    foe.set_schedule_type(Actor::combat_schedule);
+    gw->add_nearby_npc(&foe);
+    auto *fight = dynamic_cast<Combat_schedule *>(foe.get_schedule());
+    ASSERT_NE(fight, nullptr);
+    Gump_manager *gm = gw->get_gump_man();
+    Gump gump(nullptr, nullptr, 0);
+    const int delay = gw->get_frame_delay();
+    const int hurried = delay * 100 / 133;
+    enum Setup {
+        plain,
+        fighting,
+        fighting_god,
+        fighting_dead,
+        editor0,
+        editor1,
+        editor2,
+        editor3,
+        paused,
+        gump_holds,
+        gump_runs
+    };
+    const struct {
+        Setup setup;
+        int frame, speed;
+    } cases[] = {
+        {plain, 26, delay / 4},         {fighting, 18, hurried},   {fighting_god, 26, delay / 4},
+        {fighting_dead, 26, delay / 4}, {editor0, 0, delay},       {editor1, 36, delay},
+        {editor2, 40, delay},           {editor3, 2, delay},       {paused, 32, delay},
+        {gump_holds, 0, delay},         {gump_runs, 26, delay / 4}};
+    for (const auto &c : cases) {
+        const bool fights =
+            c.setup == fighting || c.setup == fighting_god || c.setup == fighting_dead;
+        if (fights && !fight->get_music_done())
+            fight->start_battle();
+        cheat.set_god_mode(c.setup == fighting_god);
+        if (c.setup == fighting_dead)
+            foe.set_flag(Actor::dead);
+        else
+            foe.clear_flag(Actor::dead);
+        foe.set_alignment(fights ? 2 : 0);
+        cheat.set_map_editor(c.setup >= editor0 && c.setup <= editor3);
+        cheat.set_edit_mode(c.setup - editor0);
+        Combat_schedule::paused = c.setup == paused;
+        if (c.setup == gump_holds || c.setup == gump_runs)
+            gm->add_gump(&gump);
+        gm->set_gumps_dont_pause_game(c.setup == gump_runs);
+        Mouse_pointer mp(gw);
+        mp.move_to(305, 103);
+        mp.pick_direction_cursor();
+        EXPECT_EQ(mp.get_framenum(), c.frame) << c.setup;
+        EXPECT_EQ(mp.get_avatar_speed(), c.speed) << c.setup;
+        gm->remove_gump(&gump);
+    }
+    cheat.set_god_mode(false);
+    cheat.set_map_editor(false);
+    cheat.set_edit_mode(0);
+    Combat_schedule::paused = false;
+    gm->set_gumps_dont_pause_game(false);
+    gw->remove_nearby_npc(&foe);
+    foe.set_schedule_type(Actor::stand_schedule);
+    foe.remove_this(true);
+    gw->set_camera_actor(nullptr);
+    gw->set_main_actor(nullptr);
+    avatar.remove_this(true);
+}
+
+// On a moving barge the arrow points from the barge's centre.
+TEST_F(Pointer, OnABargeTheArrowStartsAtItsCentre) {
+    mark_superchunks_read(gw->get_map());
+    Test_actor avatar("", body);
+    gw->set_scroll_corner(0, 0);
+    avatar.move(20, 12, 0); // on screen at (167, 103)
+    gw->set_main_actor(&avatar);
+    auto *barge = new Barge_object(body, 0, 0, 0, 0, 4, 4, 0);
+    barge->move(30, 12, 0); // its corner at (247, 103), its centre at (231, 87)
+    Mouse_pointer mp(gw);
+    mp.move_to(231, 20);
+    mp.pick_direction_cursor();
+    EXPECT_EQ(mp.get_framenum(), 25); // north-east and far, from the avatar
+    gw->set_moving_barge(barge);
+    mp.pick_direction_cursor();
+    EXPECT_EQ(mp.get_framenum(), 16); // straight north, not so far
+    gw->set_moving_barge(nullptr);
     gw->set_main_actor(nullptr);
     avatar.remove_this(true);
 }

@@ -13,18 +13,23 @@
 
 #include "cheats/cheat.h"
 #include "config/configuration.h"
+#include "effects/effects.h"
 #include "engine/gamewin.h"
+#include "engine/modal_loops.h"
 #include "engine/singles.h"
 #include "engine/startup.h"
 #include "engine/ticks.h"
 #include "files/utils.h"
+#include "input/keys.h"
 #include "map/gamemap.h"
 #include "shapes/shapeman.h"
 #include "support/archive_builder.h"
 #include "support/world/demo_world.h"
 #include "video/ibuf8.h"
 #include "video/imagewin.h"
+#include "video/input.h"
 #include "video/media.h"
+#include "video/palette.h"
 
 namespace {
 
@@ -127,6 +132,69 @@ TEST_F(Screen_tools, GammaStepsKeepEachChannelAndAreWrittenWithFourDigits) {
     step_gamma(false);
     config->value("config/video/gamma/red", r, "");
     EXPECT_EQ(r, "1.0500");
+}
+
+// The brightness, screenshot and resolution keys run the steps above;
+// a gamma step shows at once, the palette being sent again.
+TEST_F(Screen_tools, TheScreenKeysStepGammaScreenshotAndVideoMode) {
+    auto press = [](const char *line, int key, int mod) {
+        Keybinder kb;
+        kb.parse_line(line);
+        Input_event ev;
+        ev.type = Input_event::key_down;
+        ev.key = key;
+        ev.mod = mod;
+        EXPECT_TRUE(kb.handle_event(ev)) << line;
+    };
+    Game_palette *pal = gwin->get_pal();
+    pal->set_color(5, 32, 32, 32);
+    pal->apply(false);
+    const unsigned char before = gwin->get_win()->get_colours()[15];
+    press("+ BRIGHTER", '+', 0);
+    const unsigned char brighter = gwin->get_win()->get_colours()[15];
+    EXPECT_GT(brighter, before);
+    std::string r;
+    config->value("config/video/gamma/red", r, "");
+    EXPECT_EQ(r, "1.0500");
+    press("- DARKER", '-', 0);
+    EXPECT_LT(gwin->get_win()->get_colours()[15], brighter);
+    config->value("config/video/gamma/red", r, "");
+    EXPECT_EQ(r, "1.0000");
+
+    press("ALT-s SCREENSHOT", 's', mod_lalt);
+    EXPECT_TRUE(file_exists(dir.file(shot(0))));
+
+    cheat.set_enabled(true);
+    current_video_mode = 0;
+    press("ALT-+ RESOLUTION_INCREASE", '+', mod_lalt);
+    EXPECT_EQ(current_video_mode, 1);
+    press("ALT-- RESOLUTION_DECREASE", '-', mod_lalt);
+    press("ALT-- RESOLUTION_DECREASE", '-', mod_lalt);
+    EXPECT_EQ(current_video_mode, 8);
+}
+
+// While a click is awaited, Alt-Ctrl-s takes a screenshot without a word
+// and the wait goes on to the click.
+TEST_F(Screen_tools, AScreenshotWhileAClickIsAwaited) {
+    Scripted_input in;
+    set_input_source(&in);
+    Input_event ev;
+    ev.type = Input_event::key_down;
+    ev.key = 's';
+    ev.mod = mod_lalt | mod_lctrl;
+    in.events.push_back(ev);
+    ev = Input_event();
+    ev.type = Input_event::button_up;
+    ev.button = 1;
+    ev.x = 30;
+    ev.y = 40;
+    in.events.push_back(ev);
+    int x = 0, y = 0;
+    EXPECT_TRUE(wait_for_click(x, y, 1000));
+    set_input_source(nullptr);
+    EXPECT_EQ(x, 30);
+    EXPECT_TRUE(file_exists(dir.file(shot(0))));
+    EXPECT_EQ(gwin->get_effects()->get_texts(), nullptr);
 }
 
 } // namespace
