@@ -499,6 +499,9 @@ Actor *Actor::resurrect(Dead_body *body) {
     properties[health] = properties[strength];
     for (int f : {dead, poisoned, paralyzed, asleep})
         Container_game_object::clear_flag(f);
+    // One of the party's dead joins it again.
+    if (Party_roster *roster = gwin->get_party_man())
+        roster->update_dead_state(this);
     set_schedule_type(get_flag(in_party) ? follow_avatar_schedule : loiter_schedule);
     // TODO(usecode): getting up is a scheduled script of poses 13, 12 and 0
     // (operations 0x6e, 0x6d, 0x61, started after 1 ms); until scripts hold

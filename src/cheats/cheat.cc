@@ -4,8 +4,10 @@
 #include <cmath>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "actors/actors.h"
+#include "actors/party.h"
 #include "config/configuration.h"
 #include "effects/effects.h"
 #include "engine/game.h"
@@ -220,7 +222,25 @@ void Cheat_tools::level_up_party() {
 void Cheat_tools::restore_party() {
     if (!cheats_enabled || !gw())
         return;
-    // Raising the party's dead comes with the party roster's list of them.
+    // The dead the party keeps rise at the avatar's feet; a copy of the
+    // list, as each rising takes its number off it.
+    Actor *av = gw()->get_main_actor();
+    if (Party_roster *roster = gw()->get_party_man(); roster && av) {
+        std::vector<int> dead;
+        for (int i = 0; i < roster->get_dead_count(); i++)
+            dead.push_back(roster->get_dead_member(i));
+        const Tile_position at = av->get_tile();
+        for (int num : dead) {
+            Actor *npc = gw()->get_npc(num);
+            Dead_body *body = gw()->get_body(num);
+            if (!npc || !body)
+                continue;
+            if (Container_game_object *owner = body->get_owner())
+                owner->remove(body);
+            body->move(at.tx, at.ty, at.tz);
+            npc->resurrect(body);
+        }
+    }
     Actor *party[9];
     int n = party_of(gw(), party);
     for (int i = 0; i < n; i++) {
@@ -231,7 +251,7 @@ void Cheat_tools::restore_party() {
         a->clear_flag(Actor::poisoned);
         a->set_property(Actor::food_level, 30);
     }
-    if (Actor *av = gw()->get_main_actor())
+    if (av)
         av->set_property(Actor::mana, av->get_property(Actor::magic));
     center("Party healed");
     gw()->paint();

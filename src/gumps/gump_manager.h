@@ -102,9 +102,9 @@ public:
         cascade = cascade + 1 == 8 ? 0 : cascade + 1;
         open_gumps.push_back(g);
     }
-    // How many of a pile to move. The slider comes with the gumps' dialogs;
-    // until then a chooser installed here answers, else the slider's
-    // starting value stands, as when it is confirmed untouched.
+    // How many of a pile to move. TODO(gumps): the number slider; until
+    // then a chooser installed here answers, else the slider's starting
+    // value stands, as when it is confirmed untouched.
     using Number_chooser = int (*)(int minval, int maxval, int step, int defval);
     static void set_number_chooser(Number_chooser c) { chooser = c; }
     int prompt_for_number(int minval, int maxval, int step, int defval) {

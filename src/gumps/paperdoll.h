@@ -1,6 +1,6 @@
 // The paperdoll window as the actors see it: which spots have a picture
-// of an object. The window and the reading of the game's paperdoll table
-// come with the gumps; until a table is loaded no object has a record.
+// of an object. TODO(gumps): the window and the reading of the game's
+// paperdoll table; until a table is loaded no object has a record.
 #pragma once
 
 #include <map>

@@ -271,8 +271,8 @@ void Keybinder::load_defaults() {
         parse_buffer(reinterpret_cast<const char *>(data.get()), len);
 }
 
-// The scroll gump is not in the engine yet: the lines go to the standard
-// output meanwhile.
+// TODO(gumps): the lines show in a scroll gump, page by page; they go to
+// the standard output meanwhile.
 void Keybinder::show_help() const {
     for (const std::string &l : key_help)
         std::cout << l << '\n';

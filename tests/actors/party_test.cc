@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actors/actors.h"
+#include "cheats/cheat.h"
 #include "engine/gamewin.h"
 #include "engine/ticks.h"
 #include "engine/tqueue.h"
@@ -119,6 +120,36 @@ TEST_F(Party, DeathAndResurrectionMoveBetweenTheLists) {
     EXPECT_EQ(roster->get_dead_count(), 10);
     EXPECT_TRUE(roster->remove_dead(npc(3)));
     EXPECT_EQ(roster->get_dead_member(2), 4); // the gap closed
+}
+
+// The heal-party cheat raises the dead the party keeps, at the avatar's
+// feet, and they are members again; the living are healed.
+TEST_F(Party, HealingThePartyRaisesItsDead) {
+    mark_superchunks_read(gwin->get_map()); // the heal repaints
+    avatar->move(40, 40, 0);
+    roster->join(npc(1));
+    roster->join(npc(2));
+    npc(1)->set_property(Actor::strength, 20);
+    npc(2)->set_property(Actor::strength, 15);
+    npc(2)->set_property(Actor::health, 3);
+    npc(1)->set_flag(Actor::dead);
+    roster->update_dead_state(npc(1));
+    auto *body = new Dead_body(person, 0, 0, 0, 0, 1);
+    body->move(60, 60, 0);
+    gwin->set_body(1, body);
+    ASSERT_EQ(roster->get_dead_count(), 1);
+    const bool was_enabled = cheat.enabled();
+    cheat.set_enabled(true);
+    cheat.restore_party();
+    cheat.set_enabled(was_enabled);
+    EXPECT_FALSE(npc(1)->get_flag(Actor::dead));
+    EXPECT_EQ(npc(1)->get_tile(), avatar->get_tile());
+    EXPECT_EQ(npc(1)->get_property(Actor::health), 20);
+    EXPECT_EQ(roster->get_dead_count(), 0);
+    EXPECT_EQ(roster->get_count(), 2);
+    EXPECT_TRUE(npc(1)->get_flag(Actor::in_party));
+    EXPECT_EQ(gwin->get_body(1), nullptr);
+    EXPECT_EQ(npc(2)->get_property(Actor::health), 15);
 }
 
 TEST_F(Party, RelinkingARestoredParty) {
