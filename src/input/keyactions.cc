@@ -24,6 +24,7 @@
 #include "map/mapexport.h"
 #include "map/savegame.h"
 #include "schedules/combat.h"
+#include "usecode/ucmachine.h"
 #include "video/imagewin.h"
 
 namespace {
@@ -37,7 +38,6 @@ using R = const Key_action &;
 // TODO(menus): SHOW_QM_INTRO and SHOW_ENDGAME play the game flows.
 // TODO(cheats): SHAPE_BROWSER, MAP_TELEPORT, CHEAT_SCREEN and SOUND_TESTER
 // run the cheat tools.
-// TODO(usecode): TRY_KEYS hands the clicked object to the script machine.
 void waits(P, R row) {
     std::cerr << "Key action " << row.name << " is not available yet" << std::endl;
 }
@@ -231,6 +231,38 @@ void act_play_music(P p, R) {
     }
     if (Audio *audio = Audio::get_ptr())
         audio->start_music(track, false);
+}
+
+// Takes a click and tries the party's keys of the clicked thing's quality
+// on it, the avatar's first; without a fitting key the pointer flashes.
+void act_try_keys(P, R) {
+    const int key_shape = 641;
+    Game_window *gw = gwin();
+    int x, y;
+    if (!gw || !wait_for_click(x, y, 2))
+        return;
+    Game_object *obj = nullptr;
+    Gump_manager *gm = gw->get_gump_man();
+    if (Gump *g = gm ? gm->find_gump_at(x, y, true) : nullptr)
+        obj = g->find_object(x, y);
+    else
+        obj = gw->find_object(x, y);
+    if (!obj)
+        return;
+    // The field itself, whether or not the shape has a quality.
+    const int quality = obj->get_raw_quality();
+    Actor *party[9];
+    const int members = gw->get_party(party, true);
+    for (int i = 0; i < members; i++) {
+        Object_vector keys;
+        if (party[i]->get_objects(keys, key_shape, quality, c_any) == 0)
+            continue;
+        // TODO(usecode): the clicked thing stands in for the next item the
+        // key's script asks the player to click (intercept_click_on_item).
+        keys[0]->activate(Usecode_machine::double_click);
+        return;
+    }
+    Mouse_pointer::flash(1);
 }
 
 void act_quit(P, R) {
@@ -520,7 +552,7 @@ const Key_action key_actions[] = {
     {"PAUSE_COMBAT", act_pause_combat, nullptr, "Pause combat", true, false, 0, false},
     {"TARGET_MODE", act_target, nullptr, "Target mode", true, false, 0, false},
     {"INVENTORY", waits, nullptr, "Show inventory", true, false, 0, false},
-    {"TRY_KEYS", waits, nullptr, "Try keys", true, false, 0, false},
+    {"TRY_KEYS", act_try_keys, nullptr, "Try keys", true, false, 0, false},
     {"STATS", waits, nullptr, "Show stats", true, false, 0, false},
     {"COMBAT_STATS", waits, nullptr, "Show combat stats", true, false, 2, false},
     {"FACE_STATS", waits, nullptr, "Change Face Stats State", true, false, 0, false},

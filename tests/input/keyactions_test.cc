@@ -22,6 +22,8 @@
 #include "input/keys.h"
 #include "map/gamemap.h"
 #include "objects/iregobj.h"
+#include "shapes/shapeinf.h"
+#include "support/world/usecode_recorder.h"
 #include "support/world/world_fixture.h"
 #include "video/input.h"
 
@@ -373,6 +375,78 @@ TEST_F(Key_actions, EscapeClosesTheGumpsBeforeTheMenu) {
     press("ESC CLOSE_OR_MENU", 27, 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Key action CLOSE_OR_MENU is not available yet\n");
+}
+
+} // namespace
+
+namespace {
+
+enum {
+    door_shape = 270,
+    key_shape = 641
+};
+
+class Try_keys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ticks::use_virtual(1000);
+        w.shape(door_shape).rle = {World_fixture::box(8, 8, 7)};
+        w.shape(door_shape).ztiles = 1;
+        w.shape(key_shape).rle = {World_fixture::box(2, 2, 3)};
+        w.shape(key_shape).shape_class = Shape_info::hp_class; // keys have a quality
+        w.build(320, 200);
+        gw = w.gwin();
+        mark_superchunks_read(gw->get_map());
+        gw->set_scroll_corner(0, 0);
+        set_input_source(&in);
+        avatar.move(20, 20, 0);
+        gw->set_main_actor(&avatar);
+        door = new Ireg_game_object(door_shape, 0, 0, 0, 0);
+        door->set_raw_quality(5); // a door's shape has no quality class
+        door->move(10, 10, 0);    // on screen at (80, 80) to (87, 87)
+    }
+    void TearDown() override {
+        set_input_source(nullptr);
+        gw->set_main_actor(nullptr);
+        avatar.remove_this(true);
+        Ticks::use_real();
+    }
+    void click_door_with_keys() {
+        Input_event ev;
+        ev.type = Input_event::button_up;
+        ev.button = 1;
+        ev.x = ev.y = 84;
+        in.events.push_back(ev);
+        Keybinder kb;
+        kb.parse_line("k TRY_KEYS");
+        Input_event k;
+        k.type = Input_event::key_down;
+        k.key = 'k';
+        kb.handle_event(k);
+    }
+    World_fixture w;
+    Game_window *gw = nullptr;
+    Scripted_input in;
+    Test_actor avatar{"Avatar", 721, 0};
+    Game_object *door = nullptr;
+};
+
+// Only a key of the clicked thing's quality is used on it.
+TEST_F(Try_keys, OnlyAFittingKeyIsUsed) {
+    Usecode_recorder uc;
+    auto *wrong = new Ireg_game_object(key_shape, 0, 0, 0, 0);
+    wrong->set_quality(4);
+    ASSERT_TRUE(avatar.add(wrong, true));
+    click_door_with_keys();
+    EXPECT_TRUE(uc.calls.empty());
+    auto *right = new Ireg_game_object(key_shape, 0, 0, 0, 0);
+    right->set_quality(5);
+    ASSERT_TRUE(avatar.add(right, true));
+    click_door_with_keys();
+    ASSERT_EQ(uc.calls.size(), 1u);
+    EXPECT_EQ(uc.calls[0].id, key_shape);
+    EXPECT_EQ(uc.calls[0].item, right);
+    EXPECT_EQ(uc.calls[0].event, 1);
 }
 
 } // namespace
