@@ -8,7 +8,8 @@
 //       whose data the configuration names, else the demo, which it then
 //       names in the configuration as the game "demo" (its work directory
 //       and saved games under WORK_DIR). Says on the error stream what it
-//       found and prints the program's options for that game.
+//       found and prints the program's options for that game. The demo's
+//       wave archive is named there too.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -19,15 +20,21 @@
 #include "config/configuration.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
+#include "support/demo_sounds.h"
 #include "support/world/demo_world.h"
 
 namespace {
+
+// The demo's sound effects, in its static directory.
+const char *const waves_file = "waves.flx";
 
 int build(const std::string &glyphs, const std::string &dir) {
     namespace fs = std::filesystem;
     const std::string fresh = dir + ".new";
     fs::remove_all(fresh);
     Demo_world::write(fresh, glyphs);
+    Demo_sounds::write_waves(fresh + "/static/" + waves_file);
+    Demo_sounds::write_speech(fresh + "/static/j4speech.spc");
     fs::remove_all(dir);
     fs::rename(fresh, dir);
     return 0;
@@ -66,6 +73,7 @@ int choose(const std::string &config_file, const std::string &demo_dir,
     conf.set(base + "/gamedat_path", work_dir + "/gamedat", false);
     conf.set(base + "/savegame_path", work_dir, false);
     conf.set(base + "/title", "demo", false);
+    conf.set(base + "/waves", demo_dir + "/static/" + waves_file, false);
     mkdir(work_dir.c_str(), 0755);
     if (!conf.write_file())
         throw quarn_exception("cannot write " + config_file);

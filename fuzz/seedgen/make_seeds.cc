@@ -1,7 +1,7 @@
 // Writes the seeds of the world, shape and script fuzz targets into DIR/<target>/,
 // laid out by the project's own builders and writers: object records with
 // deep nesting, bodies and scripts, map and terrain pieces, shape files,
-// fonts and translucency tables.
+// fonts, translucency tables and voice files.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -25,6 +25,7 @@
 #include "support/shape_builder.h"
 #include "support/shape_files_builder.h"
 #include "support/shapeinfo_builder.h"
+#include "support/sound_builder.h"
 #include "support/usecode/ucasm.h"
 #include "support/world/savegame_builder.h"
 #include "support/world/world_builder.h"
@@ -514,6 +515,29 @@ function 0x0200 raw
     }
 }
 
+// Voice files: 8-bit and packed blocks, the blocks walked over, the edges
+// of the length and the rate. The lead byte picks the output.
+void voc_seeds() {
+    const std::string t = "fuzz_voc";
+    const Bytes tone = tone8(440, 40, 11111);
+    seed(t, "plain", 0, Voc_builder().whole_sound(166, tone).terminator().bytes());
+    seed(t, "mono", 1, Voc_builder().whole_sound(0, tone).bytes());
+    Bytes packed = packed_samples(128, {1, 2, 3, 9, 10, 11, 7, 15, 0, 4});
+    packed.insert(packed.end(), 62, 0x11);
+    seed(t, "packed", 2, Voc_builder().sound(166, 1, packed).bytes());
+    seed(t, "walked", 3,
+         Voc_builder()
+             .block(3, {16, 0, 166})
+             .block(5, {'h', 'i', 0})
+             .block(2, {1, 2})
+             .whole_sound(240, tone)
+             .bytes());
+    seed(t, "short_block", 4, Voc_builder().sound(166, 0, {1, 2, 3}).bytes());
+    seed(t, "long_length", 5, Voc_builder().block(1, {166, 0, 9, 9, 9}, 0xffffff).bytes());
+    seed(t, "too_fast", 0, Voc_builder().whole_sound(250, tone).bytes());
+    seed(t, "unknown", 1, Voc_builder().block(7, {1, 2, 3}).bytes());
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
@@ -529,5 +553,6 @@ int main(int argc, char **argv) {
     npcfile_seeds();
     savegame_seeds();
     usecode_seeds();
+    voc_seeds();
     return 0;
 }

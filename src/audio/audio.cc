@@ -1,100 +1,178 @@
 #include "audio/audio.h"
 
-#include "audio/midi.h"
-#include "engine/game.h"
-
+#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <iostream>
 
+#include "audio/chunk_table.h"
+#include "audio/midi.h"
+#include "config/configuration.h"
+#include "engine/game.h"
+#include "files/flex.h"
+
 namespace {
 
-// The mixer library's channels. Until the effects file can be read there
-// is no effect to play, so play starts nothing; the channel calls act on
-// an open mixer only.
-class Mixer_channels : public Sfx_channels {
-public:
-    int play(int, int, int, int) override { return -1; }
-    bool is_playing(int channel) override {
-        return channel >= 0 && mixer_open() && Mix_Playing(channel) != 0;
-    }
-    void set_volume(int channel, int volume) override {
-        if (channel >= 0 && mixer_open())
-            Mix_Volume(channel, volume);
-    }
-    void set_position(int channel, int angle, int distance) override {
-        if (channel >= 0 && mixer_open())
-            Mix_SetPosition(channel, static_cast<Sint16>(angle), static_cast<Uint8>(distance));
-    }
-    void halt(int channel) override {
-        if (channel >= 0 && mixer_open())
-            Mix_HaltChannel(channel);
-    }
+// Indexed by the first part's number; 255: no such sound.
+const int second_part_sfx[] = {
+    12,  0,   9,  11,  125, 61,  92,  40,  41,  42, 127, 71,  44,  65,  93, 56,  121,
+    117, 118, 16, 45,  46,  47,  28,  30,  72,  78, 68,  70,  27,  32,  31, 89,  88,
+    34,  35,  7,  95,  99,  126, 99,  32,  31,  2,  1,   49,  33,  7,   7,  109, 107,
+    133, 129, 50, 114, 110, 111, 112, 113, 132, 39, 22,  116, 128, 64,  20, 67,  130,
+    57,  48,  84, 82,  83,  134, 134, 108, 43,  55, 54,  26,  101, 115, 96, 135, 135,
+    0,   10,  52, 124, 135, 36,  38,  127, 31,  89, 88,  134, 100, 79,  80, 9,   135,
+    73,  103, 75, 86,  65,  62,  131, 90,  86,  66, 21,  5,   74,  255, 136};
+constexpr int second_part_sfx_count = sizeof(second_part_sfx) / sizeof(second_part_sfx[0]);
+static_assert(second_part_sfx_count == 117, "one number for each of the first part's");
 
-private:
-    static bool mixer_open() {
-        int freq = 0, chans = 0;
-        Uint16 format = 0;
-        return Mix_QuerySpec(&freq, &format, &chans) != 0;
-    }
-};
+// A flag is on unless its key says exactly "no".
+bool read_flag(const char *key, const char *defval) {
+    std::string value = defval;
+    if (config)
+        config->value(key, value, defval);
+    return value != "no";
+}
 
 } // namespace
 
-Audio::Audio() : channels(new Mixer_channels()) {}
+const int *sfx_remap_table = nullptr;
+
+Audio::Audio() {
+    audio_enabled = read_flag("config/audio/enabled", "yes");
+    if (config)
+        config->set("config/audio/enabled", audio_enabled ? "yes" : "no", true);
+    speech_enabled = read_flag("config/audio/speech/enabled", "yes");
+    music_enabled = read_flag("config/audio/midi/enabled", "---");
+    effects_enabled = read_flag("config/audio/effects/enabled", "---");
+    allow_music_looping = read_flag("config/audio/midi/looping", "yes");
+}
+
+Audio::~Audio() {
+    close_device();
+    sfx_cache.clear();
+    sfx_file.reset();
+    channels.reset();
+    if (self == this)
+        self = nullptr;
+}
 
 void Audio::create_instance() {
     if (self)
         return;
-    self.reset(new Audio());
-    std::cout << "Audio: no sound device support in this build; playing silently." << std::endl;
+    self = new Audio();
+    self->channels = make_mixer_channels(*self);
+    self->open_device(22050, 2);
 }
 
 void Audio::destroy_instance() {
-    self.reset();
+    delete self;
+    self = nullptr;
 }
 
-int Audio::play_sound_effect(int num, int volume, int dir, int repeat) {
-    if (num < 0 || !channels)
-        return -1;
-    int channel = channels->play(num, volume, dir, repeat);
-    if (channel < 0)
-        return -1;
-    channels->set_volume(channel, volume);
-    channels->set_position(channel, dir * 22, 0);
-    return channel;
+void Audio::open_device(int rate, int num_channels) {
+    if (!audio_enabled)
+        return;
+    midi.reset();
+    if (sdl_audio_initialised) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_audio_initialised = false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0 ||
+        Mix_OpenAudio(rate, AUDIO_S16LSB, num_channels, 128) < 0) {
+        std::cerr << "Couldn't open audio: " << SDL_GetError() << std::endl;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audio_enabled = false;
+        return;
+    }
+    int freq = 0, chans = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &chans);
+    actual_rate = freq;
+    actual_format = format;
+    actual_channels = static_cast<unsigned char>(chans);
+    chunks = std::make_unique<Chunk_table>(Mix_AllocateChannels(-1));
+    chunks->hook_mixer();
+    sdl_audio_initialised = true;
+    // TODO(audio): create the music player here (its constructor chooses the driver).
+    device_open = true;
 }
 
-bool Audio::is_channel_playing(int channel) {
-    return channels && channels->is_playing(channel);
+void Audio::close_device() {
+    if (!device_open)
+        return;
+    if (Midi_player *player = midi.get())
+        player->stop_music();
+    // The player's driver may hook the mixer: it goes before the mixer.
+    midi.reset();
+    Mix_HaltChannel(-1);
+    chunks->reap();
+    Mix_CloseAudio();
+    chunks.reset();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_audio_initialised = false;
+    device_open = false;
 }
 
-void Audio::set_channel_volume(int channel, int volume) {
-    if (channels)
-        channels->set_volume(channel, volume);
+void Audio::set_audio_enabled(bool on) {
+    if (on && !audio_enabled) {
+        audio_enabled = true;
+        if (!device_open)
+            open_device(22050, 2);
+    } else if (!on && audio_enabled && device_open) {
+        if (sfx_file)
+            channels->halt(-1);
+        stop_music();
+        audio_enabled = false;
+    }
 }
-
-void Audio::set_channel_position(int channel, int angle, int distance) {
-    if (channels)
-        channels->set_position(channel, angle, distance);
-}
-
-void Audio::halt_channel(int channel) {
-    if (channels)
-        channels->halt(channel);
-}
-
-// Nothing to open or play until the mixer is part of the engine.
-void Audio::open_sfx_file() {}
-Audio::~Audio() = default;
 
 void Audio::set_midi(std::unique_ptr<Midi_player> m) {
     midi = std::move(m);
 }
 
-void Audio::start_music(int track, bool repeat, int) {
-    if (music_enabled && midi)
-        midi->start_music(track, repeat);
+int Audio::game_sfx(int num) {
+    if (sfx_remap_table && num >= 0 && num < second_part_sfx_count)
+        return sfx_remap_table[num];
+    return num;
+}
+
+void Audio::pause_all() {
+    if (!audio_enabled || !chunks)
+        return;
+    chunks->reap();
+    Mix_Pause(-1);
+    Mix_PauseMusic();
+}
+
+void Audio::resume_all() {
+    if (!audio_enabled || !chunks)
+        return;
+    chunks->reap();
+    Mix_Resume(-1);
+    Mix_ResumeMusic();
+}
+
+// --- Music. ---
+
+Midi_player *Audio::music_player(bool need_music_enabled) const {
+    if (!audio_enabled || (need_music_enabled && !music_enabled))
+        return nullptr;
+    return midi.get();
+}
+
+void Audio::start_music(int num, bool repeat, int flex) {
+    if (Midi_player *player = music_player())
+        player->start_track(num, repeat && allow_music_looping, flex);
+}
+
+void Audio::start_music_file(const std::string &name, int num, bool repeat) {
+    if (Midi_player *player = music_player())
+        player->start_music_file(name, num, repeat && allow_music_looping);
+}
+
+void Audio::start_music_events(Midi_event_list *events, bool repeat) {
+    if (Midi_player *player = music_player())
+        player->play_events(events, repeat && allow_music_looping);
 }
 
 int Audio::track_for_type(int type) {
@@ -105,20 +183,17 @@ int Audio::track_for_type(int type) {
     return tracks[type][Quarn_Game == SECOND_GAME_PART ? 1 : 0];
 }
 
-void Audio::start_music_by_type(int type, bool repeat, int archive) {
-    if (!music_enabled || !midi)
-        return;
-    int track = track_for_type(type);
-    if (track < 0)
-        midi->stop_music();
-    else
-        start_music(track, repeat, archive);
+void Audio::start_music_by_type(int type, bool repeat, int flex) {
+    // The player takes track -1 for a stop.
+    if (Midi_player *player = music_player())
+        player->start_track(track_for_type(type), repeat && allow_music_looping, flex);
 }
 
 void Audio::stop_music() {
-    if (midi)
-        midi->stop_music();
+    if (Midi_player *player = music_player(false))
+        player->stop_music();
 }
-void Audio::stop_sound_effects() {}
-void Audio::pause_audio() {}
-void Audio::resume_audio() {}
+
+void Audio::point_remap_table() {
+    sfx_remap_table = Quarn_Game == SECOND_GAME_PART ? second_part_sfx : nullptr;
+}

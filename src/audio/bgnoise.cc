@@ -67,11 +67,7 @@ void Background_noise::handle_event(uint32_t now, intptr_t udata) {
             Quarn_Game == FIRST_GAME_PART) {
             if (repeats < 1) {
                 const int *sounds = is_day(gwin) ? day_sounds : night_sounds;
-                int sound = sounds[random_below(3)];
-                const int *table = audio->get_sfx_translation();
-                if (table && sound >= 0 && sound < audio->get_sfx_translation_size())
-                    sound = table[sound];
-                last_sound = sound;
+                last_sound = Audio::game_sfx(sounds[random_below(3)]);
             }
             audio->play_sound_effect(last_sound, 128);
             repeats++;

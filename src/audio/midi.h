@@ -1,6 +1,10 @@
-// The music player as the world asks it. The drivers, the music formats and
-// the player's own work come with the audio subsystem.
+// The music player as the audio object and the world ask it. The drivers,
+// the music formats and the player's own work come with the music player.
 #pragma once
+
+#include <string>
+
+class Midi_event_list;
 
 class Midi_player {
 public:
@@ -14,6 +18,12 @@ public:
     virtual bool is_track_playing() const = 0;
     // The driver's type; 0 when there is no driver.
     virtual int get_driver_type() const = 0;
-    virtual void start_music(int track, bool repeat) = 0;
+    // Starts track num of music archive flex unless it plays already;
+    // track -1 stops the music.
+    virtual void start_track(int num, bool repeat, int flex) = 0;
+    // Starts track num of a music file named by game path.
+    virtual void start_music_file(const std::string &name, int num, bool repeat) = 0;
+    // Plays a decoded event list.
+    virtual void play_events(Midi_event_list *events, bool repeat) = 0;
     virtual void stop_music() = 0;
 };

@@ -30,7 +30,7 @@ void Earthquake::handle_event(uint32_t curtime, intptr_t udata) {
     if (!quaking) {
         quaking = true;
         if (Audio *audio = Audio::get_ptr())
-            audio->play_sound_effect(quake_sfx);
+            audio->play_sound_effect(Audio::game_sfx(quake_sfx));
     }
     const int dx = random_below(9) - 4, dy = random_below(9) - 4;
     last_dx = dx;

@@ -109,7 +109,7 @@ void Explosion_effect::handle_event(uint32_t curtime, intptr_t udata) {
                 Tile_position a = av->get_tile();
                 dir = direction16_from_delta(a.ty - pos.ty, pos.tx - a.tx);
             }
-            audio->play_sound_effect(explosion_sfx, 128, dir);
+            audio->play_sound_effect(Audio::game_sfx(explosion_sfx), 128, dir);
         }
     }
     if (frnum == frames / 4) {

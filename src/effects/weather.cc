@@ -148,7 +148,7 @@ void Lightning_effect::handle_event(uint32_t curtime, intptr_t udata) {
     if (!flashing) {
         if (!gwin->get_in_dungeon() && !active) {
             if (Audio *audio = Audio::get_ptr())
-                audio->play_sound_effect(thunder_sfx);
+                audio->play_sound_effect(Audio::game_sfx(thunder_sfx));
             flashing = true;
             active = true;
             if (pal)

@@ -115,7 +115,7 @@ void Game_window::pause() {
         config->value("config/audio/disablepause", disable, "no");
     if (disable == "no")
         if (Audio *audio = Audio::get_ptr())
-            audio->pause_audio();
+            audio->pause_all();
     running = false;
     time_queue->pause(Ticks::now());
 }
@@ -123,7 +123,7 @@ void Game_window::pause() {
 void Game_window::resume() {
     std::cout << "Game resumed" << std::endl;
     if (Audio *audio = Audio::get_ptr())
-        audio->resume_audio();
+        audio->resume_all();
     running = true;
     time_queue->end_pause(Ticks::now());
 }

@@ -27,13 +27,8 @@ bool free_moving() {
 
 // Sounds of the engine's own numbering, translated for the second part.
 void play_sfx(int num) {
-    Audio *audio = Audio::get_ptr();
-    if (!audio)
-        return;
-    const int *table = audio->get_sfx_translation();
-    if (table && num >= 0 && num < audio->get_sfx_translation_size())
-        num = table[num];
-    audio->play_sound_effect(num, 128);
+    if (Audio *audio = Audio::get_ptr())
+        audio->play_sound_effect(Audio::game_sfx(num), 128);
 }
 
 // The eggs of the tile's chunk that react to the object there.

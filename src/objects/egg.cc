@@ -236,11 +236,7 @@ void Egg_object::hatch(Game_object *obj, bool now) {
             Audio *audio = Audio::get_ptr();
             if (!audio)
                 break;
-            int sfx = data1 & 0xff;
-            if (audio->get_sfx_translation() && sfx < audio->get_sfx_translation_size())
-                sfx = audio->get_sfx_translation()[sfx];
-            if (sfx >= 0)
-                audio->play_sound_effect(sfx, 128, dir, (data1 >> 8) & 1);
+            audio->play_sound_effect(Audio::game_sfx(data1 & 0xff), 128, dir, (data1 >> 8) & 1);
             break;
         }
         case usecode:

@@ -12,6 +12,7 @@
 #include "base/dir.h"
 #include "engine/game.h"
 #include "engine/gamewin.h"
+#include "files/flex.h"
 #include "objects/gameobj.h"
 
 namespace {
@@ -31,8 +32,8 @@ void fill_table(std::map<int, int> &table) {
         table[786] = 79;
     }
     Audio *audio = Audio::get_ptr();
-    if (audio) {
-        std::string name = audio->get_sfx_file_name();
+    if (audio && audio->get_sfx_file()) {
+        std::string name = audio->get_sfx_file()->get_filename();
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         if (name.find("ZWSFX") != std::string::npos)
@@ -58,12 +59,7 @@ int get_shape_sfx(int shapenum) {
     auto it = shape_sounds->find(shapenum);
     if (it == shape_sounds->end())
         return -1;
-    int sfx = it->second;
-    Audio *audio = Audio::get_ptr();
-    if (audio && audio->get_sfx_translation() && sfx < audio->get_sfx_translation_size())
-        sfx = audio->get_sfx_translation()[sfx];
-    // A number the translation leaves out (-2 and below) plays nothing.
-    return sfx < 0 ? -1 : sfx;
+    return Audio::game_sfx(it->second);
 }
 
 Positional_sfx *find_object_sfx(int sound) {

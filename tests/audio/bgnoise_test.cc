@@ -30,11 +30,13 @@ struct Fake_player : Midi_player {
     int get_current_track() const override { return track; }
     bool is_track_playing() const override { return playing; }
     int get_driver_type() const override { return driver; }
-    void start_music(int t, bool) override {
+    void start_track(int t, bool, int) override {
         started.push_back(t);
         track = t;
         playing = true;
     }
+    void start_music_file(const std::string &, int, bool) override {}
+    void play_events(Midi_event_list *, bool) override {}
     void stop_music() override {
         stops++;
         playing = false;

@@ -358,16 +358,13 @@ TEST_F(Object_sounds, ShapeTableFollowsTheFirstLookup) {
     EXPECT_EQ(get_shape_sfx(305), -1);
     EXPECT_EQ(get_shape_sfx(893), 36);
     EXPECT_EQ(get_shape_sfx(252), -1); // no effects file of that name
-    // A translation that leaves a number out plays nothing.
-    static int table[60] = {};
-    for (int i = 0; i < 60; i++)
-        table[i] = i;
-    table[49] = -2;
-    table[56] = 7;
-    Audio::get_ptr()->set_sfx_translation(table, 60);
-    EXPECT_EQ(get_shape_sfx(612), -1);
-    EXPECT_EQ(get_shape_sfx(334), 7);
-    Audio::get_ptr()->set_sfx_translation(nullptr, 0);
+    // The second part's numbers for the engine's.
+    Quarn_Game = SECOND_GAME_PART;
+    Audio::get_ptr()->open_sfx_file();
+    EXPECT_EQ(get_shape_sfx(612), 109);
+    EXPECT_EQ(get_shape_sfx(334), 111);
+    Quarn_Game = FIRST_GAME_PART;
+    Audio::get_ptr()->open_sfx_file();
 }
 
 TEST_F(Object_sounds, SoundStopsWithItsHolder) {

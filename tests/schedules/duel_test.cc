@@ -40,7 +40,15 @@ struct Recording_player : Midi_player {
     int get_current_track() const override { return started.empty() ? -1 : started.back(); }
     bool is_track_playing() const override { return !started.empty(); }
     int get_driver_type() const override { return 0; }
-    void start_music(int t, bool) override { started.push_back(t); }
+    // Track -1 is the player's stop.
+    void start_track(int t, bool, int) override {
+        if (t < 0)
+            stop_music();
+        else
+            started.push_back(t);
+    }
+    void start_music_file(const std::string &, int, bool) override {}
+    void play_events(Midi_event_list *, bool) override {}
     void stop_music() override { stops++; }
 };
 
