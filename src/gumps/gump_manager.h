@@ -82,14 +82,21 @@ public:
             close_gump(g);
         return true;
     }
-    // Opens the gump of that shape for the object, or raises the one
-    // already open for it to the top. New ones cascade from a tenth of the
+    // The open gump of that shape showing the object, or null.
+    Gump *find_gump_by_shape(Game_object *obj, int shapenum) const {
+        for (Gump *g : open_gumps)
+            if (g->get_object() == obj && g->get_shapenum() == shapenum)
+                return g;
+        return nullptr;
+    }
+    // Opens the gump of that shape for the object, or raises the one of
+    // that shape already open for it to the top. New ones cascade from a tenth of the
     // window; `area` is where a container's contents are shown.
     void open_gump(Game_object *obj, int shapenum,
                    const Rectangle &area = Rectangle(52, 22, 60, 40), int win_w = 320,
                    int win_h = 200) {
         for (auto it = open_gumps.begin(); it != open_gumps.end(); ++it)
-            if ((*it)->get_object() == obj) {
+            if ((*it)->get_object() == obj && (*it)->get_shapenum() == shapenum) {
                 Gump *g = *it;
                 open_gumps.erase(it);
                 open_gumps.push_back(g);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actors/actors.h"
+#include "actors/party.h"
 #include "audio/audio.h"
 #include "cheats/cheat.h"
 #include "effects/effects.h"
@@ -33,8 +34,8 @@ using P = const int *;
 using R = const Key_action &;
 
 // An action whose subsystem is not in the engine yet says so.
-// TODO(gumps): SAVE_RESTORE, ABOUT, GAME_MENU, OLD_FILE_GUMP, INVENTORY,
-// STATS, COMBAT_STATS, FACE_STATS and the menu of CLOSE_OR_MENU open gumps.
+// TODO(gumps): SAVE_RESTORE, ABOUT, GAME_MENU, OLD_FILE_GUMP, FACE_STATS and
+// the menu of CLOSE_OR_MENU open gumps.
 // TODO(menus): SHOW_QM_INTRO and SHOW_ENDGAME play the game flows.
 // TODO(cheats): SHAPE_BROWSER, MAP_TELEPORT, CHEAT_SCREEN and SOUND_TESTER
 // run the cheat tools.
@@ -263,6 +264,90 @@ void act_try_keys(P, R) {
         return;
     }
     Mouse_pointer::flash(1);
+}
+
+// Party members by index: 0 the avatar, 1 to the party's count its members
+// in roster order; null outside.
+int party_count(Game_window *gw) {
+    return gw->get_party_man() ? gw->get_party_man()->get_count() : 0;
+}
+Actor *party_member(Game_window *gw, int index) {
+    if (index == 0)
+        return gw->get_npc(0);
+    if (index < 0 || index > party_count(gw))
+        return nullptr;
+    return gw->get_npc(gw->get_party_man()->get_member(index - 1));
+}
+
+int last_stats_member = 0;
+int last_inventory_member = 0;
+
+// Without a member index: the first member whose window of that kind is
+// not open gets it (true); when all are open the counter moves on to the
+// next member (false).
+bool open_first_closed(Game_window *gw, int &last, int (*shape_of)(Actor *)) {
+    Gump_manager *gm = gw->get_gump_man();
+    const int count = party_count(gw);
+    for (int i = 0; i <= count; i++) {
+        Actor *member = party_member(gw, i);
+        if (member && !gm->find_gump_by_shape(member, shape_of(member))) {
+            gm->open_gump(member, shape_of(member));
+            last = i;
+            return true;
+        }
+    }
+    last = (last + 1) % (count + 1);
+    return false;
+}
+
+int stats_shape(Actor *) {
+    Game *game = Game::get_current();
+    return game ? game->get_shape_by_name("gumps/statsdisplay") : 0;
+}
+int inventory_shape(Actor *member) {
+    return member->inventory_gump_shape();
+}
+
+void act_stats(P p, R) {
+    Game_window *gw = gwin();
+    if (!gw || !gw->get_gump_man() || !Game::get_current())
+        return;
+    if (p[0] == -1) {
+        if (open_first_closed(gw, last_stats_member, stats_shape))
+            return;
+    } else {
+        last_stats_member = p[0] < 0 || p[0] > party_count(gw) ? 0 : p[0];
+    }
+    if (Actor *member = party_member(gw, last_stats_member))
+        gw->get_gump_man()->open_gump(member, stats_shape(member));
+    refresh_pointer();
+}
+
+void act_inventory(P p, R) {
+    Game_window *gw = gwin();
+    if (!gw || !gw->get_gump_man())
+        return;
+    if (p[0] == -1) {
+        if (open_first_closed(gw, last_inventory_member, inventory_shape))
+            return;
+    } else {
+        if (p[0] < 0 || p[0] > party_count(gw))
+            return;
+        last_inventory_member = p[0];
+    }
+    if (Actor *member = party_member(gw, last_inventory_member))
+        member->show_inventory();
+    refresh_pointer();
+}
+
+// The avatar's combat statistics, one window shape for each party size.
+void act_combat_stats(P, R) {
+    Game_window *gw = gwin();
+    Game *game = Game::get_current();
+    Actor *av = gw ? gw->get_npc(0) : nullptr;
+    if (!av || !game || !gw->get_gump_man())
+        return;
+    gw->get_gump_man()->open_gump(av, game->get_shape_by_name("gumps/cstats/1") + party_count(gw));
 }
 
 void act_quit(P, R) {
@@ -551,10 +636,10 @@ const Key_action key_actions[] = {
     {"TOGGLE_COMBAT", act_toggle_combat, nullptr, "Toggle combat", true, false, 0, false},
     {"PAUSE_COMBAT", act_pause_combat, nullptr, "Pause combat", true, false, 0, false},
     {"TARGET_MODE", act_target, nullptr, "Target mode", true, false, 0, false},
-    {"INVENTORY", waits, nullptr, "Show inventory", true, false, 0, false},
+    {"INVENTORY", act_inventory, nullptr, "Show inventory", true, false, 0, false},
     {"TRY_KEYS", act_try_keys, nullptr, "Try keys", true, false, 0, false},
-    {"STATS", waits, nullptr, "Show stats", true, false, 0, false},
-    {"COMBAT_STATS", waits, nullptr, "Show combat stats", true, false, 2, false},
+    {"STATS", act_stats, nullptr, "Show stats", true, false, 0, false},
+    {"COMBAT_STATS", act_combat_stats, nullptr, "Show combat stats", true, false, 2, false},
     {"FACE_STATS", waits, nullptr, "Change Face Stats State", true, false, 0, false},
     {"SHOW_QM_INTRO", waits, nullptr, "Show Alternate QM intro", true, true, 2, false},
     {"SHOW_ENDGAME", waits, nullptr, "Show endgame", true, true, 0, false},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actors/actors.h"
+#include "actors/party.h"
 #include "cheats/cheat.h"
 #include "effects/effects.h"
 #include "engine/gamewin.h"
@@ -17,12 +18,15 @@
 #include "engine/ticks.h"
 #include "files/atomic_file.h"
 #include "files/utils.h"
+#include "games/tqgame.h"
 #include "gumps/gump_manager.h"
 #include "gumps/yesno.h"
 #include "input/keys.h"
 #include "map/gamemap.h"
 #include "objects/iregobj.h"
 #include "shapes/shapeinf.h"
+#include "support/archive_builder.h"
+#include "support/shape_builder.h"
 #include "support/world/usecode_recorder.h"
 #include "support/world/world_fixture.h"
 #include "video/input.h"
@@ -447,6 +451,92 @@ TEST_F(Try_keys, OnlyAFittingKeyIsUsed) {
     EXPECT_EQ(uc.calls[0].id, key_shape);
     EXPECT_EQ(uc.calls[0].item, right);
     EXPECT_EQ(uc.calls[0].event, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The stats and inventory keys over a party of the avatar and three.
+class Party_windows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ticks::use_virtual(1000);
+        make_dir(dir.file("static"));
+        const auto one = Shape_builder().rle_frame(Shape_builder::Block::solid(4, 3, 7)).entry();
+        Shape_builder::write_flex(dir.file("static/mainshp.flx"),
+                                  std::vector<Shape_builder::Bytes>(20, one));
+        Shape_builder::write_flex(dir.file("static/endshape.flx"), {one});
+        add_path_key("<STATIC>", dir.file("static"));
+        w.build(320, 200);
+        gw = w.gwin();
+        mark_superchunks_read(gw->get_map());
+        game = std::make_unique<TQ_Game>();
+        Game::set_current(game.get());
+        gw->add_npc(&avatar, 0);
+        gw->set_main_actor(&avatar);
+        for (int i = 1; i <= 3; i++) {
+            people.push_back(std::make_unique<Npc_actor>("", 721, i));
+            gw->add_npc(people.back().get(), i);
+            gw->get_party_man()->join(people.back().get());
+        }
+    }
+    void TearDown() override {
+        gw->get_gump_man()->close_all_gumps(true);
+        gw->set_main_actor(nullptr);
+        gw->get_npcs().clear();
+        game.reset();
+        clear_path_key("<STATIC>");
+        Ticks::use_real();
+    }
+    void press(const std::string &line) {
+        Keybinder kb;
+        kb.parse_line(line);
+        Input_event ev;
+        ev.type = Input_event::key_down;
+        ev.key = 'z';
+        kb.handle_event(ev);
+    }
+    // The topmost gump's object, null when none is open.
+    Game_object *top() {
+        const std::vector<Gump *> &open = gw->get_gump_man()->get_open_gumps();
+        return open.empty() ? nullptr : open.back()->get_object();
+    }
+    size_t open_count() { return gw->get_gump_man()->get_open_gumps().size(); }
+    Temp_dir dir;
+    World_fixture w;
+    Game_window *gw = nullptr;
+    std::unique_ptr<Game> game;
+    Test_actor avatar{"Avatar", 721, 0};
+    std::vector<std::unique_ptr<Npc_actor>> people;
+};
+
+TEST_F(Party_windows, StatsOpenOneByOneThenCycle) {
+    Game_object *order[4] = {&avatar, people[0].get(), people[1].get(), people[2].get()};
+    for (int i = 0; i < 4; i++) {
+        press("z STATS");
+        EXPECT_EQ(open_count(), static_cast<size_t>(i + 1));
+        EXPECT_EQ(top(), order[i]);
+    }
+    for (int i = 0; i < 5; i++) {
+        press("z STATS"); // all open: the next member's is raised
+        EXPECT_EQ(open_count(), 4u);
+        EXPECT_EQ(top(), order[i % 4]) << i;
+    }
+}
+
+TEST_F(Party_windows, AMemberByIndex) {
+    press("z STATS 3"); // the last member
+    EXPECT_EQ(top(), people[2].get());
+    press("z STATS 9"); // beyond: the avatar
+    EXPECT_EQ(top(), &avatar);
+    gw->get_gump_man()->close_all_gumps(true);
+    press("z INVENTORY 9"); // beyond: nothing
+    EXPECT_EQ(open_count(), 0u);
+    press("z INVENTORY 3");
+    EXPECT_EQ(top(), people[2].get());
+    EXPECT_EQ(gw->get_gump_man()->get_open_gumps().back()->get_shapenum(),
+              people[2]->inventory_gump_shape());
 }
 
 } // namespace
