@@ -218,4 +218,36 @@ TEST_F(Pointer, OnABargeTheArrowStartsAtItsCentre) {
     avatar.remove_this(true);
 }
 
+// A window of its own 40 x 30 box, with no gump shape.
+struct Box_gump : Gump {
+    Box_gump() : Gump(nullptr, nullptr, 0) { set_pos(20, 20); }
+    bool has_point(int mx, int my) override { return get_rect().has_point(mx, my); }
+    Rectangle get_rect() override { return Rectangle(x, y, 40, 30); }
+};
+
+// While a window is dragged the pointer is the hand, though no window is
+// open meanwhile.
+TEST_F(Pointer, ADraggedWindowShowsTheHand) {
+    mark_superchunks_read(gw->get_map());
+    Test_actor avatar("", body);
+    gw->set_scroll_corner(0, 0);
+    avatar.move(20, 12, 0);
+    gw->set_main_actor(&avatar);
+    Box_gump gump;
+    Gump_manager *gm = gw->get_gump_man();
+    gm->add_gump(&gump);
+    ASSERT_TRUE(gw->begin_drag(30, 30));
+    gw->track_drag(40, 40);
+    ASSERT_EQ(gw->get_dragging_gump(), &gump);
+    ASSERT_FALSE(gm->showing_gumps());
+    Mouse_pointer mp(gw);
+    mp.move_to(305, 103);
+    mp.pick_direction_cursor();
+    EXPECT_EQ(mp.get_framenum(), 0);
+    gw->end_drag(40, 40, true);
+    gm->remove_gump(&gump);
+    gw->set_main_actor(nullptr);
+    avatar.remove_this(true);
+}
+
 } // namespace
