@@ -27,6 +27,7 @@
 #include "schedules/combat.h"
 #include "usecode/ucmachine.h"
 #include "video/imagewin.h"
+#include "video/palette.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ using R = const Key_action &;
 // An action whose subsystem is not in the engine yet says so.
 // TODO(gumps): SAVE_RESTORE, ABOUT, GAME_MENU, OLD_FILE_GUMP, FACE_STATS and
 // the menu of CLOSE_OR_MENU open gumps.
-// TODO(menus): SHOW_QM_INTRO and SHOW_ENDGAME play the game flows.
 // TODO(cheats): SHAPE_BROWSER, MAP_TELEPORT, CHEAT_SCREEN and SOUND_TESTER
 // run the cheat tools.
 void waits(P, R row) {
@@ -350,6 +350,40 @@ void act_combat_stats(P, R) {
     gw->get_gump_man()->open_gump(av, game->get_shape_by_name("gumps/cstats/1") + party_count(gw));
 }
 
+// After a sequence the world comes back: a black screen, daylight, the
+// world painted and faded in.
+void back_to_world(Game_window *gw) {
+    gw->clear_screen(true);
+    Game_palette *pal = gw->get_pal();
+    if (pal)
+        pal->select(0);
+    gw->paint();
+    if (pal)
+        pal->fade(50, 1, 0);
+}
+
+// A parameter of 1 plays the ending that was not won; none or any other
+// value the won one.
+void act_show_endgame(P p, R) {
+    Game *game = Game::get_current();
+    Game_window *gw = gwin();
+    if (!game || !gw)
+        return;
+    game->play_endgame(p[0] != 1);
+    back_to_world(gw);
+}
+
+void act_show_alternate_intro(P, R) {
+    Game *game = Game::get_current();
+    Game_window *gw = gwin();
+    if (!game || !gw)
+        return;
+    game->set_alternate_intro(true);
+    game->play_intro();
+    game->set_alternate_intro(false);
+    back_to_world(gw);
+}
+
 void act_quit(P, R) {
     loop_actions().confirm_quit();
 }
@@ -641,8 +675,9 @@ const Key_action key_actions[] = {
     {"STATS", act_stats, nullptr, "Show stats", true, false, 0, false},
     {"COMBAT_STATS", act_combat_stats, nullptr, "Show combat stats", true, false, 2, false},
     {"FACE_STATS", waits, nullptr, "Change Face Stats State", true, false, 0, false},
-    {"SHOW_QM_INTRO", waits, nullptr, "Show Alternate QM intro", true, true, 2, false},
-    {"SHOW_ENDGAME", waits, nullptr, "Show endgame", true, true, 0, false},
+    {"SHOW_QM_INTRO", act_show_alternate_intro, nullptr, "Show Alternate QM intro", true, true, 2,
+     false},
+    {"SHOW_ENDGAME", act_show_endgame, nullptr, "Show endgame", true, true, 0, false},
     {"SCROLL_LEFT", act_scroll_left, nullptr, "Scroll left", true, true, 0, false},
     {"SCROLL_RIGHT", act_scroll_right, nullptr, "Scroll right", true, true, 0, false},
     {"SCROLL_UP", act_scroll_up, nullptr, "Scroll up", true, true, 0, false},

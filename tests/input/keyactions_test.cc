@@ -540,3 +540,83 @@ TEST_F(Party_windows, AMemberByIndex) {
 }
 
 } // namespace
+
+namespace {
+
+// A first-part game that records the sequences it is asked to play.
+struct Recording_game : TQ_Game {
+    std::vector<std::string> played;
+    void play_endgame(bool success) override { played.push_back(success ? "won" : "lost"); }
+    void play_intro() override {
+        played.push_back(get_alternate_intro() ? "alternate intro" : "intro");
+    }
+};
+
+class Sequences : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ticks::use_virtual(1000);
+        make_dir(dir.file("static"));
+        const auto one = Shape_builder().rle_frame(Shape_builder::Block::solid(4, 3, 7)).entry();
+        Shape_builder::write_flex(dir.file("static/mainshp.flx"),
+                                  std::vector<Shape_builder::Bytes>(20, one));
+        Shape_builder::write_flex(dir.file("static/endshape.flx"), {one});
+        add_path_key("<STATIC>", dir.file("static"));
+        w.build(320, 200);
+        gw = w.gwin();
+        mark_superchunks_read(gw->get_map());
+        game = std::make_unique<Recording_game>();
+        Game::set_current(game.get());
+        was_enabled = cheat.enabled();
+        cheat.set_enabled(true);
+    }
+    void TearDown() override {
+        cheat.set_enabled(was_enabled);
+        Quarn_Game = FIRST_GAME_PART;
+        game.reset();
+        clear_path_key("<STATIC>");
+        Ticks::use_real();
+    }
+    void press(const std::string &line) {
+        Keybinder kb;
+        kb.parse_line(line);
+        Input_event ev;
+        ev.type = Input_event::key_down;
+        ev.key = 'e';
+        kb.handle_event(ev);
+    }
+    Temp_dir dir;
+    World_fixture w;
+    Game_window *gw = nullptr;
+    std::unique_ptr<Recording_game> game;
+    bool was_enabled = false;
+};
+
+// The ending not won only with 1.
+TEST_F(Sequences, TheEndgameKeyPlaysTheEndingItNames) {
+    const struct {
+        const char *line;
+        const char *played;
+    } cases[] = {{"e SHOW_ENDGAME", "won"},
+                 {"e SHOW_ENDGAME 0", "won"},
+                 {"e SHOW_ENDGAME 1", "lost"},
+                 {"e SHOW_ENDGAME 2", "won"}};
+    for (const auto &c : cases) {
+        game->played.clear();
+        press(c.line);
+        EXPECT_EQ(game->played, std::vector<std::string>{c.played}) << c.line;
+    }
+}
+
+// The alternate intro plays in the second part only, with the flag set
+// for it alone.
+TEST_F(Sequences, TheAlternateIntroOnlyInTheSecondPart) {
+    press("e SHOW_QM_INTRO");
+    EXPECT_TRUE(game->played.empty());
+    Quarn_Game = SECOND_GAME_PART;
+    press("e SHOW_QM_INTRO");
+    EXPECT_EQ(game->played, std::vector<std::string>{"alternate intro"});
+    EXPECT_FALSE(game->get_alternate_intro());
+}
+
+} // namespace
