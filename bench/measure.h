@@ -40,6 +40,9 @@ struct Case {
     // Calls before the counted ones, for a routine whose steady state
     // takes a few calls to reach.
     int warmup_calls = 1;
+    // Units of work (passes, say) in one call: instructions and times are
+    // given per unit.
+    int units = 1;
 };
 
 inline std::vector<Case> &cases() {
@@ -79,6 +82,8 @@ inline void run_interleaved(benchmark::State &state, const Case &c) {
         state.SetIterationTime(w * 1e-9);
     }
     const double work = median(work_ns), base = median(base_ns);
+    if (c.units > 1)
+        state.counters["ns_per_unit"] = work / c.units;
     const double ratio = base > 0 ? work / base : 0;
     state.counters["x_" + c.baseline_name] = ratio;
     if (c.goal_ratio > 0) {
@@ -100,7 +105,8 @@ inline void register_all() {
 
 // Under callgrind: runs every case and its baseline once to warm up, then
 // `calls` times between a reset and a dump of the counters named
-// "role|case|calls|goal ratio|goal instructions"; the script reads the dumps.
+// "role|case|units|goal ratio|goal instructions"; the script reads the
+// dumps.
 inline int count_instructions(int calls) {
 #ifdef QUARN_HAVE_CALLGRIND
     if (!RUNNING_ON_VALGRIND) {
@@ -110,8 +116,8 @@ inline int count_instructions(int calls) {
     auto count = [calls](const Case &c, const std::function<void()> &fn, const char *role) {
         // The label is made first: its formatting is not part of the count.
         char label[256];
-        std::snprintf(label, sizeof label, "%s|%s|%d|%g|%.0f", role, c.name.c_str(), calls,
-                      c.goal_ratio, c.goal_instructions);
+        std::snprintf(label, sizeof label, "%s|%s|%d|%g|%.0f", role, c.name.c_str(),
+                      calls * c.units, c.goal_ratio, c.goal_instructions);
         for (int i = 0; i < c.warmup_calls; ++i)
             fn();
         CALLGRIND_ZERO_STATS;

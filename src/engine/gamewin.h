@@ -260,9 +260,25 @@ public:
     void clear_dirty() { dirty.w = 0; }
     const Rectangle &get_dirty() const { return dirty; }
     bool is_dirty() const { return dirty.w > 0; }
+    // Something must be shown: the painted area, or all of the window after
+    // set_painted (a change that the painted area does not hold).
     bool get_painted() const { return painted; }
-    void set_painted() { painted = true; }
-    void clear_painted() { painted = false; }
+    void set_painted() {
+        painted = true;
+        painted_all = true;
+    }
+    void clear_painted() {
+        painted = false;
+        painted_all = false;
+        painted_area = Rectangle();
+    }
+    bool get_painted_all() const { return painted_all; }
+    // The union of the world areas painted since the window was last shown.
+    const Rectangle &get_painted_area() const { return painted_area; }
+    void add_painted_area(const Rectangle &r) {
+        painted = true;
+        painted_area = painted_area.is_empty() ? r : painted_area.add(r);
+    }
 
     // --- Characters. ---
     Actor *get_main_actor() const { return main_actor; }
@@ -486,6 +502,8 @@ private:
     bool running = true;
     bool ice_dungeon = false;
     bool painted = false;
+    bool painted_all = false;
+    Rectangle painted_area;
     int32_t skip_above_actor = 31;
     int32_t in_dungeon = 0;
     int32_t num_story_npcs = 0;

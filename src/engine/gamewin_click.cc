@@ -187,7 +187,7 @@ void Game_window::select_combat_target_at(int x, int y) {
         o->paint_outline(colour);
         if (window)
             window->show();
-        painted = false;
+        clear_painted();
         Ticks::delay(100);
     };
     outline(member, 1);

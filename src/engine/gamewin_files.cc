@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "actors/actors.h"
 #include "actors/party.h"
@@ -216,26 +217,105 @@ void Game_window::animate_loading_screen() {
             window->rotate_colors(load_screen_first, load_screen_count, 1);
     if (window)
         window->show();
-    painted = false;
+    clear_painted();
     load_screen_tick = static_cast<int32_t>(now);
 }
+
+namespace {
+
+// The loading picture's random numbers: one draw of the C library's
+// generator seeds a cheap one, since the picture takes some two million
+// draws. Only the upper half of each step is used (the lower bits of a
+// power-of-two congruential generator repeat too soon).
+class Noise_random {
+public:
+    explicit Noise_random(uint64_t seed) : state(seed) {}
+    uint32_t next() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 32);
+    }
+
+private:
+    uint64_t state;
+};
+
+// A value below n from the top of the 32-bit fraction r, leaving the rest
+// in r: several small draws from one word.
+inline uint32_t take_below(uint32_t &r, uint32_t n) {
+    const uint64_t t = static_cast<uint64_t>(r) * n;
+    r = static_cast<uint32_t>(t);
+    return static_cast<uint32_t>(t >> 32);
+}
+
+// Blobs reach 9 pixels beyond their centre each way.
+constexpr int blob_reach = 9;
+// A plus sign's place: 17 x 17 offsets from the blob's centre.
+constexpr int plus_spread = 17;
+constexpr int plus_places = plus_spread * plus_spread;
+// The table of places: 2 to the power of 32 - place_shift entries.
+constexpr int place_shift = 19;
+constexpr size_t place_table = size_t(1) << (32 - place_shift);
+
+} // namespace
 
 void Game_window::fill_noise(int w, int h, int x, int y, int low, int high) {
     Image_buffer8 *ib = get_win_ib8();
     ib->fill8(static_cast<unsigned char>(low), w, h, x, y);
-    if (w > 0 && h > 0) {
-        long count = static_cast<long>(w) * h;
-        for (long i = 0; i < count; i++) {
-            auto pix = static_cast<unsigned char>(low + std::rand() % (high - low + 1));
-            int cx = x + std::rand() % w, cy = y + std::rand() % h;
-            for (int j = 0; j < 6; j++) {
-                int dx = std::rand() % 17, dy = std::rand() % 17;
-                ib->fill8(pix, 3, 1, cx + dx - 9, cy + dy - 8);
-                ib->fill8(pix, 1, 3, cx + dx - 8, cy + dy - 9);
-            }
+    set_painted();
+    if (w <= 0 || h <= 0 || !ib->get_bits())
+        return;
+    // The blobs are drawn unclipped into a margin-wide copy of the area,
+    // which goes back to the buffer cut to its clip rectangle: the same
+    // pixels as clipping every bar, without a test per bar.
+    int cx0, cy0, cw, ch;
+    ib->get_clip(cx0, cy0, cw, ch);
+    const Rectangle clip =
+        Rectangle(cx0, cy0, cw, ch).intersect(Rectangle(0, 0, ib->get_width(), ib->get_height()));
+    const Rectangle reach(x - blob_reach, y - blob_reach, w + 2 * blob_reach, h + 2 * blob_reach);
+    const Rectangle back = reach.intersect(clip);
+    if (back.w <= 0 || back.h <= 0)
+        return;
+    const int pitch = reach.w;
+    std::vector<unsigned char> scratch(static_cast<size_t>(pitch) * reach.h);
+    unsigned char *const bits = ib->get_bits();
+    const int line = ib->get_line_width();
+    auto at = [&](int px, int py) {
+        return scratch.data() + static_cast<size_t>(py - reach.y) * pitch + (px - reach.x);
+    };
+    for (int r = back.y; r < back.y + back.h; ++r)
+        std::memcpy(at(back.x, r), bits + static_cast<size_t>(r) * line + back.x, back.w);
+
+    // Where each plus sign's middle lies from its blob's centre, drawn at
+    // random into a table: a blob's six are six entries from a random start
+    // (bars at (dx - 9, dy - 8) across and (dx - 8, dy - 9) down, three long,
+    // dx and dy from 0 to 16).
+    const uint32_t colours = static_cast<uint32_t>(high - low + 1);
+    Noise_random random(static_cast<uint64_t>(std::rand()));
+    // The table holds the places as seen from a blob at the area's corner.
+    unsigned char *const origin = at(x, y);
+    std::vector<unsigned char *> places(place_table + 6);
+    for (unsigned char *&place : places) {
+        uint32_t r = random.next();
+        const int k = static_cast<int>(take_below(r, plus_places));
+        place =
+            origin + static_cast<ptrdiff_t>(k / plus_spread - 8) * pitch + (k % plus_spread - 8);
+    }
+    const long count = static_cast<long>(w) * h;
+    for (long i = 0; i < count; i++) {
+        uint32_t r = random.next();
+        const auto pix = static_cast<unsigned char>(low + take_below(r, colours));
+        const uint32_t cx = take_below(r, static_cast<uint32_t>(w));
+        const uint32_t cy = take_below(r, static_cast<uint32_t>(h));
+        const size_t centre = static_cast<size_t>(cy) * pitch + cx;
+        unsigned char *const *six = places.data() + (random.next() >> place_shift);
+        for (int j = 0; j < 6; j++) {
+            unsigned char *const p = six[j] + centre;
+            p[-1] = p[0] = p[1] = pix;
+            p[-pitch] = p[pitch] = pix;
         }
     }
-    painted = true;
+    for (int r = back.y; r < back.y + back.h; ++r)
+        std::memcpy(bits + static_cast<size_t>(r) * line + back.x, at(back.x, r), back.w);
 }
 
 void Game_window::clear_screen(bool show) {
@@ -243,7 +323,7 @@ void Game_window::clear_screen(bool show) {
     if (show) {
         if (window)
             window->show();
-        painted = false;
+        clear_painted();
     }
 }
 
@@ -353,7 +433,7 @@ void Game_window::setup_game() {
     if (main_actor && main_actor->in_world())
         map->get_chunk(main_actor->get_cx(), main_actor->get_cy())->need_cache();
     set_all_dirty();
-    painted = true;
+    set_painted();
     // Closing the gumps and the portrait bar come with the gumps.
     clock->reset_palette();
     if (palette)
@@ -386,7 +466,7 @@ void Game_window::write_game() {
     }
     if (window)
         window->show();
-    painted = false;
+    clear_painted();
     map->write_ireg();
     save_npcs(); // with the schedules and the monsters
     // The script machine's state and the save information come with their

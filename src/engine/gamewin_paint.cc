@@ -251,6 +251,9 @@ void Game_window::paint(int x, int y, int w, int h) {
     if (effects)
         effects->paint_text();
     ib->clear_clip();
+    const Rectangle area = Rectangle(x, y, w, h).intersect(get_win_rect());
+    if (!area.is_empty())
+        add_painted_area(area);
     if (x == 0 && y == 0 && w == get_width() && h == get_height() && main_actor && clock) {
         Actor *party[9];
         const int members = get_party(party, true);

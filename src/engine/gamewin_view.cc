@@ -110,6 +110,7 @@ void Game_window::shift_view(int dx, int dy) {
         ib->move_block(t, 0, w - t, h, 0, 0);
         strip = Rectangle(w - t, 0, t, h);
     }
+    set_painted(); // every pixel moved
     // The area still to repaint moves with the pixels.
     if (dirty.w > 0) {
         dirty.shift(-dx * t, -dy * t);

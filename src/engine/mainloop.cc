@@ -2,9 +2,11 @@
 #include "engine/mainloop.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "actors/actors.h"
 #include "cheats/cheat.h"
+#include "effects/earthquake.h"
 #include "engine/gamewin.h"
 #include "engine/startup.h"
 #include "engine/ticks.h"
@@ -494,16 +496,81 @@ void play_pass(int *quit_code, Loop_timing &t) {
         }
         while (t.last_rotate + period < current_ticks)
             t.last_rotate += period;
-        if (!paletted)
-            gwin->set_painted();
+        // The scalers turn colours into pixels as they show: where the
+        // rotated colours lie must be shown again.
+        if (!paletted) {
+            const Rectangle cycling = colour_area(gwin->get_win_ib8(), 224);
+            if (!cycling.is_empty())
+                gwin->add_painted_area(cycling);
+        }
     }
     if (gwin->get_painted()) {
         if (win)
-            win->show();
+            show_painted(win, gwin, mp);
         gwin->clear_painted();
     } else if (pointer_moved && mp && win) {
         show_pointer_area(win, mp);
     }
+}
+
+Rectangle colour_area(const Image_buffer8 *ib, int first) {
+    if (!ib || !ib->get_bits() || first < 128 || first > 255)
+        return Rectangle();
+    const int w = ib->get_width(), h = ib->get_height(), line = ib->get_line_width();
+    const uint64_t ones = 0x0101010101010101ull;
+    // Bytes of first or above in a word: the high bit set and the low seven
+    // bits at least first - 128.
+    auto high_bytes = [&](uint64_t v) {
+        return ((v & (0x7f * ones)) + (256 - first) * ones) & v & (0x80 * ones);
+    };
+    int x0 = w, x1 = -1, y0 = h, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char *row = ib->get_bits() + static_cast<size_t>(y) * line;
+        int x = 0;
+        bool any = false;
+        for (; x + 8 <= w; x += 8) {
+            uint64_t v;
+            std::memcpy(&v, row + x, sizeof v);
+            if (!high_bytes(v))
+                continue;
+            for (int k = 0; k < 8; ++k)
+                if (row[x + k] >= first) {
+                    x0 = std::min(x0, x + k);
+                    x1 = std::max(x1, x + k);
+                    any = true;
+                }
+        }
+        for (; x < w; ++x)
+            if (row[x] >= first) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                any = true;
+            }
+        if (any) {
+            y0 = std::min(y0, y);
+            y1 = y;
+        }
+    }
+    return y1 < 0 ? Rectangle() : Rectangle(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+void show_painted(Image_window8 *win, Game_window *gwin, Mouse_pointer *mp) {
+    Rectangle area = gwin->get_painted_area();
+    // A quake shows its shaken picture whole and puts the buffer back: until
+    // a whole show after it, the display holds pixels no area names.
+    static bool shaken = false;
+    const bool quake = Earthquake::quaking || shaken;
+    shaken = Earthquake::quaking;
+    if (gwin->get_painted_all() || area.is_empty() || win->get_colours_pending() || quake) {
+        win->show();
+        return;
+    }
+    // The edge scalers read two pixels below and right of the one they
+    // scale: one pixel more than a shown rectangle's widening takes in.
+    area.enlarge(1);
+    win->show_rect(area.x, area.y, area.w, area.h);
+    if (mp)
+        show_pointer_area(win, mp);
 }
 
 void show_pointer_area(Image_window8 *win, Mouse_pointer *mp) {

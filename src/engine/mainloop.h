@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+#include "base/rect.h"
+
+class Game_window;
+class Image_buffer8;
 class Image_window8;
 class Mouse_pointer;
 struct Input_event;
@@ -77,6 +81,13 @@ void play_pass(int *quit_code, Loop_timing &t);
 void play_loop(int *quit_code);
 // Handles one event as the main loop does (exposed for tests).
 void handle_loop_event(const Input_event &ev, int *quit_code);
+// Shows what changed: the painted area and the pointer's, or the whole
+// window when the game window says all of it changed or the display's
+// colours changed.
+void show_painted(Image_window8 *win, Game_window *gwin, Mouse_pointer *mp);
+// The smallest rectangle holding every pixel of colour first (128 or
+// more) to 255; empty when there is none.
+Rectangle colour_area(const Image_buffer8 *ib, int first);
 // Shows what the pointer's moves uncovered and covered, grown by a pixel.
 void show_pointer_area(Image_window8 *win, Mouse_pointer *mp);
 // The d-pad: moves the pointer or the party once while dpad_delay is 0.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "shapes/rle_walk.h"
@@ -22,12 +23,34 @@ struct Transformed_ops {
 struct Translucent_ops {
     const Xform_palette *xforms;
     unsigned first, count;
-    void copy(unsigned char *to, const unsigned char *from, int n) const {
+    void copy_pixels(unsigned char *to, const unsigned char *from, int n) const {
         for (int i = 0; i < n; ++i) {
             const unsigned c = from[i];
             const unsigned k = c - first;
             to[i] = k < count ? xforms[k].colors[to[i]] : static_cast<unsigned char>(c);
         }
+    }
+    // Whether any of the eight bytes of w is first or above: the high bit
+    // set and the low seven bits at least first - 128 (first is 128 or
+    // more), tested for all bytes at once.
+    bool any_blended(uint64_t w) const {
+        const uint64_t ones = 0x0101010101010101ull;
+        const uint64_t low = w & (0x7f * ones);
+        return ((low + (256 - first) * ones) & w & (0x80 * ones)) != 0;
+    }
+    void copy(unsigned char *to, const unsigned char *from, int n) const {
+        int i = 0;
+        // Stretches without a blended colour are copied a word at a time.
+        if (first >= 128)
+            for (; i + 8 <= n; i += 8) {
+                uint64_t w;
+                std::memcpy(&w, from + i, sizeof w);
+                if (any_blended(w))
+                    copy_pixels(to + i, from + i, 8);
+                else
+                    std::memcpy(to + i, &w, sizeof w);
+            }
+        copy_pixels(to + i, from + i, n - i);
     }
     void fill(unsigned char *to, unsigned char c, int n) const {
         const unsigned k = c - first;

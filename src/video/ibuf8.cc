@@ -1,6 +1,7 @@
 #include "video/ibuf8.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -191,12 +192,68 @@ void Image_buffer8::fill_static(int black, int gray, int white) {
 
 namespace {
 
+// Moves of a few bytes, as runs of shapes mostly are, in word-sized loads
+// and stores that may overlap; a call of the library's routines for each
+// run would cost more than the run.
+inline uint64_t load8(const unsigned char *p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store8(unsigned char *p, uint64_t v) {
+    std::memcpy(p, &v, sizeof v);
+}
+inline uint32_t load4(const unsigned char *p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(unsigned char *p, uint32_t v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
 // Opaque pixels: copied as they stand.
 struct Opaque_ops {
     void copy(unsigned char *to, const unsigned char *from, int n) const {
-        std::memcpy(to, from, n);
+        if (n >= 8) {
+            if (n > 64) {
+                std::memcpy(to, from, n);
+                return;
+            }
+            // The last word is read before any store: frame data and the
+            // buffer never overlap, but the words of one run do.
+            const uint64_t last = load8(from + n - 8);
+            for (int i = 0; i + 8 < n; i += 8)
+                store8(to + i, load8(from + i));
+            store8(to + n - 8, last);
+        } else if (n >= 4) {
+            const uint32_t first = load4(from), last = load4(from + n - 4);
+            store4(to, first);
+            store4(to + n - 4, last);
+        } else if (n > 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
     }
-    void fill(unsigned char *to, unsigned char colour, int n) const { std::memset(to, colour, n); }
+    void fill(unsigned char *to, unsigned char colour, int n) const {
+        if (n >= 8) {
+            if (n > 64) {
+                std::memset(to, colour, n);
+                return;
+            }
+            const uint64_t v = 0x0101010101010101ull * colour;
+            for (int i = 0; i + 8 < n; i += 8)
+                store8(to + i, v);
+            store8(to + n - 8, v);
+        } else if (n >= 4) {
+            const uint32_t v = 0x01010101u * colour;
+            store4(to, v);
+            store4(to + n - 4, v);
+        } else if (n > 0) {
+            to[0] = to[n / 2] = to[n - 1] = colour;
+        }
+    }
 };
 
 } // namespace

@@ -179,6 +179,7 @@ void Image_window::free_surfaces() {
 void Image_window::show() {
     if (!ready())
         return;
+    colours_pending = false;
     if (show_scaled) {
         (this->*show_scaled)(0, 0, ibuf->get_width(), ibuf->get_height());
     } else {

@@ -82,6 +82,9 @@ public:
     int get_scaler() const { return scaler; }
     bool is_fullscreen() const { return fullscreen; }
     bool get_uses_palette() const { return uses_palette; }
+    // A true-colour display whose colours changed since the last whole
+    // show: only another whole show brings them everywhere.
+    bool get_colours_pending() const { return colours_pending; }
     bool ready() const { return ibuf->get_bits() != nullptr; }
     SDL_Surface *get_surface() const { return surface; }
     SDL_Surface *get_scaled_surface() const { return scaled_surface; }
@@ -129,6 +132,7 @@ protected:
     SDL_Surface *scaled_surface = nullptr;
     SDL_Surface *draw_surface = nullptr;
     scalefun show_scaled = nullptr;
+    bool colours_pending = false;
 
 private:
     // The true-colour routines share one body: widen by the filter's reach,

@@ -67,6 +67,8 @@ void Image_window8::set_palette(const unsigned char *rgbs, int maxval, int brigh
         colours[i] = (*tables[i % 3])[static_cast<unsigned>(v)];
     }
     send_colours();
+    if (!uses_palette)
+        colours_pending = true;
 }
 
 void Image_window8::rotate_colors(int first, int num, int upd) {

@@ -10,7 +10,9 @@ bool up = false;
 } // namespace
 
 bool media_init(std::string &error) {
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+    // No timer subsystem: nothing registers timer callbacks, SDL_GetTicks and
+    // SDL_Delay work without it, and its thread would wake every millisecond.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         error = SDL_GetError();
         return false;
     }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,59 @@ TEST_F(State_file, LoadingScreenShowsOnce) {
     Ticks::advance(75);
     gw->animate_loading_screen(); // 75 ms is not enough
     EXPECT_EQ(gw->get_load_screen_tick(), tick + 100);
+}
+
+// The noise covers its rectangle with the given colours; its blobs spill
+// up to 9 pixels beyond it but never past the clip rectangle, and one seed
+// of the C library's generator gives one picture.
+TEST_F(State_file, NoiseFillsItsAreaAndKeepsToTheClip) {
+    Image_buffer8 *ib = gw->get_win_ib8();
+    auto snapshot = [ib] {
+        std::vector<unsigned char> px;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                px.push_back(ib->get_pixel8(x, y));
+        return px;
+    };
+    struct Case {
+        int x, y, w, h;
+        bool clipped;
+    };
+    for (const Case &c : {Case{60, 40, 100, 80, false}, Case{0, 0, 320, 200, false},
+                          Case{300, 190, 40, 30, false}, Case{60, 40, 100, 80, true}}) {
+        ib->fill_all(5);
+        if (c.clipped)
+            ib->set_clip(80, 50, 50, 40);
+        std::srand(11);
+        gw->fill_noise(c.w, c.h, c.x, c.y, 16, 111);
+        ib->clear_clip();
+        const std::vector<unsigned char> first = snapshot();
+        std::set<int> colours(first.begin(), first.end());
+        EXPECT_GT(colours.size(), 60u); // noise, not a plain fill
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const int px = first[y * 320 + x];
+                const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                const bool near =
+                    x >= c.x - 9 && x < c.x + c.w + 9 && y >= c.y - 9 && y < c.y + c.h + 9;
+                const bool in_clip = !c.clipped || (x >= 80 && x < 130 && y >= 50 && y < 90);
+                if (inside && in_clip) {
+                    ASSERT_TRUE(px >= 16 && px <= 111) << x << "," << y;
+                } else if (!near || !in_clip) {
+                    ASSERT_EQ(px, 5) << x << "," << y;
+                } else {
+                    ASSERT_TRUE(px == 5 || (px >= 16 && px <= 111)) << x << "," << y;
+                }
+            }
+        ib->fill_all(5);
+        if (c.clipped)
+            ib->set_clip(80, 50, 50, 40);
+        std::srand(11);
+        gw->fill_noise(c.w, c.h, c.x, c.y, 16, 111);
+        ib->clear_clip();
+        EXPECT_EQ(snapshot(), first);
+    }
+    EXPECT_TRUE(gw->get_painted());
 }
 
 TEST_F(State_file, WriteGameReplacesTheStateFile) {
