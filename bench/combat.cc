@@ -171,6 +171,7 @@ int main(int argc, char **argv) {
         Scene::chase(s.chasers.front(), s.avatar.get());
     };
     failed.baseline_name = "one_pursuit";
+    failed.goal_instructions = 5e6;
     measure::cases().push_back(std::move(failed));
     return measure::main(argc, argv);
 }

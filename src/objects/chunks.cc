@@ -747,17 +747,6 @@ bool tile_blocked(int x, int y, int height, int lift, int &new_lift, int flags, 
                              flags, drop, rise);
 }
 
-// The signed step from a to b the short way round the world: east or south
-// for 0..1535 and below -1536, as movers count.
-int step_delta(int from, int to) {
-    int d = to - from;
-    if (d < -c_num_tiles / 2)
-        d += c_num_tiles;
-    else if (d >= c_num_tiles / 2)
-        d -= c_num_tiles;
-    return d;
-}
-
 } // namespace
 
 bool Map_chunk::is_blocked(Tile_position &tile, int height, int move_flags, int max_drop,
@@ -774,51 +763,9 @@ bool Map_chunk::is_blocked(Tile_position &tile, int height, int move_flags, int 
 bool Map_chunk::is_footprint_blocked(int xtiles, int ytiles, int height, Tile_position from,
                                      Tile_position &to, int move_flags, int max_drop,
                                      int max_rise) {
-    // Work in coordinates unwrapped around `from`; tests wrap them again.
-    int dx = step_delta(from.tx, to.tx), dy = step_delta(from.ty, to.ty);
-    int tox = from.tx + dx, toy = from.ty + dy;
-    int col0, col1, row0, row1;
-    int colrow0 = toy - ytiles + 1, colrow1 = toy;
-    if (dx >= 0) {
-        col0 = from.tx + 1;
-        col1 = tox;
-    } else {
-        col0 = tox - xtiles + 1;
-        col1 = from.tx - xtiles;
-    }
-    if (dy >= 0) {
-        row0 = from.ty + 1;
-        row1 = toy;
-        if (dy != 0)
-            colrow1 = toy - 1; // the new rows hold the bottom row
-    } else {
-        row0 = toy - ytiles + 1;
-        row1 = from.ty - ytiles;
-        colrow0 = toy - ytiles + 2; // the new rows hold the top row
-    }
-    int lift = from.tz, found_lift = -1, last_lift = from.tz;
-    auto test = [&](int x, int y) {
-        int nl;
-        if (tile_blocked(x, y, height, lift, nl, move_flags, max_drop, max_rise))
-            return true;
-        if (nl != lift) {
-            if (found_lift >= 0 && nl != found_lift)
-                return true;
-            found_lift = nl;
-        }
-        last_lift = nl;
-        return false;
-    };
-    for (int y = row0; y <= row1; y++)
-        for (int x = tox - xtiles + 1; x <= tox; x++)
-            if (test(x, y))
-                return true;
-    for (int x = col0; x <= col1; x++)
-        for (int y = colrow0; y <= colrow1; y++)
-            if (test(x, y))
-                return true;
-    to.tz = static_cast<short>(last_lift);
-    return false;
+    return footprint_blocked_by(xtiles, ytiles, from, to, [&](int x, int y, int lift, int &nl) {
+        return tile_blocked(x, y, height, lift, nl, move_flags, max_drop, max_rise);
+    });
 }
 
 bool Map_chunk::is_volume_blocked(int height, int lift, int x, int y, int xtiles, int ytiles,

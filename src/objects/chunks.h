@@ -81,6 +81,11 @@ public:
     static bool is_footprint_blocked(int xtiles, int ytiles, int height, Tile_position from,
                                      Tile_position &to, int move_flags, int max_drop = 1,
                                      int max_rise = -1);
+    // The same walk over the newly entered tiles with the single-tile test
+    // given: blocked(x, y, lift, new_lift) on world tiles not yet wrapped.
+    template <class Blocked>
+    static bool footprint_blocked_by(int xtiles, int ytiles, const Tile_position &from,
+                                     Tile_position &to, Blocked blocked);
     // Every tile of the rectangle (wrapping) must pass; new_lift is the
     // highest new lift of them.
     static bool is_volume_blocked(int height, int lift, int x, int y, int xtiles, int ytiles,
@@ -233,3 +238,63 @@ private:
     uint8_t roof_inside = 0, roof_outside = 0;
     uint8_t cx, cy;
 };
+
+template <class Blocked>
+bool Map_chunk::footprint_blocked_by(int xtiles, int ytiles, const Tile_position &from,
+                                     Tile_position &to, Blocked blocked) {
+    // Work in coordinates unwrapped around `from` (east or south for steps
+    // of 0..1535 and below -1536, as movers count); tests wrap them again.
+    auto delta = [](int a, int b) {
+        int d = b - a;
+        if (d < -c_num_tiles / 2)
+            d += c_num_tiles;
+        else if (d >= c_num_tiles / 2)
+            d -= c_num_tiles;
+        return d;
+    };
+    const int dx = delta(from.tx, to.tx), dy = delta(from.ty, to.ty);
+    const int tox = from.tx + dx, toy = from.ty + dy;
+    int col0, col1, row0, row1;
+    int colrow0 = toy - ytiles + 1, colrow1 = toy;
+    if (dx >= 0) {
+        col0 = from.tx + 1;
+        col1 = tox;
+    } else {
+        col0 = tox - xtiles + 1;
+        col1 = from.tx - xtiles;
+    }
+    if (dy >= 0) {
+        row0 = from.ty + 1;
+        row1 = toy;
+        if (dy != 0)
+            colrow1 = toy - 1; // the new rows hold the bottom row
+    } else {
+        row0 = toy - ytiles + 1;
+        row1 = from.ty - ytiles;
+        colrow0 = toy - ytiles + 2; // the new rows hold the top row
+    }
+    const int lift = from.tz;
+    int found_lift = -1, last_lift = from.tz;
+    auto test = [&](int x, int y) {
+        int nl;
+        if (blocked(x, y, lift, nl))
+            return true;
+        if (nl != lift) {
+            if (found_lift >= 0 && nl != found_lift)
+                return true;
+            found_lift = nl;
+        }
+        last_lift = nl;
+        return false;
+    };
+    for (int y = row0; y <= row1; y++)
+        for (int x = tox - xtiles + 1; x <= tox; x++)
+            if (test(x, y))
+                return true;
+    for (int x = col0; x <= col1; x++)
+        for (int y = colrow0; y <= colrow1; y++)
+            if (test(x, y))
+                return true;
+    to.tz = static_cast<short>(last_lift);
+    return false;
+}

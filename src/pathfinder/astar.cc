@@ -7,6 +7,18 @@ namespace {
 
 const int neighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
+// One step from a coordinate inside the world, wrapped: the same as
+// wrap_tile, without its divisions.
+inline short step_wrap(int t) {
+    if (t < 0)
+        t += c_num_tiles;
+    else if (t >= c_num_tiles)
+        t -= c_num_tiles;
+    if (t < 0 || t >= c_num_tiles)
+        t = wrap_tile(t);
+    return static_cast<short>(t);
+}
+
 // Buckets of open nodes by total cost; each bucket is a circle through its
 // entry node.
 class Open_set {
@@ -150,7 +162,9 @@ std::unique_ptr<Tile_position[]> astar_search(const Tile_position &start, const 
             return path;
         }
         for (const auto &d : neighbours) {
-            Tile_position next = node->tile.moved(d[0], d[1]);
+            Tile_position next = node->tile;
+            next.tx = step_wrap(next.tx + d[0]);
+            next.ty = step_wrap(next.ty + d[1]);
             int step = client->step_cost(node->tile, next);
             if (step == -1)
                 continue;

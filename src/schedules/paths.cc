@@ -255,8 +255,95 @@ int Monster_pathfinder_client::max_total_cost(int start_estimate) {
 }
 
 int Monster_pathfinder_client::step_cost(const Tile_position &from, Tile_position &to) {
-    return Map_chunk::is_footprint_blocked(x_tiles, y_tiles, z_tiles, from, to, move_flags, 1) ? -1
-                                                                                               : 1;
+    // The footprint test of Map_chunk::is_footprint_blocked (a drop of 1,
+    // the default rise) over the kept tile tests.
+    auto tile = [this](int x, int y, int lift, int &new_lift) {
+        return memo.blocked(x, y, lift, new_lift, z_tiles, move_flags, 1);
+    };
+    if (x_tiles == 1 && y_tiles == 1) {
+        // A footprint of one tile newly enters just that tile.
+        int new_lift;
+        if (tile(to.tx, to.ty, from.tz, new_lift))
+            return -1;
+        to.tz = static_cast<short>(new_lift);
+        return 1;
+    }
+    return Map_chunk::footprint_blocked_by(x_tiles, y_tiles, from, to, tile) ? -1 : 1;
+}
+
+namespace {
+// Tile, lift and a mark that the slot is used, in one word.
+uint32_t memo_key(int x, int y, int lift) {
+    return 0x80000000u | static_cast<uint32_t>(lift) << 24 | static_cast<uint32_t>(y) << 12 |
+           static_cast<uint32_t>(x);
+}
+size_t memo_slot(uint32_t key, int shift) {
+    return (key * 0x9e3779b1u) >> shift;
+}
+// A coordinate at most one world away from the world brought into it.
+int near_wrap(int t) {
+    if (t < 0)
+        t += c_num_tiles;
+    else if (t >= c_num_tiles)
+        t -= c_num_tiles;
+    return t;
+}
+} // namespace
+
+bool Tile_test_memo::blocked(int x, int y, int lift, int &new_lift, int height, int move_flags,
+                             int max_drop) {
+    x = near_wrap(x);
+    y = near_wrap(y);
+    if (x < 0 || x >= c_num_tiles || y < 0 || y >= c_num_tiles) {
+        x = wrap_tile(x);
+        y = wrap_tile(y);
+    }
+    Tile_position t(x, y, lift);
+    // Lifts beyond the key's seven bits are tested without the memo.
+    if (lift < 0 || lift > 127) {
+        const bool b = Map_chunk::is_blocked(t, height, move_flags, max_drop);
+        new_lift = t.tz;
+        return b;
+    }
+    if (keys.empty()) {
+        keys.assign(size_t(1) << (32 - initial_shift), 0);
+        lifts.assign(keys.size(), 0);
+        shift = initial_shift;
+    }
+    const uint32_t key = memo_key(x, y, lift);
+    const size_t mask = keys.size() - 1;
+    size_t i = memo_slot(key, shift);
+    for (; keys[i] != 0; i = (i + 1) & mask)
+        if (keys[i] == key) {
+            if (lifts[i] < 0)
+                return true;
+            new_lift = lifts[i];
+            return false;
+        }
+    const bool b = Map_chunk::is_blocked(t, height, move_flags, max_drop);
+    new_lift = t.tz;
+    keys[i] = key;
+    lifts[i] = static_cast<int8_t>(b ? -1 : t.tz);
+    if (2 * ++used > keys.size())
+        grow();
+    return b;
+}
+
+void Tile_test_memo::grow() {
+    std::vector<uint32_t> old_keys(keys.size() * 2, 0);
+    std::vector<int8_t> old_lifts(keys.size() * 2, 0);
+    old_keys.swap(keys);
+    old_lifts.swap(lifts);
+    shift--;
+    const size_t mask = keys.size() - 1;
+    for (size_t j = 0; j < old_keys.size(); j++)
+        if (old_keys[j] != 0) {
+            size_t i = memo_slot(old_keys[j], shift);
+            while (keys[i] != 0)
+                i = (i + 1) & mask;
+            keys[i] = old_keys[j];
+            lifts[i] = old_lifts[j];
+        }
 }
 
 bool Monster_pathfinder_client::reached_goal(const Tile_position &tile, const Tile_position &goal) {

@@ -1,6 +1,9 @@
 // The step-cost policies of the path searches: one per kind of walker.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "base/rect.h"
 #include "pathfinder/pathfinder.h"
 
@@ -73,6 +76,24 @@ protected:
 };
 
 // A creature of any footprint closing in on a target.
+// The single-tile blocked tests of one search, kept: the search asks after
+// the same tiles again from each neighbour it expands, and the world does
+// not change while it runs.
+class Tile_test_memo {
+public:
+    // Map_chunk::is_blocked of the tile (x, y) (wrapped here) at a lift.
+    bool blocked(int x, int y, int lift, int &new_lift, int height, int move_flags, int max_drop);
+
+private:
+    void grow();
+    std::vector<uint32_t> keys; // 0: an empty slot
+    std::vector<int8_t> lifts;  // the new lift, -1 when blocked
+    size_t used = 0;
+    // The table has 2 to the power of 32 - shift slots.
+    static constexpr int initial_shift = 22;
+    int shift = initial_shift;
+};
+
 class Monster_pathfinder_client : public Fast_pathfinder_client {
 public:
     Monster_pathfinder_client(Actor *npc, int dist, Game_object *target);
@@ -89,4 +110,5 @@ private:
     Rectangle goal_box;
     int intelligence = 0;
     int x_tiles = 1, y_tiles = 1, z_tiles = 1;
+    Tile_test_memo memo;
 };

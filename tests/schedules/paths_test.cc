@@ -293,3 +293,35 @@ TEST_F(Paths, MonsterFootprintTouchesTheGoalBox) {
 }
 
 } // namespace
+
+// The tile tests a search keeps answer as the map's own test, asked first
+// or again, at several lifts, across the world's edge and for tiles that
+// differ only in lift.
+TEST(Tile_memo, AnswersAsTheMap) {
+    World_fixture w;
+    auto &post_shape = w.shape(310);
+    post_shape.ztiles = 5;
+    post_shape.tfa[0] = World_fixture::tfa0_solid;
+    auto &step_shape = w.shape(311);
+    step_shape.ztiles = 1;
+    step_shape.tfa[0] = World_fixture::tfa0_solid;
+    w.build();
+    (new Ireg_game_object(310, 0, 0, 0))->move(3, 3, 0);
+    (new Ireg_game_object(311, 0, 0, 0))->move(4, 3, 0);
+    (new Ireg_game_object(311, 0, 0, 0))->move(3071, 2, 0);
+    Tile_test_memo memo;
+    for (int round = 0; round < 2; round++)
+        for (int lift : {0, 1, 3, 6})
+            for (int y = 0; y < 6; y++)
+                for (int x = -2; x < 7; x++) {
+                    Tile_position t(static_cast<short>(wrap_tile(x)), static_cast<short>(y),
+                                    static_cast<short>(lift));
+                    const bool direct = Map_chunk::is_blocked(t, 4, move_walk, 1);
+                    int new_lift = -1;
+                    EXPECT_EQ(memo.blocked(x, y, lift, new_lift, 4, move_walk, 1), direct)
+                        << x << "," << y << " lift " << lift;
+                    if (!direct) {
+                        EXPECT_EQ(new_lift, t.tz) << x << "," << y << " lift " << lift;
+                    }
+                }
+}
