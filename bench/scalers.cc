@@ -87,6 +87,25 @@ void add(const std::string &name, size_t bytes, std::function<void()> convert, d
 
 using Eight = void (*)(const uint8_t *, int, int, int, int, int, int, uint8_t *, int, int);
 
+// Beside a plain version of the scaler instead of the copy.
+void add_plain(const std::string &name, bool dirty, Eight fn, Eight plain) {
+    const int dline = src_w * 2;
+    auto dest = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(dline) * src_h * 2);
+    auto other = std::make_shared<std::vector<uint8_t>>(dest->size());
+    const Area a = area(dirty, 0, 0, 2);
+    measure::Case c;
+    c.name = name + (dirty ? "/dirty" : "/frame") + "_vs_plain";
+    c.work = [=] {
+        fn(picture().data(), a.x, a.y, a.w, a.h, src_w, src_h, dest->data(), dline, 2);
+    };
+    c.baseline = [=] {
+        plain(picture().data(), a.x, a.y, a.w, a.h, src_w, src_h, other->data(), dline, 2);
+    };
+    c.baseline_name = "plain";
+    c.goal_ratio = 1;
+    measure::cases().push_back(std::move(c));
+}
+
 void add_8bit(const std::string &name, int factor, bool dirty, Eight fn, double goal_ratio) {
     const int dline = src_w * factor;
     auto dest = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(dline) * src_h * factor);
@@ -103,6 +122,41 @@ void add_8bit(const std::string &name, int factor, bool dirty, Eight fn, double 
 void scale2x_8(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
                uint8_t *dest, int dline, int) {
     Scale_2x(src, x, y, w, h, sline, sheight, dest, dline);
+}
+
+// The rule written plainly, a branch per pixel: what the portable code is
+// held to without the compiler's vectors.
+void plain_scale2x(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
+                   uint8_t *dest, int dline, int) {
+    for (int row = y; row < y + h; ++row) {
+        const uint8_t *mid = src + row * sline;
+        const uint8_t *up = row > 0 ? mid - sline : mid;
+        const uint8_t *down = row < sheight - 1 ? mid + sline : mid;
+        uint8_t *out0 = dest + 2 * row * dline, *out1 = out0 + dline;
+        for (int col = x; col < x + w; ++col) {
+            const uint8_t E = mid[col], B = up[col], H = down[col];
+            const uint8_t D = col > 0 ? mid[col - 1] : E, F = col < sline - 1 ? mid[col + 1] : E;
+            uint8_t *o0 = out0 + 2 * col, *o1 = out1 + 2 * col;
+            if (B != H && D != F) {
+                o0[0] = B == D ? D : E;
+                o0[1] = B == F ? F : E;
+                o1[0] = H == D ? D : E;
+                o1[1] = H == F ? F : E;
+            } else {
+                o0[0] = o0[1] = o1[0] = o1[1] = E;
+            }
+        }
+    }
+}
+
+// Each pixel written as a 2 x 2 block, plainly.
+void plain_point2(const uint8_t *src, int x, int y, int w, int h, int sline, int, uint8_t *dest,
+                  int dline, int) {
+    for (int row = y; row < y + h; ++row)
+        for (int col = x; col < x + w; ++col) {
+            uint8_t *o = dest + 2 * row * dline + 2 * col;
+            o[0] = o[1] = o[dline] = o[dline + 1] = src[row * sline + col];
+        }
 }
 
 template <class Manip>
@@ -150,6 +204,12 @@ int main(int argc, char **argv) {
         add_8bit("Interlaced", 3, dirty, &Scale_interlace, 0);
         add_8bit("Scale2X", 2, dirty, &scale2x_8, 6);
     }
+#ifdef QUARN_SCALE_PORTABLE
+    for (bool dirty : {false, true}) {
+        add_plain("Point/x2", dirty, &Scale_point, &plain_point2);
+        add_plain("Scale2X/x2", dirty, &scale2x_8, &plain_scale2x);
+    }
+#endif
     add_all_true_colour("565", Manip_565(palette()));
     add_all_true_colour("555", Manip_555(palette()));
     add_all_true_colour("16", Manip_16(palette(), &bgr16));

@@ -153,12 +153,63 @@ inline void scale2x_block(uint8_t B, uint8_t D, uint8_t E, uint8_t F, uint8_t H,
 }
 
 // Columns from..to of a row whose left and right neighbours lie inside it.
-void scale2x_inner(const uint8_t *__restrict up, const uint8_t *__restrict mid,
-                   const uint8_t *__restrict down, int from, int to, uint8_t *__restrict out0,
-                   uint8_t *__restrict out1) {
+void scale2x_columns(const uint8_t *__restrict up, const uint8_t *__restrict mid,
+                     const uint8_t *__restrict down, int from, int to, uint8_t *__restrict out0,
+                     uint8_t *__restrict out1) {
     for (int col = from; col < to; ++col)
         scale2x_block(up[col], mid[col - 1], mid[col], mid[col + 1], down[col], out0 + 2 * col,
                       out1 + 2 * col);
+}
+
+inline uint64_t load_word(const uint8_t *p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The high bit of each byte of v that is not zero.
+inline uint64_t nonzero_bytes(uint64_t v) {
+    constexpr uint64_t lows = 0x7f7f7f7f7f7f7f7full;
+    return (((v & lows) + lows) | v) & ~lows;
+}
+
+// Eight pixels doubled across, into a row.
+inline void double_eight(const uint8_t *from, uint8_t *to) {
+    for (int i = 0; i < 8; ++i)
+        to[2 * i] = to[2 * i + 1] = from[i];
+}
+
+// The same in groups of eight: a group in which every pixel has B = H or
+// D = F is the source doubled, which is most of a picture; only the other
+// groups take the rule pixel by pixel. Good code with and without the
+// compiler's vectors alike.
+void scale2x_inner(const uint8_t *__restrict up, const uint8_t *__restrict mid,
+                   const uint8_t *__restrict down, int from, int to, uint8_t *__restrict out0,
+                   uint8_t *__restrict out1) {
+    int col = from;
+    for (; col + 8 <= to; col += 8) {
+        // A pixel whose B and H differ and whose D and F differ too.
+        const uint64_t edges = nonzero_bytes(load_word(up + col) ^ load_word(down + col)) &
+                               nonzero_bytes(load_word(mid + col - 1) ^ load_word(mid + col + 1));
+        if (edges == 0) {
+            double_eight(mid + col, out0 + 2 * col);
+            double_eight(mid + col, out1 + 2 * col);
+        } else {
+            for (int c = col; c < col + 8; ++c) {
+                const uint8_t B = up[c], D = mid[c - 1], E = mid[c], F = mid[c + 1], H = down[c];
+                uint8_t *const o0 = out0 + 2 * c, *const o1 = out1 + 2 * c;
+                if (B != H && D != F) {
+                    o0[0] = B == D ? D : E;
+                    o0[1] = B == F ? F : E;
+                    o1[0] = H == D ? D : E;
+                    o1[1] = H == F ? F : E;
+                } else {
+                    o0[0] = o0[1] = o1[0] = o1[1] = E;
+                }
+            }
+        }
+    }
+    scale2x_columns(up, mid, down, col, to, out0, out1);
 }
 
 } // namespace
