@@ -57,6 +57,8 @@ public:
     bool travel_to_tile(Tile_position dest, int speed);
     // It stops being the moving barge.
     void done();
+    // Its riders are gathered again when it next moves.
+    void regather() { gathered = false; }
     // Nothing lies under the footprint below the barge.
     bool okay_to_land();
     bool has_room_to_turn(Tile_position newpos);

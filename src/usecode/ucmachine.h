@@ -1,6 +1,10 @@
 // The script machine as the world sees it.
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+
 #include "engine/singles.h"
 
 class Game_object;
@@ -18,9 +22,31 @@ public:
         unreadied = 6,
         died = 7
     };
+    static constexpr int c_num_global_flags = 1024;
+
     virtual ~Usecode_machine() = default;
-    // Runs script function `id` for an object with an event.
-    virtual int call_usecode(int id, Game_object *item, int event) = 0;
+    // Reads the records of a script file into the function table.
+    virtual void read_usecode(std::istream &file, bool patch) = 0;
+    // Plays a speech track, or runs its script fallback.
+    virtual void do_speech(int num) = 0;
     // Whether a script is running now.
     virtual bool in_usecode() const = 0;
+    // Runs script function `id` for an object with an event.
+    virtual int call_usecode(int id, Game_object *item, int event) = 0;
+    // The object the next click intrinsic takes instead of asking.
+    virtual void intercept_click_on_item(Game_object *obj) = 0;
+
+    uint8_t get_global_flag(int i) const {
+        return i >= 0 && i < c_num_global_flags ? gflags[i] : 0;
+    }
+    void set_global_flag(int i, int val) {
+        if (i >= 0 && i < c_num_global_flags)
+            gflags[i] = static_cast<uint8_t>(val);
+    }
+
+    // The interpreter, reading "<STATIC>/usecode" and "<PATCH>/usecode".
+    static std::unique_ptr<Usecode_machine> create();
+
+protected:
+    uint8_t gflags[c_num_global_flags] = {};
 };

@@ -19,6 +19,9 @@ public:
     Usecode_recorder(const Usecode_recorder &) = delete;
     Usecode_recorder &operator=(const Usecode_recorder &) = delete;
 
+    void read_usecode(std::istream &, bool) override {}
+    void do_speech(int) override {}
+    void intercept_click_on_item(Game_object *) override {}
     int call_usecode(int id, Game_object *item, int event) override {
         calls.push_back({id, item, event});
         if (on_call)
