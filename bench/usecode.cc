@@ -2,12 +2,16 @@
 // dropped beside plain integers, with every allocation counted: an integer
 // lives inside its value, so the goal is none at all. Reading and checking
 // a script file of 3000 functions (about 1 MB) is held to an instruction
-// goal under callgrind, beside copying its bytes.
+// goal under callgrind, beside copying its bytes. The machine runs a loop
+// of integer opcodes (held to a rate and to instructions per opcode, with
+// allocations counted per call, which must not grow with the opcodes run)
+// and nested calls with two arguments and four locals.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
@@ -15,6 +19,7 @@
 
 #include "measure.h"
 #include "support/usecode/ucasm.h"
+#include "usecode/ucinternal.h"
 #include "usecode/uctable.h"
 #include "usecode/useval.h"
 
@@ -130,10 +135,83 @@ void add_value_case() {
     measure::cases().push_back(std::move(c));
 }
 
+// A loop of integer opcodes: push, pushi, add, pop, pushi, push, cmpl, jne;
+// 8 opcodes a pass.
+std::string int_loop(int passes) {
+    return "function 0x100\n locals 1\n pushi 0\n pop 0\ntop:\n push 0\n pushi 1\n add\n"
+           " pop 0\n pushi " +
+           std::to_string(passes - 1) + "\n push 0\n cmpl\n jne top\n ret\n";
+}
+
+std::unique_ptr<Usecode_internal> machine(const std::string &text) {
+    auto m = std::make_unique<Usecode_internal>(Usecode_internal::No_files{});
+    const std::vector<unsigned char> b = usecode_assemble(text);
+    std::istringstream in(std::string(b.begin(), b.end()));
+    m->read_usecode(in, false);
+    return m;
+}
+
+constexpr int loop_passes = 10000;
+constexpr int loop_opcodes = loop_passes * 8 + 4;
+
+void add_loop_case() {
+    static std::unique_ptr<Usecode_internal> m = machine(int_loop(loop_passes));
+    measure::Case c;
+    c.name = "int_opcode_loop_" + std::to_string(loop_opcodes);
+    c.work = [] { m->call_usecode(0x100, nullptr, 1); };
+    c.baseline = [] {
+        volatile int32_t i = 0;
+        while (i < loop_passes)
+            i = i + 1;
+    };
+    c.baseline_name = "plain_loop";
+    c.items = loop_opcodes;
+    c.goal_instructions = 100.0 * loop_opcodes;
+    measure::cases().push_back(std::move(c));
+}
+
+// Allocations of one call must not depend on how many opcodes it runs.
+void BM_int_opcode_allocations(benchmark::State &state) {
+    auto small = machine(int_loop(100)), big = machine(int_loop(loop_passes));
+    long per_small = 0, per_big = 0;
+    for (auto _ : state) {
+        long before = allocations.load();
+        small->call_usecode(0x100, nullptr, 1);
+        per_small = allocations.load() - before;
+        before = allocations.load();
+        big->call_usecode(0x100, nullptr, 1);
+        per_big = allocations.load() - before;
+    }
+    state.counters["allocs_per_call_800_opcodes"] = static_cast<double>(per_small);
+    state.counters["allocs_per_call_80k_opcodes"] = static_cast<double>(per_big);
+    state.SetLabel(per_small == per_big ? "goal met (none per opcode)" : "goal MISSED");
+}
+BENCHMARK(BM_int_opcode_allocations);
+
+// 100 nested calls, each pushing two arguments for a function of two
+// arguments and four locals that returns at once.
+void add_call_case() {
+    std::string text = "function 0x100\n extern 0x101\n";
+    for (int i = 0; i < 100; ++i)
+        text += " pushi 1\n pushi 2\n call 0\n";
+    text += " ret\nfunction 0x101\n args 2\n locals 4\n ret\n";
+    static std::unique_ptr<Usecode_internal> m = machine(text);
+    measure::Case c;
+    c.name = "nested_calls_100";
+    c.work = [] { m->call_usecode(0x100, nullptr, 1); };
+    c.baseline = [] { m->call_usecode(0x101, nullptr, 1); };
+    c.baseline_name = "one_top_level_call";
+    // About 500 a call and its return, with the two pushes.
+    c.goal_instructions = 100 * 600;
+    measure::cases().push_back(std::move(c));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     add_read_case();
     add_value_case();
+    add_loop_case();
+    add_call_case();
     return measure::main(argc, argv);
 }

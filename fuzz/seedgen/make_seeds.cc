@@ -29,6 +29,7 @@
 #include "support/usecode/ucasm.h"
 #include "support/world/savegame_builder.h"
 #include "support/world/world_builder.h"
+#include "usecode/uctable.h"
 #include "usecode/useval.h"
 
 namespace {
@@ -498,6 +499,21 @@ function 0x0200 raw
     seed(t, "base", 255, b);
     seed(t, "base_and_patch", static_cast<unsigned char>(256 * b.size() / both.size()), both);
     seed(t, "patch_only", 0, p);
+
+    // The machine's target: game part, counts, data length and split, then
+    // the data and the code of a function read back from the base file.
+    Usecode_function_table table;
+    table.read(b.data(), b.size(), false, "usecode");
+    for (int id : {0x100, 0x101}) {
+        const Usecode_function *f = table.find(id);
+        const Usecode_function::Layout &l = f->get_layout();
+        Bytes m{static_cast<unsigned char>(l.num_args), static_cast<unsigned char>(l.num_locals),
+                static_cast<unsigned char>(l.data_size), 0};
+        m.insert(m.end(), f->get_body() + l.data, f->get_body() + l.data + l.data_size);
+        m.insert(m.end(), f->get_body() + l.code, f->get_body() + f->get_length());
+        seed("fuzz_ucmachine", "function" + std::to_string(id), 0, m);
+        seed("fuzz_ucmachine", "function" + std::to_string(id) + "_second_part", 1, m);
+    }
 
     const std::string v = out_dir + "/fuzz_useval";
     mkdir(v.c_str(), 0755);

@@ -11,6 +11,7 @@
 #include "files/utils.h"
 #include "objects/barge.h"
 #include "objects/gameobj.h"
+#include "shapes/shapeman.h"
 
 int Usecode_internal::call_chain_count = 0;
 
@@ -166,6 +167,8 @@ void Usecode_internal::push(const Usecode_value &v) {
         overflow = true;
         return;
     }
+    // Copying an array costs as much as its values.
+    budget_left -= v.count_values() - 1;
     stack[sp++] = v;
 }
 
@@ -195,6 +198,16 @@ void Usecode_internal::show_pending_text() {}
 const char *Usecode_internal::get_user_choice() {
     set_user_choice(nullptr);
     return nullptr;
+}
+
+const Shape_info *Usecode_internal::shape_info_of(int shapenum) {
+    if (!sman || shapenum < 0)
+        return nullptr;
+    try {
+        return &sman->get_info(shapenum);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
 }
 
 Actor *Usecode_internal::as_actor(Game_object *obj) {

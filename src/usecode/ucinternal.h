@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "base/tiles.h"
 #include "usecode/ucmachine.h"
 #include "usecode/ucrefs.h"
 #include "usecode/uctable.h"
 #include "usecode/useval.h"
 
 class Actor;
+class Shape_info;
 
 // One active call of a function.
 struct Usecode_frame {
@@ -84,6 +86,19 @@ public:
         return Usecode_value(Usecode_ref{refs.ref_of(obj)});
     }
     Actor *as_actor(Game_object *obj);
+    // The reading rules of intrinsic arguments: an integer argument is the
+    // payload of an integer and 0 for any other kind; a number in any form
+    // is the integer view.
+    static int32_t int_arg(const Usecode_value &v) { return v.get_int_payload(); }
+    static int32_t number_arg(const Usecode_value &v) { return v.get_int_value(); }
+    // The scripts' tile distance: the larger wrapped axis difference.
+    static int tile_distance(const Tile_position &a, const Tile_position &b) {
+        return a.distance(b);
+    }
+    // The shape data scripts read for a shape (the added body shapes borrow
+    // the avatar's); null for a shape without any, which the operation
+    // answers as a missing object.
+    static const Shape_info *shape_info_of(int shapenum);
     // The intrinsic tables: the second part's, and the first part's for
     // every other game type.
     static const Intrinsic_entry *intrinsic_table(int game_type);
@@ -94,7 +109,8 @@ public:
 
     const Usecode_function_table &get_functions() const { return functions; }
     Usecode_frame *get_current_frame() const { return frame; }
-    // Opcodes one top-level call may run before it is aborted.
+    // Opcodes one top-level call may run before it is aborted; a push of a
+    // value holding n values counts as n opcodes.
     void set_opcode_budget(long n) { opcode_budget = n; }
     const std::string *get_say_buffer() const { return has_say ? &say_buffer : nullptr; }
     void append_string(const char *s);
@@ -148,6 +164,7 @@ private:
 
     int64_t current_op = 0; // the running instruction, for messages
     long opcode_budget = c_default_opcode_budget;
+    long budget_left = c_default_opcode_budget;
     int nested_calls = 0;
     // Set when a push found the stack full or a call nested too deep: the
     // running top-level call is aborted.

@@ -32,7 +32,10 @@ int32_t wrap(int64_t v) {
 int Usecode_internal::run() {
     bool aborted = false;
     bool initializing_loop = false;
-    long budget = opcode_budget;
+    // Each run has its own budget; a nested top-level call's run keeps the
+    // outer one's for its return.
+    const long outer_budget = budget_left;
+    budget_left = opcode_budget;
     const bool second_part = Game::get_game_type() == SECOND_GAME_PART;
     auto abort_call = [&] {
         abort_function();
@@ -60,7 +63,7 @@ int Usecode_internal::run() {
                 abort_function();
                 break;
             }
-            if (--budget < 0) {
+            if (--budget_left < 0) {
                 std::cerr << "Usecode: too many opcodes in one call; aborting" << location();
                 abort_call();
                 break;
@@ -498,5 +501,6 @@ int Usecode_internal::run() {
     frame = nullptr;
     if (!call_stack.empty())
         call_stack.pop_front();
+    budget_left = outer_budget;
     return aborted ? 0 : 1;
 }

@@ -60,7 +60,9 @@ Usecode_value::Usecode_value(const std::string &s) : type(string_type), undefine
 
 Usecode_value::Usecode_value(int size, const Usecode_value *elem0)
     : type(array_type), undefined(false) {
+    size = std::min(size, c_max_values - 1);
     value.array = new Elements(size > 0 ? static_cast<size_t>(size) : 0);
+    value.array->recount();
     if (elem0 && size > 0)
         put_elem(0, *elem0);
 }
@@ -172,19 +174,32 @@ const Usecode_value &Usecode_value::get_elem(int i) const {
 bool Usecode_value::put_elem(int i, const Usecode_value &v) {
     if (type != array_type || i < 0 || static_cast<size_t>(i) >= value.array->size())
         return false;
-    if (v.depth() + 1 > c_max_depth)
+    Elements &a = *value.array;
+    Usecode_value &slot = a[static_cast<size_t>(i)];
+    const int64_t total = int64_t(a.total) - slot.count_values() + v.count_values();
+    if (v.depth() + 1 > c_max_depth || total > c_max_values)
         return false;
-    (*value.array)[static_cast<size_t>(i)] = v;
+    // The depth is kept as a bound: replacing the deepest element does not
+    // lower it, so no store has to look at every element.
+    const int depth = std::max<int>(a.depth, v.depth() + 1);
+    slot = v; // v may live inside this array; a stays where it is
+    a.total = static_cast<int32_t>(total);
+    a.depth = depth;
     return true;
 }
 
-int Usecode_value::depth() const {
+// Values this value would hold as an array of n elements (the old value as
+// element 0 when it is none).
+int64_t Usecode_value::total_after_resize(int n) const {
     if (type != array_type)
-        return 0;
-    int d = 0;
-    for (const Usecode_value &e : *value.array)
-        d = std::max(d, e.depth());
-    return d + 1;
+        return n == 0 ? 1 : int64_t(n) + count_values();
+    const Elements &a = *value.array;
+    int64_t t = a.total;
+    if (static_cast<size_t>(n) >= a.size())
+        return t + (n - static_cast<int64_t>(a.size()));
+    for (size_t k = static_cast<size_t>(n); k < a.size(); ++k)
+        t -= a[k].count_values();
+    return t;
 }
 
 void Usecode_value::wrap_in_array() {
@@ -192,10 +207,11 @@ void Usecode_value::wrap_in_array() {
     a->push_back(std::move(*this));
     type = array_type;
     value.array = a;
+    a->recount();
 }
 
 bool Usecode_value::resize(int n) {
-    if (n < 0)
+    if (n < 0 || total_after_resize(n) > c_max_values)
         return false;
     if (type != array_type) {
         // The old value is no array, so the result is one level deep.
@@ -208,27 +224,42 @@ bool Usecode_value::resize(int n) {
         }
     }
     value.array->resize(static_cast<size_t>(n));
+    value.array->recount();
     return true;
 }
 
 void Usecode_value::append(const int32_t *vals, int count) {
     assert(type == array_type);
-    if (type != array_type)
+    if (type != array_type || count < 0 || int64_t(value.array->total) + count > c_max_values)
         return;
     for (int i = 0; i < count; ++i)
         value.array->emplace_back(vals[i]);
+    value.array->total += count;
 }
 
 void Usecode_value::push_back(int32_t val) {
+    if (count_values() + 1 + (type != array_type) > c_max_values)
+        return;
     if (type != array_type)
         wrap_in_array();
     value.array->emplace_back(val);
+    value.array->total += 1;
 }
 
 int Usecode_value::add_values(int index, const Usecode_value &v) {
     if (index < 0)
         return 0;
     const int size = get_array_size();
+    const int n = v.type == array_type ? v.get_array_size() : 1;
+    // What the result holds: the resized array, less the elements stored
+    // over, plus what is stored.
+    const int new_size = type != array_type ? index + n : std::max(size, index + n);
+    int64_t total = total_after_resize(new_size);
+    for (int k = index; k < index + n; ++k)
+        total -= k < size ? (*value.array)[static_cast<size_t>(k)].count_values() : 1;
+    total += v.type == array_type ? v.count_values() - 1 : v.count_values();
+    if (total > c_max_values)
+        return 0;
     // v may be this value or one of its elements, which growing moves: the
     // copy comes first. A non-array v adds one level to an array, which
     // holds no deeper values; a spliced array's elements were one level
@@ -238,18 +269,22 @@ int Usecode_value::add_values(int index, const Usecode_value &v) {
         if (type != array_type || index >= size)
             resize(index + 1);
         (*value.array)[static_cast<size_t>(index)] = std::move(copy);
+        value.array->recount();
         return 1;
     }
     Elements src = *v.value.array;
-    const int n = static_cast<int>(src.size());
     if (type != array_type || size < index + n)
         resize(index + n);
     for (int i = 0; i < n; ++i)
         (*value.array)[static_cast<size_t>(index + i)] = std::move(src[static_cast<size_t>(i)]);
+    value.array->recount();
     return n;
 }
 
 Usecode_value &Usecode_value::concat(const Usecode_value &v) {
+    const int64_t added = v.type == array_type ? v.count_values() - 1 : v.count_values();
+    if (int64_t(count_values()) + (type != array_type) + added > c_max_values)
+        return *this;
     // As in add_values, v may be this value or inside it.
     if (v.type == array_type) {
         Elements src = *v.value.array;
@@ -263,6 +298,7 @@ Usecode_value &Usecode_value::concat(const Usecode_value &v) {
             wrap_in_array();
         value.array->push_back(std::move(copy));
     }
+    value.array->recount();
     return *this;
 }
 
@@ -428,9 +464,13 @@ bool Usecode_value::restore(const unsigned char *&ptr, int len, int depth) {
             value.array = new Elements(n);
             undefined = false;
             const unsigned char *start = ptr - 3;
+            bool ok = true;
             for (Usecode_value &e : *value.array)
-                if (!e.restore(ptr, len - static_cast<int>(ptr - start), depth + 1))
-                    return false;
+                if (!(ok = e.restore(ptr, len - static_cast<int>(ptr - start), depth + 1)))
+                    break;
+            value.array->recount();
+            if (!ok || value.array->total > c_max_values)
+                return false;
             break;
         }
         default:

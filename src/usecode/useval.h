@@ -27,6 +27,10 @@ public:
     // operation builds a deeper value, so copying, comparing and destroying
     // one stay bounded.
     static constexpr int c_max_depth = 64;
+    // A value holds at most this many values, its own and those nested in
+    // it: enough for an array of 65535 integers, so no script fills the
+    // engine's memory.
+    static constexpr int32_t c_max_values = 65536;
     // Results of add, texts included, are cut to this many characters.
     static constexpr size_t c_max_sum_text = 299;
 
@@ -40,8 +44,9 @@ public:
     explicit Usecode_value(Usecode_ref r) : type(pointer_type), undefined(false) {
         value.ref = r.id;
     }
-    // An array of size undefined zeros; elem0, when given, is copied into
-    // element 0 unless it is too deep to nest.
+    // An array of size undefined zeros (at most c_max_values - 1); elem0,
+    // when given, is copied into element 0 unless it is too deep or too big
+    // to nest.
     Usecode_value(int size, const Usecode_value *elem0);
 
     // Integers and references copy inline: pushes and pops of them never
@@ -92,31 +97,36 @@ public:
     bool is_false() const;
 
     // Arrays only: 0 for any other kind.
-    int get_array_size() const {
-        return type == array_type ? static_cast<int>(value.array->size()) : 0;
-    }
+    int get_array_size() const;
     // Element i; a shared integer 0 past the end and for a value that is no
     // array.
     const Usecode_value &get_elem(int i) const;
     const Usecode_value &operator[](int i) const { return get_elem(i); }
     // Stores a copy of v as element i (below the size). False, storing
-    // nothing, when this is no array, i is out of range or v is too deep.
+    // nothing, when this is no array, i is out of range or the result would
+    // nest too deep or hold too many values.
     bool put_elem(int i, const Usecode_value &v);
     // Arrays nesting in this value: 0 for a non-array, 1 for a flat array.
+    // After elements were replaced it may tell more than there are.
     int depth() const;
+    // The values this one holds, itself included.
+    int32_t count_values() const;
 
     // Grows or shrinks an array to n elements (new ones undefined zeros); a
     // non-array becomes an array holding its old value as element 0 (none
-    // when n is 0). False only for a negative n.
+    // when n is 0). False, changing nothing, for a negative n or one past
+    // the room for values.
     bool resize(int n);
     // Arrays only: appends the integers as defined elements.
     void append(const int32_t *vals, int count);
     void push_back(int32_t val);
     // Stores v at index (growing as needed), splicing v's elements when v is
-    // an array; answers the number stored.
+    // an array; answers the number stored (0 when the result would hold too
+    // many values).
     int add_values(int index, const Usecode_value &v);
     // Appends v (v's elements when v is an array); a non-array first
-    // becomes a one-element array of its old value.
+    // becomes a one-element array of its old value. Nothing is appended
+    // when the result would hold too many values.
     Usecode_value &concat(const Usecode_value &v);
     // Index of the first element equal to v, or -1 (also for a non-array).
     int find_elem(const Usecode_value &v) const;
@@ -137,7 +147,7 @@ public:
     void print(std::ostream &out, bool shortformat = false) const;
 
 private:
-    using Elements = std::vector<Usecode_value>;
+    struct Elements;
 
     static bool owns_nothing(Val_type t) { return t != string_type && t != array_type; }
     Usecode_value &assign(const Usecode_value &v);
@@ -147,6 +157,7 @@ private:
     void set_text(const char *s, size_t n);
     // This value as a one-element array holding what it was.
     void wrap_in_array();
+    int64_t total_after_resize(int n) const;
     bool restore(const unsigned char *&ptr, int len, int depth);
 
     Val_type type;
@@ -158,5 +169,34 @@ private:
         Elements *array;
     } value;
 };
+
+// An array's elements, with the count of values they hold (the array
+// included) and a bound on their nesting, kept as they change.
+struct Usecode_value::Elements : std::vector<Usecode_value> {
+    using std::vector<Usecode_value>::vector;
+    int32_t total = 1;
+    int32_t depth = 1;
+    void recount() {
+        total = 1;
+        depth = 1;
+        for (const Usecode_value &e : *this) {
+            total += e.count_values();
+            if (e.depth() + 1 > depth)
+                depth = e.depth() + 1;
+        }
+    }
+};
+
+inline int Usecode_value::get_array_size() const {
+    return type == array_type ? static_cast<int>(value.array->size()) : 0;
+}
+
+inline int32_t Usecode_value::count_values() const {
+    return type == array_type ? value.array->total : 1;
+}
+
+inline int Usecode_value::depth() const {
+    return type == array_type ? value.array->depth : 0;
+}
 
 std::ostream &operator<<(std::ostream &out, const Usecode_value &v);

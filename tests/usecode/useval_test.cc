@@ -287,6 +287,46 @@ TEST(UsecodeValue, NestingIsCapped) {
     EXPECT_EQ(spliced.depth(), max);
 }
 
+// No operation builds a value holding more than c_max_values values, so a
+// script that doubles an array again and again stops growing it.
+TEST(UsecodeValue, SizeIsCapped) {
+    const Usecode_value big(40000, nullptr); // 40001 values
+    Usecode_value v = big;
+    v.concat(big);
+    EXPECT_EQ(v.get_array_size(), 40000);
+    v.concat(I(1));
+    EXPECT_EQ(v.get_array_size(), 40001);
+    EXPECT_FALSE(v.resize(70000));
+    EXPECT_EQ(v.get_array_size(), 40001);
+    EXPECT_EQ(v.add_values(40001, big), 0);
+    EXPECT_EQ(v.count_values(), 40002);
+    // Stored over the undefined elements it fits exactly.
+    Usecode_value slots(40000, nullptr);
+    EXPECT_EQ(slots.add_values(0, big), 40000);
+    EXPECT_EQ(slots.count_values(), 40001);
+    Usecode_value pair(2, nullptr);
+    EXPECT_TRUE(pair.put_elem(0, big));
+    EXPECT_FALSE(pair.put_elem(1, big));
+    EXPECT_EQ(pair.count_values(), 40003);
+    EXPECT_TRUE(pair.put_elem(0, I(1))); // replacing frees room
+    EXPECT_TRUE(pair.put_elem(1, big));
+    Usecode_value grow = A({I(1)});
+    for (int i = 0; i < 20; ++i)
+        grow.concat(grow);
+    EXPECT_LE(grow.count_values(), Usecode_value::c_max_values);
+    EXPECT_EQ(grow.get_array_size(), 32768); // one more doubling would not fit
+    // A byte form holding more values than that is refused.
+    Bytes form{0x02, 0x02, 0x00};
+    for (int k = 0; k < 2; ++k) {
+        form.insert(form.end(), {0x02, 0x40, 0x9c}); // 40000 integers
+        for (int i = 0; i < 40000; ++i)
+            form.insert(form.end(), {0x00, 0, 0, 0, 0});
+    }
+    Usecode_value back;
+    const unsigned char *p = form.data();
+    EXPECT_FALSE(back.restore(p, static_cast<int>(form.size())));
+}
+
 TEST(UsecodeValue, ByteForms) {
     struct Case {
         Usecode_value v;
@@ -340,9 +380,11 @@ TEST(UsecodeValue, SaveNeedsRoom) {
         Bytes buf(static_cast<size_t>(c.room));
         EXPECT_EQ(c.v.save(buf.data(), c.room), c.answer) << shape(c.v) << " in " << c.room;
     }
-    Usecode_value big(65536, nullptr);
-    Bytes buf(1 << 20);
-    EXPECT_EQ(big.save(buf.data(), static_cast<int>(buf.size())), -1);
+    // The largest array there can be still has a byte form.
+    Usecode_value big(70000, nullptr);
+    EXPECT_EQ(big.get_array_size(), 65535);
+    Bytes buf(65535 * 5 + 3);
+    EXPECT_EQ(big.save(buf.data(), static_cast<int>(buf.size())), 65535 * 5 + 3);
 }
 
 // Byte forms that must fail cleanly, with how far the read got.
