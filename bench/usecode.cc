@@ -201,8 +201,9 @@ void add_call_case() {
     c.work = [] { m->call_usecode(0x100, nullptr, 1); };
     c.baseline = [] { m->call_usecode(0x101, nullptr, 1); };
     c.baseline_name = "one_top_level_call";
-    // About 500 a call and its return, with the two pushes.
-    c.goal_instructions = 100 * 600;
+    // About 500 a call and its return, and what the two pushes of the
+    // arguments take (under 100 each, as any integer opcode).
+    c.goal_instructions = 100 * (500 + 2 * 100);
     measure::cases().push_back(std::move(c));
 }
 

@@ -1,8 +1,9 @@
 // The demo game's tool.
 //
-//   quarn_mkdemo build GLYPH_FILE DIR
-//       writes the demo game tree (drawn by the project's own code) into
-//       DIR, replacing an older one only when the new one is complete.
+//   quarn_mkdemo build GLYPH_FILE SCRIPT_TEXT DIR
+//       writes the demo game tree (drawn by the project's own code, its
+//       script file assembled from SCRIPT_TEXT) into DIR, replacing an
+//       older one only when the new one is complete.
 //   quarn_mkdemo choose CONFIG DEMO_DIR WORK_DIR
 //       picks the game a plain start plays: a first or second game part
 //       whose data the configuration names, else the demo, which it then
@@ -14,12 +15,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "config/configuration.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
+#include "support/archive_builder.h"
+#include "support/usecode/ucasm.h"
 #include "support/demo_sounds.h"
 #include "support/world/demo_world.h"
 
@@ -28,13 +33,28 @@ namespace {
 // The demo's sound effects, in its static directory.
 const char *const waves_file = "waves.flx";
 
-int build(const std::string &glyphs, const std::string &dir) {
+int build(const std::string &glyphs, const std::string &script, const std::string &dir) {
     namespace fs = std::filesystem;
+    std::ifstream in(script);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        std::cerr << "Cannot read " << script << std::endl;
+        return 1;
+    }
+    std::vector<unsigned char> usecode;
+    try {
+        usecode = usecode_assemble(text.str());
+    } catch (const Usecode_asm_error &e) {
+        std::cerr << script << ": " << e.what() << std::endl;
+        return 1;
+    }
     const std::string fresh = dir + ".new";
     fs::remove_all(fresh);
     Demo_world::write(fresh, glyphs);
     Demo_sounds::write_waves(fresh + "/static/" + waves_file);
     Demo_sounds::write_speech(fresh + "/static/j4speech.spc");
+    write_bytes_file(fresh + "/static/usecode", usecode);
     fs::remove_all(dir);
     fs::rename(fresh, dir);
     return 0;
@@ -87,11 +107,11 @@ int choose(const std::string &config_file, const std::string &demo_dir,
 int main(int argc, char **argv) {
     try {
         const std::string mode = argc > 1 ? argv[1] : "";
-        if (mode == "build" && argc == 4)
-            return build(argv[2], argv[3]);
+        if (mode == "build" && argc == 5)
+            return build(argv[2], argv[3], argv[4]);
         if (mode == "choose" && argc == 5)
             return choose(argv[2], argv[3], argv[4]);
-        std::cerr << "usage: quarn_mkdemo build GLYPH_FILE DIR\n"
+        std::cerr << "usage: quarn_mkdemo build GLYPH_FILE SCRIPT_TEXT DIR\n"
                      "       quarn_mkdemo choose CONFIG DEMO_DIR WORK_DIR\n";
         return 2;
     } catch (const std::exception &e) {

@@ -21,6 +21,7 @@
 #include "schedules/combat.h"
 #include "shapes/shapeid.h"
 #include "shapes/shapeman.h"
+#include "usecode/ucmachine.h"
 #include "usecode/ucsched.h"
 #include "video/game_video.h"
 #include "video/ibuf8.h"
@@ -204,6 +205,9 @@ void Game_window::clear_world() {
 Game_window::~Game_window() {
     dragging.reset();
     clear_world();
+    if (Game_singletons::ucmachine == usecode.get())
+        Game_singletons::ucmachine = nullptr;
+    usecode.reset();
     background_noise.reset();
     if (keybinder == keys.get())
         keybinder = nullptr;

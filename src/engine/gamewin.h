@@ -132,7 +132,7 @@ public:
     Npc_proximity_handler *get_proximity() const { return proximity.get(); }
     Game_palette *get_pal() const { return palette.get(); }
     Shape_manager *get_shape_man() const { return shapes; }
-    Usecode_machine *get_usecode() const { return usecode; }
+    Usecode_machine *get_usecode() const { return usecode.get(); }
     Background_noise *get_background_noise() const { return background_noise.get(); }
     Image_window8 *get_win() const { return window.get(); }
     // The 8-bit buffer the world is painted into.
@@ -497,7 +497,8 @@ private:
     std::unique_ptr<Shape_manager> own_shapes;
     std::unique_ptr<Time_sensitive_queue> time_queue;
     std::unique_ptr<Background_noise> background_noise;
-    Usecode_machine *usecode = nullptr;
+    // The script machine, made when the game's files are read.
+    std::unique_ptr<Usecode_machine> usecode;
     bool in_combat = false;
     bool running = true;
     bool ice_dungeon = false;

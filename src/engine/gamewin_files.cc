@@ -30,6 +30,7 @@
 #include "shapes/items.h"
 #include "shapes/shapeman.h"
 #include "shapes/shapes.h"
+#include "usecode/ucmachine.h"
 #include "video/ibuf8.h"
 #include "video/imagewin.h"
 #include "video/palette.h"
@@ -330,7 +331,11 @@ void Game_window::clear_screen(bool show) {
 void Game_window::init_files(bool show_loading) {
     if (show_loading)
         show_loading_screen();
-    // The script machine of the game type comes with the script subsystem.
+    // The script machine reads the game's script file and its patch.
+    if (Game_singletons::ucmachine == usecode.get())
+        Game_singletons::ucmachine = nullptr;
+    usecode.reset();
+    usecode = Usecode_machine::create();
     Game_singletons::init(this);
     animate_loading_screen();
     if (shapes) {

@@ -15,9 +15,14 @@
 
 int Usecode_internal::call_chain_count = 0;
 
-Usecode_frame::Usecode_frame(Usecode_function *f, int event, uint32_t item, int chain, int depth)
-    : function(f), call_chain(chain), call_depth(depth), eventid(event), caller_item(item),
-      save_sp(0) {
+void Usecode_frame::reset(Usecode_function *f, int event, uint32_t item, int chain, int depth) {
+    function = f;
+    line_number = -1;
+    call_chain = chain;
+    call_depth = depth;
+    eventid = event;
+    caller_item = item;
+    save_sp = 0;
     const Usecode_function::Layout &l = f->get_layout();
     data = l.data;
     data_end = l.data + l.data_size;
@@ -28,6 +33,7 @@ Usecode_frame::Usecode_frame(Usecode_function *f, int event, uint32_t item, int 
     num_externs = static_cast<int>(l.num_externs);
     num_args = static_cast<int>(l.num_args);
     num_vars = static_cast<int>(l.num_locals);
+    locals.clear();
     locals.resize(static_cast<size_t>(num_args + num_vars));
 }
 
@@ -105,7 +111,7 @@ bool Usecode_internal::call_function(int id, int event, Game_object *item, bool 
     if (top_level) {
         chain = call_chain_count++;
     } else {
-        const Usecode_frame *caller = call_stack.empty() ? nullptr : call_stack.front().get();
+        const Usecode_frame *caller = call_stack.empty() ? nullptr : call_stack.back().get();
         if (!caller)
             return false;
         if (caller->call_depth + 1 >= c_max_call_depth) {
@@ -119,12 +125,20 @@ bool Usecode_internal::call_function(int id, int event, Game_object *item, bool 
         if (!itemref)
             itemref = caller->caller_item;
     }
-    auto f = std::make_unique<Usecode_frame>(fun, event, itemref, chain, depth);
+    std::unique_ptr<Usecode_frame> f;
+    if (spare_frames.empty()) {
+        f = std::make_unique<Usecode_frame>(fun, event, itemref, chain, depth);
+    } else {
+        f = std::move(spare_frames.back());
+        spare_frames.pop_back();
+        f->reset(fun, event, itemref, chain, depth);
+    }
     const int start_sp = sp;
     while (available < f->num_args) {
         push(Usecode_value(0));
         if (overflow) {
             sp = start_sp;
+            spare_frames.push_back(std::move(f));
             return false;
         }
         ++available;
@@ -132,18 +146,23 @@ bool Usecode_internal::call_function(int id, int event, Game_object *item, bool 
     for (int i = f->num_args - 1; i >= 0; --i)
         f->locals[static_cast<size_t>(i)] = pop();
     f->save_sp = sp;
-    call_stack.push_front(std::move(f));
+    call_stack.push_back(std::move(f));
     return true;
 }
 
 void Usecode_internal::pop_frame() {
-    std::unique_ptr<Usecode_frame> f = std::move(call_stack.front());
-    call_stack.pop_front();
+    std::unique_ptr<Usecode_frame> f = std::move(call_stack.back());
+    call_stack.pop_back();
     sp = f->save_sp;
     if (f->call_depth == 0)
-        call_stack.push_front(nullptr);
+        call_stack.push_back(nullptr);
     if (frame == f.get())
         frame = nullptr;
+    // A few frames are kept, their locals emptied, for the next calls.
+    if (spare_frames.size() < 16) {
+        f->locals.clear();
+        spare_frames.push_back(std::move(f));
+    }
 }
 
 void Usecode_internal::return_from_procedure() {
@@ -156,28 +175,19 @@ void Usecode_internal::return_from_function(Usecode_value &retval) {
 }
 
 void Usecode_internal::abort_function() {
-    while (!call_stack.empty() && call_stack.front())
+    while (!call_stack.empty() && call_stack.back())
         pop_frame();
 }
 
-void Usecode_internal::push(const Usecode_value &v) {
-    if (sp >= c_stack_size) {
-        if (!overflow)
-            std::cerr << "Stack overflow." << std::endl;
-        overflow = true;
-        return;
-    }
-    // Copying an array costs as much as its values.
-    budget_left -= v.count_values() - 1;
-    stack[sp++] = v;
+void Usecode_internal::stack_full() {
+    if (!overflow)
+        std::cerr << "Stack overflow." << std::endl;
+    overflow = true;
 }
 
-Usecode_value Usecode_internal::pop() {
-    if (sp <= 0) {
-        std::cerr << "Stack underflow" << std::endl;
-        return Usecode_value(0);
-    }
-    return std::move(stack[--sp]);
+Usecode_value Usecode_internal::stack_empty() {
+    std::cerr << "Stack underflow" << std::endl;
+    return Usecode_value(0);
 }
 
 void Usecode_internal::append_string(const char *s) {
@@ -269,7 +279,8 @@ void Usecode_internal::print_frame(std::ostream &out, const Usecode_frame &f) co
 }
 
 void Usecode_internal::dump_stack(std::ostream &out) const {
-    for (const auto &f : call_stack) {
+    for (auto it = call_stack.rbegin(); it != call_stack.rend(); ++it) {
+        const auto &f = *it;
         if (!f)
             break;
         print_frame(out, *f);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -37,7 +36,11 @@ struct Usecode_frame {
     uint32_t caller_item; // an object reference
     int save_sp;
 
-    Usecode_frame(Usecode_function *f, int event, uint32_t item, int chain, int depth);
+    Usecode_frame(Usecode_function *f, int event, uint32_t item, int chain, int depth) {
+        reset(f, event, item, chain, depth);
+    }
+    // Makes this the frame of a new call (frames are kept for reuse).
+    void reset(Usecode_function *f, int event, uint32_t item, int chain, int depth);
 };
 
 class Usecode_internal : public Usecode_machine {
@@ -76,8 +79,20 @@ public:
     void abort_function();
     int run();
 
-    void push(const Usecode_value &v);
-    Usecode_value pop();
+    void push(const Usecode_value &v) {
+        if (sp >= c_stack_size) {
+            stack_full();
+            return;
+        }
+        // Copying an array costs as much as its values.
+        budget_left -= v.count_values() - 1;
+        stack[sp++] = v;
+    }
+    Usecode_value pop() {
+        if (sp <= 0)
+            return stack_empty();
+        return std::move(stack[--sp]);
+    }
     int get_stack_depth() const { return sp; }
 
     Usecode_value call_intrinsic(int event, int intrinsic, int num_parms);
@@ -140,12 +155,16 @@ public:
 private:
     void read_files();
     void pop_frame();
+    void stack_full();
+    Usecode_value stack_empty();
     // Location suffix of interpreter messages.
     std::string location() const;
 
     Usecode_function_table functions;
     std::vector<Usecode_value> statics;
-    std::deque<std::unique_ptr<Usecode_frame>> call_stack;
+    // The running frame at the back; a null entry ends each top-level call.
+    std::vector<std::unique_ptr<Usecode_frame>> call_stack;
+    std::vector<std::unique_ptr<Usecode_frame>> spare_frames;
     Usecode_frame *frame = nullptr;
     bool modified_map = false;
     int32_t timers[20] = {};

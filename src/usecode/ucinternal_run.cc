@@ -41,7 +41,7 @@ int Usecode_internal::run() {
         abort_function();
         aborted = true;
     };
-    while (!call_stack.empty() && (frame = call_stack.front().get()) != nullptr) {
+    while (!call_stack.empty() && (frame = call_stack.back().get()) != nullptr) {
         caller_item = frame->caller_item;
         const int num_locals = frame->num_args + frame->num_vars;
         const unsigned char *body = frame->function->get_body();
@@ -247,7 +247,11 @@ int Usecode_internal::run() {
                 }
                 case UC_ADD: {
                     Usecode_value b = pop(), a = pop();
-                    push(a + b);
+                    if (a.is_int() && b.is_int() && !a.is_undefined() && !b.is_undefined())
+                        push(Usecode_value(
+                            wrap(int64_t(a.get_int_payload()) + b.get_int_payload())));
+                    else
+                        push(a + b);
                     break;
                 }
                 case UC_SUB:
@@ -415,6 +419,8 @@ int Usecode_internal::run() {
                                          ? l[arr].get_elem(static_cast<int>(counter))
                                          : Usecode_value(0);
                         l[c] = Usecode_value(wrap(counter + 1));
+                        // The copy costs as much as a push of it.
+                        budget_left -= l[var].count_values() - 1;
                     } else {
                         jump(exit_off);
                     }
@@ -500,7 +506,7 @@ int Usecode_internal::run() {
     }
     frame = nullptr;
     if (!call_stack.empty())
-        call_stack.pop_front();
+        call_stack.pop_back();
     budget_left = outer_budget;
     return aborted ? 0 : 1;
 }

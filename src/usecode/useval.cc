@@ -117,7 +117,7 @@ Usecode_value &Usecode_value::assign(const Usecode_value &v) {
     return *this;
 }
 
-Usecode_value &Usecode_value::operator=(Usecode_value &&v) noexcept {
+Usecode_value &Usecode_value::move_assign(Usecode_value &&v) noexcept {
     if (this == &v)
         return *this;
     Usecode_value old(std::move(*this));
@@ -137,7 +137,7 @@ Usecode_value &Usecode_value::operator=(const char *s) {
     return *this;
 }
 
-int32_t Usecode_value::get_int_value() const {
+int32_t Usecode_value::int_view() const {
     switch (type) {
         case int_type:
             return value.intval;
@@ -152,7 +152,7 @@ int32_t Usecode_value::get_int_value() const {
     }
 }
 
-bool Usecode_value::is_false() const {
+bool Usecode_value::falsity() const {
     switch (type) {
         case int_type:
             return value.intval == 0;
@@ -210,8 +210,11 @@ void Usecode_value::wrap_in_array() {
     a->recount();
 }
 
+// The count of values is kept up as elements come and go, never counted
+// afresh, so that growing an array one element at a time stays cheap.
 bool Usecode_value::resize(int n) {
-    if (n < 0 || total_after_resize(n) > c_max_values)
+    const int64_t total = n < 0 ? 0 : total_after_resize(n);
+    if (n < 0 || total > c_max_values)
         return false;
     if (type != array_type) {
         // The old value is no array, so the result is one level deep.
@@ -224,7 +227,7 @@ bool Usecode_value::resize(int n) {
         }
     }
     value.array->resize(static_cast<size_t>(n));
-    value.array->recount();
+    value.array->total = static_cast<int32_t>(total);
     return true;
 }
 
@@ -264,27 +267,30 @@ int Usecode_value::add_values(int index, const Usecode_value &v) {
     // copy comes first. A non-array v adds one level to an array, which
     // holds no deeper values; a spliced array's elements were one level
     // down already, so neither deepens.
+    const int depth = v.type == array_type ? v.depth() : 1;
     if (v.type != array_type) {
         Usecode_value copy(v);
         if (type != array_type || index >= size)
             resize(index + 1);
         (*value.array)[static_cast<size_t>(index)] = std::move(copy);
-        value.array->recount();
-        return 1;
+    } else {
+        Elements src = *v.value.array;
+        if (type != array_type || size < index + n)
+            resize(index + n);
+        for (int i = 0; i < n; ++i)
+            (*value.array)[static_cast<size_t>(index + i)] = std::move(src[static_cast<size_t>(i)]);
     }
-    Elements src = *v.value.array;
-    if (type != array_type || size < index + n)
-        resize(index + n);
-    for (int i = 0; i < n; ++i)
-        (*value.array)[static_cast<size_t>(index + i)] = std::move(src[static_cast<size_t>(i)]);
-    value.array->recount();
+    value.array->total = static_cast<int32_t>(total);
+    value.array->depth = std::max(value.array->depth, depth);
     return n;
 }
 
 Usecode_value &Usecode_value::concat(const Usecode_value &v) {
     const int64_t added = v.type == array_type ? v.count_values() - 1 : v.count_values();
-    if (int64_t(count_values()) + (type != array_type) + added > c_max_values)
+    const int64_t total = int64_t(count_values()) + (type != array_type) + added;
+    if (total > c_max_values)
         return *this;
+    const int depth = v.type == array_type ? v.depth() : 1;
     // As in add_values, v may be this value or inside it.
     if (v.type == array_type) {
         Elements src = *v.value.array;
@@ -298,7 +304,8 @@ Usecode_value &Usecode_value::concat(const Usecode_value &v) {
             wrap_in_array();
         value.array->push_back(std::move(copy));
     }
-    value.array->recount();
+    value.array->total = static_cast<int32_t>(total);
+    value.array->depth = std::max(value.array->depth, depth);
     return *this;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 // An object reference as a value holds it: a 32-bit number that the script
@@ -71,7 +72,17 @@ public:
         }
         return assign(v);
     }
-    Usecode_value &operator=(Usecode_value &&v) noexcept;
+    Usecode_value &operator=(Usecode_value &&v) noexcept {
+        if (this != &v && owns_nothing(type)) {
+            type = v.type;
+            value = v.value;
+            undefined = v.undefined;
+            v.type = int_type;
+            v.value.intval = 0;
+            return *this;
+        }
+        return move_assign(std::move(v));
+    }
     // Becomes a string; the undefined flag stays as it was.
     Usecode_value &operator=(const char *s);
     ~Usecode_value() {
@@ -86,7 +97,7 @@ public:
     bool is_ptr() const { return type == pointer_type; }
     // The integer view: a string as a decimal number, an array as its
     // element 0, a reference with its top five bits cleared.
-    int32_t get_int_value() const;
+    int32_t get_int_value() const { return type == int_type ? value.intval : int_view(); }
     // The integer payload itself: 0 for any other kind.
     int32_t get_int_payload() const { return type == int_type ? value.intval : 0; }
     // The text of a string value; null for other kinds and for no text.
@@ -94,7 +105,11 @@ public:
     bool has_text() const { return type == string_type && value.str; }
     // A reference's raw number; 0 for other kinds.
     uint32_t get_ref() const { return type == pointer_type ? value.ref : 0; }
-    bool is_false() const;
+    bool is_false() const {
+        return type == int_type       ? value.intval == 0
+               : type == pointer_type ? value.ref == 0
+                                      : falsity();
+    }
 
     // Arrays only: 0 for any other kind.
     int get_array_size() const;
@@ -151,6 +166,9 @@ private:
 
     static bool owns_nothing(Val_type t) { return t != string_type && t != array_type; }
     Usecode_value &assign(const Usecode_value &v);
+    Usecode_value &move_assign(Usecode_value &&v) noexcept;
+    int32_t int_view() const;
+    bool falsity() const;
     void release();
     void copy_from(const Usecode_value &v);
     std::string text() const { return has_text() ? value.str : ""; }

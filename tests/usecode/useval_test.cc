@@ -60,6 +60,14 @@ std::string shape(const Usecode_value &v) {
     }
 }
 
+// The values a value holds, counted by walking it.
+int32_t walked_count(const Usecode_value &v) {
+    int32_t n = 1;
+    for (int i = 0; i < v.get_array_size(); ++i)
+        n += walked_count(v.get_elem(i));
+    return n;
+}
+
 TEST(UsecodeValue, ConstructionSetsKindAndFlag) {
     EXPECT_EQ(shape(U()), "?0");
     EXPECT_EQ(shape(I(-4)), "-4");
@@ -244,6 +252,8 @@ TEST(UsecodeValue, ArrayOperations) {
         Usecode_value v = c.start;
         EXPECT_EQ(c.op(v), c.answer) << c.what;
         EXPECT_EQ(shape(v), c.after) << c.what;
+        // The kept count of values follows every change.
+        EXPECT_EQ(v.count_values(), walked_count(v)) << c.what;
     }
 }
 

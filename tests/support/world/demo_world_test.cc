@@ -101,7 +101,7 @@ TEST_F(Demo_tree, HoldsEveryFileThatStartUpAndSetUpOpen) {
           "initgame.dat", "schedule.dat", "j4chunks",     "j4map",        "j4ifix00",
           "j4ifix8f",     "tfa.dat",      "wgtvol.dat",   "shpdims.dat",  "ready.dat",
           "armor.dat",    "weapons.dat",  "ammo.dat",     "wihh.dat",     "monsters.dat",
-          "equip.dat",    "occlude.dat"})
+          "equip.dat",    "occlude.dat",  "usecode"})
         EXPECT_TRUE(file_exists(demo_static + "/" + name)) << name;
     std::map<std::string, Byte_vector> game;
     for (auto &f : initial_game())
