@@ -24,8 +24,8 @@
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "support/archive_builder.h"
-#include "support/usecode/ucasm.h"
 #include "support/demo_sounds.h"
+#include "support/usecode/ucasm.h"
 #include "support/world/demo_world.h"
 
 namespace {

@@ -258,8 +258,10 @@ void act_try_keys(P, R) {
         Object_vector keys;
         if (party[i]->get_objects(keys, key_shape, quality, c_any) == 0)
             continue;
-        // TODO(usecode): the clicked thing stands in for the next item the
-        // key's script asks the player to click (intercept_click_on_item).
+        // The clicked thing stands in for the next item the key's script
+        // asks the player to click.
+        if (Game_singletons::ucmachine)
+            Game_singletons::ucmachine->intercept_click_on_item(obj);
         keys[0]->activate(Usecode_machine::double_click);
         return;
     }

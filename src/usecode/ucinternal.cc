@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "actors/actors.h"
+#include "audio/audio.h"
 #include "engine/game.h"
 #include "engine/gamewin.h"
 #include "files/utils.h"
@@ -67,8 +68,9 @@ void Usecode_internal::read_usecode(std::istream &file, bool patch) {
 
 void Usecode_internal::do_speech(int num) {
     speech_track = num;
-    // TODO(audio): the speech entry plays here; until then every track
-    // takes the script fallback.
+    Audio *audio = Audio::get_ptr();
+    if (audio && audio->play_speech(num))
+        return;
     Game_object *avatar = gwin ? gwin->get_main_actor() : nullptr;
     call_usecode(0x614, avatar, double_click);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
 #include "engine/game.h"
 #include "objects/gameobj.h"
 #include "objects/iregobj.h"
@@ -475,6 +476,16 @@ TEST(UsecodeMachine, GetItem) {
     EXPECT_EQ(m.get_item(Usecode_value(-357)), nullptr);
     obj.reset();
     EXPECT_EQ(m.get_item(ref), nullptr);
+}
+
+TEST(UsecodeMachine, SpeechThatCannotPlayRunsItsScript) {
+    // Without an audio object no track plays: function 0x614 runs with the
+    // using event.
+    ASSERT_EQ(Audio::get_ptr(), nullptr);
+    Test_machine m("function 0x614\n push eventid\n popf 7\n ret\n");
+    m.do_speech(12);
+    EXPECT_EQ(m.get_global_flag(7), 1);
+    EXPECT_FALSE(m.in_usecode());
 }
 
 TEST(UsecodeMachine, FrameText) {
