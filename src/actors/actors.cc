@@ -54,7 +54,7 @@ int level_of(int experience) {
 
 bool any_gump_open(Game_window *gwin) {
     Gump_manager *gm = gwin ? gwin->get_gump_man() : nullptr;
-    return gm && gm->showing_gumps();
+    return gm && gm->any_gump_open();
 }
 } // namespace
 

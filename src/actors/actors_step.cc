@@ -226,7 +226,7 @@ void Actor::notify_object_removed(Game_object *obj) {
 void Actor::on_double_click(int event) {
     Actor *avatar = gwin ? gwin->get_main_actor() : nullptr;
     bool paperdolls = sman && sman->get_paperdolls_in_use();
-    bool busy = (gumpman && gumpman->showing_gumps(true)) || (gwin && gwin->in_combat_mode());
+    bool busy = (gumpman && gumpman->any_gump_open(true)) || (gwin && gwin->in_combat_mode());
     bool member = party_id >= 0;
     bool own_doll = npc_num >= 1 && npc_num <= 10;
     bool talk = this != avatar && npc_num != 0 && (!busy || !member || (!paperdolls && !own_doll));

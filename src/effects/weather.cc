@@ -84,7 +84,7 @@ void Rain_effect::again_or_end(uint32_t curtime, intptr_t udata) {
 void Rain_effect::handle_event(uint32_t curtime, intptr_t udata) {
     Image_buffer8 *ib = gwin->get_win_ib8();
     // Rain stands still while a window pauses the game.
-    if (ib && roofs_shown() && !(gumpman && gumpman->showing_gumps())) {
+    if (ib && roofs_shown() && !(gumpman && gumpman->any_gump_open())) {
         const int w = ib->get_width(), h = ib->get_height();
         for (int i = 0; i < num_drops; i++) {
             Raindrop &d = drops[i];

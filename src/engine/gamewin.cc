@@ -179,6 +179,9 @@ void Game_window::read_gameplay_settings() {
 }
 
 void Game_window::clear_world() {
+    // Windows show objects about to be deleted: they go first.
+    if (gumps)
+        gumps->close_all_gumps(true);
     dragging.reset();
     Combat_schedule::resume();
     time_queue->clear();
@@ -246,7 +249,7 @@ Game_window::~Game_window() {
 }
 
 bool Game_window::showing_gumps() const {
-    return gumps && gumps->showing_gumps();
+    return gumps && gumps->any_gump_open();
 }
 
 Image_buffer8 *Game_window::get_win_ib8() const {

@@ -39,7 +39,7 @@ bool is_party_member(Game_object *obj) {
 // Whether the open gumps hold the avatar back.
 bool gumps_block(Game_window *gw) {
     Gump_manager *gm = gw->get_gump_man();
-    return gm && gm->showing_gumps() && !gm->gumps_dont_pause_game();
+    return gm && gm->any_gump_open() && !gm->gumps_dont_pause_game();
 }
 
 } // namespace
@@ -97,7 +97,7 @@ void Game_window::identify_at(int x, int y, bool add_to_selection) {
         if (!obj)
             obj = gump->find_actor_at(x, y);
         if (!obj)
-            obj = gump->get_container();
+            obj = gump->get_owner();
     } else {
         obj = find_object(x, y);
     }
@@ -140,7 +140,7 @@ void Game_window::double_clicked_at(int x, int y) {
         flush_removed_objects();
     Game_object *obj = nullptr;
     bool from_gump = false;
-    if (gumps && gumps->double_clicked(x, y, obj, double_click_closes_gumps)) {
+    if (gumps && gumps->double_clicked(x, y, obj)) {
         if (!obj) {
             paint();
             return;

@@ -23,6 +23,7 @@
 #include "files/atomic_file.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
+#include "gumps/gump_manager.h"
 #include "input/keys.h"
 #include "map/gamemap.h"
 #include "objects/chunks.h"
@@ -439,7 +440,9 @@ void Game_window::setup_game() {
         map->get_chunk(main_actor->get_cx(), main_actor->get_cy())->need_cache();
     set_all_dirty();
     set_painted();
-    // Closing the gumps and the portrait bar come with the gumps.
+    if (gumps)
+        gumps->close_all_gumps(true);
+    // TODO(gumps): the party's portrait bar opens here when "config/gameplay/facestats" asks.
     clock->reset_palette();
     if (palette)
         palette->fade_in(6);

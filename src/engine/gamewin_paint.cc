@@ -239,17 +239,23 @@ void Game_window::paint(int x, int y, int w, int h) {
         return;
     ib->set_clip(x, y, w, h);
     int light = paint_map_area(*render_state, x, y, w, h);
-    // The effects cover the world's objects, the gumps and the dragged
-    // thing cover the effects, the floating texts lie over them all.
+    // The effects cover the world's objects; a running dialog lies over the
+    // floating texts, which otherwise lie over the gumps; the dragged thing
+    // is on top of all.
     if (effects)
         effects->paint();
-    if (gumps)
-        for (Gump *g : gumps->get_open_gumps())
-            g->paint();
+    if (gumps && gumps->get_modal_depth() > 0) {
+        if (effects)
+            effects->paint_text();
+        gumps->paint_gumps();
+    } else {
+        if (gumps && !main_actor_frozen())
+            gumps->paint_gumps();
+        if (effects)
+            effects->paint_text();
+    }
     if (dragging)
         dragging->paint();
-    if (effects)
-        effects->paint_text();
     ib->clear_clip();
     const Rectangle area = Rectangle(x, y, w, h).intersect(get_win_rect());
     if (!area.is_empty())
@@ -272,6 +278,8 @@ void Game_window::paint(int x, int y, int w, int h) {
 }
 
 void Game_window::paint_dirty() {
+    if (gumps && !main_actor_frozen())
+        gumps->update_gumps();
     Rectangle box = dirty.intersect(get_win_rect());
     if (box.w > 0 && box.h > 0)
         paint(box.x, box.y, box.w, box.h);

@@ -29,7 +29,7 @@ bool avatar_held(Game_window *gw, Actor *av) {
         av->get_schedule_type() == Actor::sleep_schedule || gw->main_actor_frozen())
         return true;
     Gump_manager *gm = gw->get_gump_man();
-    return gm && gm->showing_gumps();
+    return gm && gm->any_gump_open();
 }
 
 // The tile under a screen point at the avatar's lift.

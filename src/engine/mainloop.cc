@@ -580,11 +580,30 @@ void show_pointer_area(Image_window8 *win, Mouse_pointer *mp) {
     mp->clear_dirty();
 }
 
+volatile std::sig_atomic_t termination_requested = 0;
+
+namespace {
+extern "C" void on_termination(int) {
+    termination_requested = 1;
+}
+} // namespace
+
+void install_termination_handler() {
+    struct sigaction sa = {};
+    sa.sa_handler = on_termination;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
 void play_loop(int *quit_code) {
     if (*quit_code != 0)
         return;
     Loop_timing t;
-    do
+    do {
         play_pass(quit_code, t);
-    while (*quit_code == 0);
+        if (termination_requested)
+            *quit_code = 1;
+    } while (*quit_code == 0);
 }

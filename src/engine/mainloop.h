@@ -1,6 +1,7 @@
 // The main loop and the input state it shares with the modal loops.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 #include "base/rect.h"
@@ -28,6 +29,12 @@ extern uint32_t last_right_release;
 extern bool left_release_seen; // last_left_release holds a click
 extern bool right_release_seen;
 extern bool right_press_on_gump;
+// Set by a termination signal: play ends through the normal quit without
+// asking, and a running dialog is escaped.
+extern volatile std::sig_atomic_t termination_requested;
+// Catches SIGTERM and SIGINT (before the media layer, which would turn
+// them into a quit request that asks the player).
+void install_termination_handler();
 
 // What the loop asks of the game when input arrives. The default asks the
 // game window.

@@ -472,6 +472,7 @@ int quarn_main(int argc, char **argv) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &sa, nullptr);
+    install_termination_handler();
 
     reset_command_line_state();
     bool help = false, version = false;

@@ -8,6 +8,7 @@
 #include "cheats/cheat.h"
 #include "engine/gamewin.h"
 #include "gumps/gump_manager.h"
+#include "gumps/gump_widget.h"
 #include "input/mouse.h"
 #include "map/gamemap.h"
 #include "objects/chunkcache.h"

@@ -210,7 +210,7 @@ void act_close_gumps(P, R) {
 
 void act_close_or_menu(P p, R row) {
     Game_window *gw = gwin();
-    if (gw && gw->get_gump_man() && gw->get_gump_man()->showing_gumps(true))
+    if (gw && gw->get_gump_man() && gw->get_gump_man()->any_gump_open(true))
         act_close_gumps(p, row);
     else
         waits(p, row);
@@ -642,7 +642,7 @@ bool Loop_actions::confirm_quit() {
     Game_window *gw = gwin();
     Gump_manager *gm = gw ? gw->get_gump_man() : nullptr;
     if (gm)
-        return gm->confirm_quit();
+        return gm->confirm_quit() != 0;
     // No game yet to ask over: the request stands.
     quit_code = 1;
     return true;

@@ -185,7 +185,7 @@ void Mouse_pointer::pick_direction_cursor() {
     Gump_manager *gm = gwin->get_gump_man();
     if (gwin->main_actor_frozen()) {
         frame = hand;
-    } else if (!gm || !gm->showing_gumps()) {
+    } else if (!gm || !gm->any_gump_open()) {
         if (gwin->get_dragging_gump())
             frame = hand;
         else if (cheat.in_map_editor())

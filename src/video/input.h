@@ -91,6 +91,8 @@ public:
     virtual bool mouse_held(int button) = 0;
     virtual bool joy_held(int button) = 0;
     virtual int get_mods() = 0;
+    // Key presses carry their Unicode character while on (dialogs).
+    virtual void set_unicode(bool) {}
 };
 
 // The source the loops read: the installed one, else the media layer's.

@@ -53,6 +53,10 @@ public:
         }
         return true;
     }
+    void set_unicode(bool on) override {
+        if (SDL_WasInit(SDL_INIT_VIDEO))
+            SDL_EnableUNICODE(on ? 1 : 0);
+    }
     void push(const Input_event &ev) override {
         SDL_Event e = {};
         switch (ev.type) {

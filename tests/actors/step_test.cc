@@ -370,7 +370,7 @@ protected:
     }
     bool inventory_open(Actor *a) {
         for (Gump *g : w.gwin()->get_gump_man()->get_open_gumps())
-            if (g->get_object() == a)
+            if (g->get_owner() == a)
                 return true;
         return false;
     }
@@ -432,7 +432,7 @@ TEST_F(Double_click, TalksOrOpensTheInventory) {
         w.gwin()->set_time_stopped(0);
         Gump_manager *gm = w.gwin()->get_gump_man();
         while (!gm->get_open_gumps().empty())
-            gm->remove_gump(gm->get_open_gumps().back());
+            gm->close_gump(gm->get_open_gumps().back());
     }
 }
 

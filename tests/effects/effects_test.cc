@@ -13,6 +13,7 @@
 #include "effects/weather.h"
 #include "engine/gameclk.h"
 #include "engine/gamewin.h"
+#include "engine/mainloop.h"
 #include "engine/ticks.h"
 #include "engine/tqueue.h"
 #include "files/databuf.h"
@@ -395,8 +396,9 @@ TEST_F(Effects, RainStandsStillWhileAGumpIsOpen) {
     eman->add_effect(rain);
     tq->activate(Ticks::now());
     const Raindrop d0 = rain->get_drop(0);
-    Gump g;
-    gw->get_gump_man()->add_gump(&g);
+    Gump g(nullptr, 0, 0, 0);
+    current_ticks = Ticks::now(); // the pass's time, at which the gump pauses the game
+    gw->get_gump_man()->append_gump(&g);
     Ticks::advance(100);
     tq->activate(Ticks::now());
     EXPECT_EQ(rain->get_drop(0).ay, d0.ay);

@@ -197,7 +197,7 @@ TEST_F(Clicks, InCombatADoubleClickTargetsAHostileAndUsesAMember) {
 
 // A container's window without a gump shape: a plain box.
 struct Box_gump : Gump {
-    explicit Box_gump(Container_game_object *c) : Gump(c, c, 0) { set_pos(200, 100); }
+    explicit Box_gump(Container_game_object *c) : Gump(c, 200, 100, 0) {}
     bool has_point(int mx, int my) override { return Rectangle(x, y, 60, 40).has_point(mx, my); }
 };
 
@@ -206,8 +206,8 @@ TEST_F(Clicks, ARightClickOnAGumpClosesItUnlessTheSettingIsOff) {
     Gump_manager *gm = gw->get_gump_man();
     for (bool closes : {false, true}) {
         SCOPED_TRACE(closes);
-        Box_gump g(&box);
-        gm->add_gump(&g);
+        auto *g = new Box_gump(&box); // the manager's once appended
+        gm->append_gump(g);
         gm->set_right_click_closes_gumps(closes);
         for (auto type : {Input_event::button_down, Input_event::button_up}) {
             Input_event ev;
@@ -219,8 +219,9 @@ TEST_F(Clicks, ARightClickOnAGumpClosesItUnlessTheSettingIsOff) {
         }
         Loop_timing fresh;
         play_pass(&quit, fresh);
-        EXPECT_EQ(gm->showing_gumps(), !closes);
-        gm->remove_gump(&g);
+        EXPECT_EQ(gm->any_gump_open(), !closes);
+        if (!closes)
+            gm->close_gump(g);
         Ticks::advance(1000);
     }
     gm->set_right_click_closes_gumps(true);

@@ -34,6 +34,7 @@
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "support/archive_builder.h"
+#include "support/dialog_answers.h"
 #include "support/world/demo_run.h"
 #include "support/world/demo_world.h"
 #include "support/world/usecode_recorder.h"
@@ -73,6 +74,8 @@ public:
             return false;
         rest = steps[next].ends_pass;
         ev = steps[next++].ev;
+        if (ev.type == Input_event::quit)
+            queue_key(*this, 'y'); // "Do you really want to quit?"
         if (ev.type == Input_event::motion) {
             mouse_x = ev.x;
             mouse_y = ev.y;

@@ -209,8 +209,8 @@ TEST_F(Geometry, ShiftMovesPixelsUnlessAGumpIsOpen) {
     EXPECT_EQ(gw->get_dirty(), Rectangle(28, 12, 4, 4));
     EXPECT_EQ(gw->get_render_pass(), pass + 1);
 
-    Gump bar; // a persistent window, such as the portrait bar
-    gw->get_gump_man()->add_gump(&bar);
+    Gump bar(nullptr, 0, 0, 0); // any open window
+    gw->get_gump_man()->append_gump(&bar);
     gw->clear_dirty();
     gw->shift_view_right();
     EXPECT_EQ(gw->get_scrolltx(), 100);

@@ -19,6 +19,7 @@
 #include "input/mouse.h"
 #include "map/gamemap.h"
 #include "schedules/combat.h"
+#include "support/dialog_answers.h"
 #include "support/world/world_fixture.h"
 #include "video/ibuf8.h"
 #include "video/input.h"
@@ -405,6 +406,8 @@ TEST_F(Main_loop, PassesArePacedAndRepaintEvery50Ms) {
 
 TEST_F(Main_loop, QuitRequestEndsTheLoop) {
     event(Input_event::quit);
+    queue_key(in, 'y'); // "Do you really want to quit?"
+
     play_loop(&quit);
     EXPECT_EQ(quit, 1);
     quit = 2;

@@ -20,6 +20,7 @@
 #include "objects/contain.h"
 #include "objects/gameobj.h"
 #include "support/archive_builder.h"
+#include "support/dialog_answers.h"
 #include "support/world/demo_run.h"
 #include "support/world/demo_world.h"
 #include "video/imagewin.h"
@@ -55,6 +56,8 @@ public:
         if (next >= steps.size())
             return false;
         ev = steps[next++].make();
+        if (ev.type == Input_event::quit)
+            queue_key(*this, 'y'); // "Do you really want to quit?"
         if (ev.type == Input_event::motion) {
             mouse_x = ev.x;
             mouse_y = ev.y;
@@ -226,7 +229,7 @@ TEST_F(New_player, OpensTheChestWithADoubleClick) {
     event([&] { return ev(T::button_up, cx, cy, 1); });
     check([&] {
         Game_window *gw = Game_window::get_instance();
-        EXPECT_FALSE(gw->get_gump_man()->showing_gumps()); // a look, no opening
+        EXPECT_FALSE(gw->get_gump_man()->any_gump_open()); // a look, no opening
         checks++;
     });
     event([&] { return ev(T::button_down, cx, cy, 1); });
@@ -237,7 +240,7 @@ TEST_F(New_player, OpensTheChestWithADoubleClick) {
         const std::vector<Gump *> &open = gw->get_gump_man()->get_open_gumps();
         ASSERT_EQ(open.size(), 1u);
         Gump *g = open[0];
-        EXPECT_EQ(g->get_object(), chest);
+        EXPECT_EQ(g->get_owner(), chest);
         Container_game_object *box = chest->as_container();
         ASSERT_NE(box, nullptr);
         int held = 0;

@@ -13,6 +13,7 @@
 #include "map/gamemap.h"
 #include "objects/contain.h"
 #include "objects/iregobj.h"
+#include "support/dialog_answers.h"
 #include "support/world/world_fixture.h"
 
 namespace {
@@ -30,9 +31,13 @@ struct Test_actor : Actor {
 
 // A container's window without a gump shape: a plain 100 x 60 box.
 struct Box_gump : Gump {
-    Box_gump(Container_game_object *c, int px, int py) : Gump(c, c, 0) {
-        set_pos(px, py);
-        set_object_area(Rectangle(0, 0, 100, 60));
+    Box_gump(Container_game_object *c, int px, int py) : Gump(c, px, py, 0) {
+        set_object_area(Rectangle(0, 0, 100, 60), 0, 0);
+    }
+    // Lives on the test's stack: leaves the manager's list with the test.
+    ~Box_gump() override {
+        if (gumpman)
+            gumpman->remove_gump(this);
     }
     bool has_point(int mx, int my) override { return get_rect().has_point(mx, my); }
     Rectangle get_rect() override { return Rectangle(x, y, 100, 60); }
@@ -52,11 +57,7 @@ struct Greedy_gump : Box_gump {
     }
 };
 
-int asked = 0, answer = 0;
-int choose(int, int, int, int) {
-    asked++;
-    return answer;
-}
+int answer = 0; // how many of a pile to move
 
 class Dragging : public ::testing::Test {
 protected:
@@ -76,14 +77,11 @@ protected:
         avatar = std::make_unique<Test_actor>("Avatar", 721, 0);
         avatar->move(10, 10, 0);
         gw->set_main_actor(avatar.get());
-        asked = 0;
         answer = 0;
-        Gump_manager::set_number_chooser(choose);
+        dialogs.answer = [] { return Dialog_answers::slide_to(answer); };
     }
     void TearDown() override {
-        Gump_manager::set_number_chooser(nullptr);
-        for (Gump *g : std::vector<Gump *>(gw->get_gump_man()->get_open_gumps()))
-            gw->get_gump_man()->remove_gump(g);
+        gw->get_gump_man()->close_all_gumps(true);
         gw->set_main_actor(nullptr);
         avatar->remove_this(true);
         Ticks::use_real();
@@ -116,6 +114,7 @@ protected:
     World_fixture w;
     Game_window *gw = nullptr;
     std::unique_ptr<Test_actor> avatar;
+    Dialog_answers dialogs;
 };
 
 // Tile (tx, ty) at lift 0 covers pixels tx * 8 to tx * 8 + 7.
@@ -156,8 +155,8 @@ TEST_F(Dragging, APileSplitsByTheChosenCount) {
         Game_object *coins = make_pile(10, 11, 11);
         answer = c.chosen;
         drag(92, 92, 24, 0);
-        EXPECT_EQ(asked, 1);
-        asked = 0;
+        EXPECT_EQ(dialogs.questions, 1);
+        dialogs.questions = 0;
         std::vector<Game_object *> old_place = piles_at(11, 11), new_place = piles_at(14, 11);
         ASSERT_EQ(new_place.size(), 1u);
         EXPECT_EQ(new_place[0]->get_quantity(), c.moved);
@@ -180,20 +179,20 @@ TEST_F(Dragging, IntoAndOutOfAContainerAskingOnlyBetweenPlaces) {
     auto *box = new Container_game_object(chest, 0, 0, 0);
     box->move(9, 9, 0);
     Box_gump g(box, 150, 100);
-    gw->get_gump_man()->add_gump(&g);
+    gw->get_gump_man()->append_gump(&g);
     Game_object *coins = make_pile(5, 11, 11);
     answer = 5;
     drag(92, 92, 80, 40); // onto the gump at (172, 132)
     EXPECT_EQ(coins->get_owner(), box);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dialogs.questions, 1);
     int sx, sy;
     g.get_object_screen_pos(coins, sx, sy);
     drag(sx - 2, sy - 2, 10, 5); // within the gump: no question
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dialogs.questions, 1);
     EXPECT_EQ(coins->get_owner(), box);
     g.get_object_screen_pos(coins, sx, sy);
     drag(sx - 2, sy - 2, 96 - sx, 100 - sy); // out onto the map
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(dialogs.questions, 2);
     EXPECT_EQ(coins->get_owner(), nullptr);
     EXPECT_TRUE(coins->in_world());
 }
@@ -206,7 +205,7 @@ TEST_F(Dragging, ARefusedPieceAfterAPartialMergeKeepsEveryCoin) {
     box->add(held, true);
     Greedy_gump g(box, 150, 100);
     g.stack = held;
-    gw->get_gump_man()->add_gump(&g);
+    gw->get_gump_man()->append_gump(&g);
     Game_object *coins = make_pile(10, 11, 11);
     answer = 6;
     drag(92, 92, 80, 40);

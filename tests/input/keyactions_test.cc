@@ -26,6 +26,7 @@
 #include "objects/iregobj.h"
 #include "shapes/shapeinf.h"
 #include "support/archive_builder.h"
+#include "support/dialog_answers.h"
 #include "support/shape_builder.h"
 #include "support/world/usecode_recorder.h"
 #include "support/world/world_fixture.h"
@@ -334,32 +335,16 @@ TEST_F(Key_actions, WalkKeysAimFiftyPixelsFromTheCentreAtTheBindingsRate) {
     set_loop_actions(nullptr);
 }
 
-std::vector<std::string> questions;
-bool answer = false;
-bool ask(const char *q) {
-    questions.push_back(q);
-    return answer;
-}
-
-// The quit keys ask the yes/no box when there is one; without it a quit
-// request stands.
-TEST_F(Key_actions, QuitAsksWhenThereIsABoxToAsk) {
-    const struct {
-        bool box, yes;
-        int quit, asked;
-    } cases[] = {{true, false, 0, 1}, {true, true, 1, 1}, {false, false, 1, 0}};
-    for (const auto &c : cases) {
-        questions.clear();
-        answer = c.yes;
+// The quit keys ask the yes/no box; only yes quits.
+TEST_F(Key_actions, QuitAsksWhetherToQuit) {
+    for (bool yes : {false, true}) {
+        Dialog_answers dialogs;
+        dialogs.answer = [yes] { return Dialog_answers::yes_no(yes); };
         quit_code = 0;
-        Yesno_gump::set_asker(c.box ? ask : nullptr);
         press("CTRL-q QUIT", 'q', mod_lctrl);
-        EXPECT_EQ(quit_code, c.quit) << c.box << c.yes;
-        ASSERT_EQ(questions.size(), static_cast<size_t>(c.asked));
-        if (c.asked)
-            EXPECT_EQ(questions[0], "Do you really want to quit?");
+        EXPECT_EQ(quit_code, yes ? 1 : 0);
+        EXPECT_EQ(dialogs.questions, 1);
     }
-    Yesno_gump::set_asker(nullptr);
     quit_code = 0;
 }
 
@@ -371,11 +356,10 @@ namespace {
 // menu, which is still missing.
 TEST_F(Key_actions, EscapeClosesTheGumpsBeforeTheMenu) {
     Gump_manager *gm = gw->get_gump_man();
-    Gump gump(nullptr, nullptr, 0);
-    gm->add_gump(&gump);
+    gm->append_gump(new Gump(nullptr, 0, 0, 0)); // the manager's from now on
     testing::internal::CaptureStderr();
     press("ESC CLOSE_OR_MENU", 27, 0);
-    EXPECT_FALSE(gm->showing_gumps());
+    EXPECT_FALSE(gm->any_gump_open());
     press("ESC CLOSE_OR_MENU", 27, 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Key action CLOSE_OR_MENU is not available yet\n");

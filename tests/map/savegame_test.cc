@@ -23,7 +23,9 @@
 #include "files/utils.h"
 #include "gumps/yesno.h"
 #include "support/archive_builder.h"
+#include "support/dialog_answers.h"
 #include "support/world/savegame_builder.h"
+#include "support/world/world_fixture.h"
 
 namespace {
 
@@ -31,12 +33,7 @@ Byte_vector text_bytes(const std::string &s) {
     return Byte_vector(s.begin(), s.end());
 }
 
-int questions_asked = 0;
 bool answer_yes = false;
-bool count_and_answer(const char *) {
-    questions_asked++;
-    return answer_yes;
-}
 
 // A game tree in a temporary directory: static/ with an initial game,
 // gamedat/ filled with every file a save packs, savegame/.
@@ -53,17 +50,16 @@ protected:
         Quarn_Game = FIRST_GAME_PART;
         save_compression_level = 1;
         Game::set_editing(false);
-        questions_asked = 0;
         answer_yes = false;
-        Yesno_gump::set_asker(count_and_answer);
+        dialogs.answer = [] { return Dialog_answers::yes_no(answer_yes); };
         fill_gamedat("one");
         gw.reset(new Game_window(320, 200));
+        mark_superchunks_read(gw->get_map()); // a question repaints the world
     }
     void TearDown() override {
         gw.reset();
         clear_file_faults();
         Savegame::fail_read(0);
-        Yesno_gump::set_asker(nullptr);
         Quarn_Game = FIRST_GAME_PART;
         save_compression_level = 1;
         Game::set_editing(false);
@@ -91,6 +87,7 @@ protected:
 
     Temp_dir dir;
     std::unique_ptr<Game_window> gw;
+    Dialog_answers dialogs;
 };
 
 TEST_F(Saved_games, SlotNamesFollowTheGamePart) {
@@ -118,7 +115,7 @@ TEST_F(Saved_games, EveryFormRoundTrips) {
             write_text_file(gamedat("j4nbuf.dat"), "stale");
             gw->restore_gamedat(4);
             EXPECT_EQ(snapshot_dir(dir.file("gamedat")), before);
-            EXPECT_EQ(questions_asked, 0);
+            EXPECT_EQ(dialogs.questions, 0);
             EXPECT_EQ(gw->get_save_name(4), "A saved game");
         }
 }
@@ -217,10 +214,10 @@ TEST_F(Saved_games, IdentityRules) {
         } else {
             EXPECT_FALSE(id);
         }
-        questions_asked = 0;
+        dialogs.questions = 0;
         answer_yes = false;
         gw->restore_gamedat(7);
-        EXPECT_EQ(questions_asked, c.asks ? 1 : 0) << (c.identity ? c.identity : "none");
+        EXPECT_EQ(dialogs.questions, c.asks ? 1 : 0) << (c.identity ? c.identity : "none");
         if (c.asks) {
             EXPECT_EQ(snapshot_dir(dir.file("gamedat")), before);
         }

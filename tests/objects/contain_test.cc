@@ -67,6 +67,7 @@ protected:
         }
         w.shape(bag).volume = 10;
         w.build();
+        mark_superchunks_read(w.gwin()->get_map()); // an opened window repaints the world
     }
     void TearDown() override {
         Quarn_Game = FIRST_GAME_PART;
@@ -176,9 +177,9 @@ TEST_F(Containers, UsingRunsTheShapesScript) {
     EXPECT_TRUE(uc.calls.empty());
     const auto &gumps = w.gwin()->get_gump_man()->get_open_gumps();
     ASSERT_EQ(gumps.size(), 1u);
-    EXPECT_EQ(gumps[0]->get_object(), &g);
+    EXPECT_EQ(gumps[0]->get_owner(), &g);
     EXPECT_EQ(gumps[0]->get_shapenum(), 65);
-    w.gwin()->get_gump_man()->remove_gump(gumps[0]);
+    w.gwin()->get_gump_man()->close_gump(gumps[0]);
 }
 
 TEST_F(Containers, HitsLowerHitPointsUntilTheScriptDisposes) {
@@ -513,7 +514,7 @@ TEST_F(Containers, UsingOpensTheGumpOfItsKind) {
             // Used again, the same gump is raised.
             cont.activate();
             EXPECT_EQ(gumps.size(), 1u);
-            gm->remove_gump(gumps[0]);
+            gm->close_gump(gumps[0]);
         } else {
             EXPECT_TRUE(gumps.empty()) << c.game << " " << c.shape;
             EXPECT_EQ(uc.last_id(), c.shape);

@@ -230,9 +230,9 @@ TEST_F(Spellbooks, UsingABookOpensItsGump) {
         b->activate();
         const auto &open = w.gwin()->get_gump_man()->get_open_gumps();
         ASSERT_FALSE(open.empty());
-        EXPECT_EQ(open.back()->get_object(), b.get());
+        EXPECT_EQ(open.back()->get_owner(), b.get());
         EXPECT_EQ(open.back()->get_shapenum(), game == FIRST_GAME_PART ? 43 : 38);
-        w.gwin()->get_gump_man()->remove_gump(open.back());
+        w.gwin()->get_gump_man()->close_gump(open.back());
     }
 }
 

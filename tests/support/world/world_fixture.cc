@@ -1,5 +1,7 @@
 #include "support/world/world_fixture.h"
 
+#include <algorithm>
+
 #include "engine/gamewin.h"
 #include "files/databuf.h"
 #include "map/gamemap.h"
@@ -64,6 +66,24 @@ void World_fixture::build(int win_w, int win_h) {
         std::string spath = dir.file("sprites.vga");
         Shape_builder::write_flex(spath, sentries);
         manager->get_file(3)->load(spath.c_str());
+    }
+    {
+        std::vector<Shape_builder::Bytes> gentries(
+            std::max(num_gumps, gumps.empty() ? 0 : gumps.rbegin()->first + 1));
+        for (size_t n = 0; n < gentries.size(); n++) {
+            Shape_builder b;
+            auto it = gumps.find(static_cast<int>(n));
+            if (it == gumps.end())
+                b.rle_frame(Shape_builder::Block::solid(60, 40, 9));
+            else
+                for (const auto &blk : it->second)
+                    b.rle_frame(blk);
+            if (it == gumps.end() || !it->second.empty())
+                gentries[n] = b.entry();
+        }
+        std::string gpath = dir.file("gumps.vga");
+        Shape_builder::write_flex(gpath, gentries);
+        manager->get_file(1)->load(gpath.c_str());
     }
     window.reset(new Game_window(win_w, win_h));
 }

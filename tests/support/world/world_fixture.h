@@ -65,6 +65,11 @@ public:
     // Frames of a sprite (shape file 3); a sprite named with no frames has
     // none. The file is written only when a sprite is named.
     std::vector<Shape_builder::Block> &sprite(int num) { return sprites[num]; }
+    // Frames of a gump shape (shape file 1). Every gump shape below
+    // `num_gumps` not named here is a plain 60 x 40 frame with its origin
+    // at the top left, so that windows open.
+    std::vector<Shape_builder::Block> &gump(int num) { return gumps[num]; }
+    static constexpr int num_gumps = 128;
     // A w x h-pixel frame anchored at its bottom-right pixel.
     static Shape_builder::Block box(int w, int h, unsigned char color = 7);
     // Writes the shapes, loads them and opens a w x h game window.
@@ -77,6 +82,7 @@ private:
     int num_shapes;
     std::map<int, Shape_def> defs;
     std::map<int, std::vector<Shape_builder::Block>> sprites;
+    std::map<int, std::vector<Shape_builder::Block>> gumps;
     Temp_dir dir;
     std::unique_ptr<Shape_manager> manager;
     std::unique_ptr<Game_window> window;
