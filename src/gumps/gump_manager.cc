@@ -30,12 +30,6 @@ namespace {
 const int number_font = 2;
 const int gump_open_sfx = 14; // first part's numbering
 
-// The running part's number for an effect of the first part's numbering.
-int game_sfx(Audio *audio, int num) {
-    const int *table = audio->get_sfx_translation();
-    return table && num >= 0 && num < audio->get_sfx_translation_size() ? table[num] : num;
-}
-
 Time_sensitive_queue *queue() {
     return Game_singletons::gwin ? Game_singletons::gwin->get_tqueue() : nullptr;
 }
@@ -215,7 +209,7 @@ void Gump_manager::open_gump(Game_object *obj, int shapenum) {
     append_gump(gump);
     cascade = cascade + 1 == 8 ? 0 : cascade + 1;
     if (Audio *audio = Audio::get_ptr())
-        audio->play_sound_effect(game_sfx(audio, gump_open_sfx), 128, 0, 0);
+        audio->play_sound_effect(Audio::game_sfx(gump_open_sfx), 128, 0, 0);
     if (gwin)
         gwin->paint();
 }

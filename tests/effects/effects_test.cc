@@ -399,8 +399,9 @@ TEST_F(Effects, RainStandsStillWhileAGumpIsOpen) {
     Gump g(nullptr, 0, 0, 0);
     current_ticks = Ticks::now(); // the pass's time, at which the gump pauses the game
     gw->get_gump_man()->append_gump(&g);
+    ASSERT_TRUE(tq->paused());
     Ticks::advance(100);
-    tq->activate(Ticks::now());
+    tq->activate_always(Ticks::now()); // what the loop runs while paused
     EXPECT_EQ(rain->get_drop(0).ay, d0.ay);
     gw->get_gump_man()->remove_gump(&g);
     Ticks::advance(100);

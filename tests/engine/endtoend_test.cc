@@ -60,6 +60,10 @@ public:
     int passes = 0;
 
     bool poll(Input_event &ev) override {
+        // A dialog ("Do you really want to quit?") is answered yes.
+        if (Scripted_input::events.empty() && Game_singletons::gumpman &&
+            Game_singletons::gumpman->get_modal_depth() > 0)
+            queue_key(*this, 'y');
         if (!Scripted_input::events.empty())
             return Scripted_input::poll(ev); // what the loop pushed itself
         if (rest) {
@@ -74,8 +78,6 @@ public:
             return false;
         rest = steps[next].ends_pass;
         ev = steps[next++].ev;
-        if (ev.type == Input_event::quit)
-            queue_key(*this, 'y'); // "Do you really want to quit?"
         if (ev.type == Input_event::motion) {
             mouse_x = ev.x;
             mouse_y = ev.y;

@@ -44,6 +44,10 @@ public:
     bool left_held = false;
 
     bool poll(Input_event &ev) override {
+        // A dialog ("Do you really want to quit?") is answered yes.
+        if (Scripted_input::events.empty() && Game_singletons::gumpman &&
+            Game_singletons::gumpman->get_modal_depth() > 0)
+            queue_key(*this, 'y');
         if (!Scripted_input::events.empty())
             return Scripted_input::poll(ev);
         if (rest) {
@@ -56,8 +60,6 @@ public:
         if (next >= steps.size())
             return false;
         ev = steps[next++].make();
-        if (ev.type == Input_event::quit)
-            queue_key(*this, 'y'); // "Do you really want to quit?"
         if (ev.type == Input_event::motion) {
             mouse_x = ev.x;
             mouse_y = ev.y;

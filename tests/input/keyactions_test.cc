@@ -20,7 +20,6 @@
 #include "files/utils.h"
 #include "games/tqgame.h"
 #include "gumps/gump_manager.h"
-#include "gumps/yesno.h"
 #include "input/keys.h"
 #include "map/gamemap.h"
 #include "objects/iregobj.h"
@@ -484,7 +483,7 @@ protected:
     // The topmost gump's object, null when none is open.
     Game_object *top() {
         const std::vector<Gump *> &open = gw->get_gump_man()->get_open_gumps();
-        return open.empty() ? nullptr : open.back()->get_object();
+        return open.empty() ? nullptr : open.back()->get_owner();
     }
     size_t open_count() { return gw->get_gump_man()->get_open_gumps().size(); }
     Temp_dir dir;

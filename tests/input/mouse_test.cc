@@ -136,7 +136,7 @@ TEST_F(Pointer, FoesTheEditorPausesAndGumpsChooseTheFrame) {
     auto *fight = dynamic_cast<Combat_schedule *>(foe.get_schedule());
     ASSERT_NE(fight, nullptr);
     Gump_manager *gm = gw->get_gump_man();
-    Gump gump(nullptr, nullptr, 0);
+    Gump gump(nullptr, 0, 0, 0);
     const int delay = gw->get_frame_delay();
     const int hurried = delay * 100 / 133;
     enum Setup {
@@ -175,8 +175,8 @@ TEST_F(Pointer, FoesTheEditorPausesAndGumpsChooseTheFrame) {
         cheat.set_edit_mode(c.setup - editor0);
         Combat_schedule::paused = c.setup == paused;
         if (c.setup == gump_holds || c.setup == gump_runs)
-            gm->add_gump(&gump);
-        gm->set_gumps_dont_pause_game(c.setup == gump_runs);
+            gm->append_gump(&gump);
+        gm->set_dont_pause(c.setup == gump_runs);
         Mouse_pointer mp(gw);
         mp.move_to(305, 103);
         mp.pick_direction_cursor();
@@ -188,7 +188,7 @@ TEST_F(Pointer, FoesTheEditorPausesAndGumpsChooseTheFrame) {
     cheat.set_map_editor(false);
     cheat.set_edit_mode(0);
     Combat_schedule::paused = false;
-    gm->set_gumps_dont_pause_game(false);
+    gm->set_dont_pause(false);
     gw->remove_nearby_npc(&foe);
     foe.set_schedule_type(Actor::stand_schedule);
     foe.remove_this(true);
@@ -220,7 +220,12 @@ TEST_F(Pointer, OnABargeTheArrowStartsAtItsCentre) {
 
 // A window of its own 40 x 30 box, with no gump shape.
 struct Box_gump : Gump {
-    Box_gump() : Gump(nullptr, nullptr, 0) { set_pos(20, 20); }
+    Box_gump() : Gump(nullptr, 20, 20, 0) {}
+    // Lives on the test's stack: leaves the manager's list with the test.
+    ~Box_gump() override {
+        if (gumpman)
+            gumpman->remove_gump(this);
+    }
     bool has_point(int mx, int my) override { return get_rect().has_point(mx, my); }
     Rectangle get_rect() override { return Rectangle(x, y, 40, 30); }
 };
@@ -235,11 +240,11 @@ TEST_F(Pointer, ADraggedWindowShowsTheHand) {
     gw->set_main_actor(&avatar);
     Box_gump gump;
     Gump_manager *gm = gw->get_gump_man();
-    gm->add_gump(&gump);
+    gm->append_gump(&gump);
     ASSERT_TRUE(gw->begin_drag(30, 30));
     gw->track_drag(40, 40);
     ASSERT_EQ(gw->get_dragging_gump(), &gump);
-    ASSERT_FALSE(gm->showing_gumps());
+    ASSERT_FALSE(gm->any_gump_open());
     Mouse_pointer mp(gw);
     mp.move_to(305, 103);
     mp.pick_direction_cursor();
