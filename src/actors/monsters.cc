@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cheats/cheat.h"
 #include "effects/earthquake.h"
 #include "engine/game.h"
 #include "engine/gamewin.h"
@@ -132,8 +133,10 @@ void Monster_actor::move(int newtx, int newty, int newlift) {
 void Monster_actor::remove_this(bool keep) {
     chain_remove();
     Npc_actor::remove_this(true);
-    if (!keep)
+    if (!keep) {
+        cheat.on_object_removed(this);
         delete this;
+    }
 }
 
 void Monster_actor::paint() {

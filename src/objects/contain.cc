@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "cheats/cheat.h"
 #include "engine/game.h"
 #include "engine/gamewin.h"
 #include "gumps/gump_manager.h"
@@ -126,6 +127,7 @@ void Container_game_object::remove_this(bool keep) {
         if (keep)
             return;
         empty_contents();
+        cheat.on_object_removed(this);
         gwin->file_for_deletion(this);
         return;
     }

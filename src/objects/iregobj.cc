@@ -1,5 +1,6 @@
 #include "objects/iregobj.h"
 
+#include "cheats/cheat.h"
 #include "engine/gamewin.h"
 #include "files/databuf.h"
 #include "gumps/gump_manager.h"
@@ -40,8 +41,11 @@ void Ireg_game_object::remove_this(bool keep) {
     } else {
         remove_from_chunk();
     }
-    if (!keep)
+    if (!keep) {
+        // The editor's selection must not keep what the flush will free.
+        cheat.on_object_removed(this);
         gwin->file_for_deletion(this);
+    }
 }
 
 bool Ireg_game_object::is_draggable() const {

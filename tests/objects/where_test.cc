@@ -5,6 +5,7 @@
 
 #include "actors/actors.h"
 #include "base/dir.h"
+#include "cheats/cheat.h"
 #include "effects/effects.h"
 #include "engine/gamewin.h"
 #include "engine/ticks.h"
@@ -13,6 +14,7 @@
 #include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
+#include "objects/contain.h"
 #include "objects/gameobj.h"
 #include "objects/iregobj.h"
 #include "shapes/shapeinf.h"
@@ -299,6 +301,28 @@ TEST_F(Where, NpcsLeaveTheGameWhenRemovedForGood) {
     avatar.move(11, 10, 0);
     avatar.remove_this();
     EXPECT_FALSE(avatar.is_unused());
+}
+
+// What is removed for good leaves the editor's selection, so that nothing
+// freed by the flush is painted or moved as selected; what is kept stays.
+TEST_F(Where, ObjectsRemovedForGoodLeaveTheSelection) {
+    Game_object *kept = place(item, 50, 50);
+    Game_object *loose = place(item, 52, 50);
+    auto *chest = new Container_game_object(item, 0, 0, 0);
+    chest->move(54, 50, 0);
+    auto *pouch = new Container_game_object(item, 0, 0, 0);
+    Game_object *coin = new Ireg_game_object(item, 0, 0, 0);
+    ASSERT_TRUE(chest->add(pouch, true));
+    ASSERT_TRUE(chest->add(coin, true));
+    for (Game_object *obj : {kept, loose, static_cast<Game_object *>(pouch), coin})
+        cheat.add_to_selection(obj);
+    kept->remove_this(true);
+    loose->remove_this(false); // from the world
+    pouch->remove_this(false); // a container from its container
+    coin->remove_this(false);  // a plain object from its container
+    EXPECT_EQ(cheat.get_selected(), std::vector<Game_object *>{kept});
+    cheat.clear_selection();
+    delete kept;
 }
 
 } // namespace
