@@ -184,7 +184,9 @@ void Actor::save_record(Actor *actor, DataSource *out, const Tile_position *plac
             Quarn_Game == SECOND_GAME_PART ? actor->skin_color % 4 : (actor->skin_color + 1) % 4;
         r.strength_byte |= (skin & 3) << sf.shift;
     }
-    if (actor->get_flag(freezing))
+    // In the first part the avatar's skin takes bit 7; the flag words
+    // carry freezing back in any case.
+    if (actor->get_flag(freezing) && !(avatar && Quarn_Game != SECOND_GAME_PART))
         r.strength_byte |= 0x80;
     r.dexterity = actor->properties[dexterity] & 0xff;
     r.intelligence = actor->properties[intelligence] & 0x1f;
@@ -266,8 +268,7 @@ void Actor::load_record(Actor *actor, DataSource *in, int num, bool keep_usecode
                              " is not in the shape file");
     actor->Game_object::set_shape(shape, r.c.frame);
     actor->clear_cached_frame();
-    bool contents = !new_game ? r.has_contents : (buf[4] | buf[5]) != 0;
-    bool specials = !new_game && r.has_specials;
+    const bool specials = !new_game && r.has_specials;
     if (!new_game && r.usecode_assigned)
         actor->usecode_assigned = true;
 
@@ -289,8 +290,10 @@ void Actor::load_record(Actor *actor, DataSource *in, int num, bool keep_usecode
         else
             actor->unused = true;
     }
-    if (contents && actor->unused)
-        contents = false;
+    // An own save's bit 0 alone says whether contents follow: an NPC out of
+    // the game keeps its belongings there too. The initial game's records
+    // leave them out for such NPCs.
+    const bool contents = new_game ? (buf[4] | buf[5]) != 0 && !actor->unused : r.has_contents;
 
     actor->alignment = static_cast<short>(r.alignment);
     for (const Flag_bit &fb : word16_flags) {
@@ -312,7 +315,7 @@ void Actor::load_record(Actor *actor, DataSource *in, int num, bool keep_usecode
         if (avatar)
             actor->skin_color = skin_choice >= 0 && skin_choice <= 3
                                     ? skin_choice
-                                    : (((r.strength_byte >> 6) & 3) - 1) % 4;
+                                    : (((r.strength_byte >> 6) & 3) + 3) % 4;
         else
             actor->skin_color = 3;
     } else {

@@ -194,9 +194,20 @@ TEST_F(Records, AvatarKeepsSkinMagicAndMana) {
     EXPECT_EQ(back->get_property(Actor::mana), 8);
     EXPECT_TRUE(back->get_flag(Actor::met));
     EXPECT_EQ(save(back), bytes);
-    // Skin 3 is written as 0 and read back truncated: -1.
-    av->set_skin_color(3);
-    EXPECT_EQ(load(save(av), 0)->get_skin_color(), -1);
+    // Skin 3 is written as 0 and comes back as 3, as does no skin at all
+    // (-1, the same plain body).
+    for (int skin : {3, -1}) {
+        av->set_skin_color(skin);
+        EXPECT_EQ(load(save(av), 0)->get_skin_color(), 3) << skin;
+    }
+    // Freezing would take the skin's bit 7: the flag words bring it back.
+    av->set_skin_color(0);
+    av->set_flag(Actor::freezing);
+    bytes = save(av);
+    EXPECT_EQ(bytes[18] >> 6, 1);
+    back = load(bytes, 0);
+    EXPECT_EQ(back->get_skin_color(), 0);
+    EXPECT_TRUE(back->get_flag(Actor::freezing));
 }
 
 TEST_F(Records, MonsterKeepsItsFunctionOnlyWhenAsked) {

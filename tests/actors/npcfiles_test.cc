@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,16 +18,25 @@
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "map/gamemap.h"
+#include "objects/contain.h"
+#include "objects/iregobj.h"
 #include "schedules/schedule.h"
+#include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
 #include "support/archive_builder.h"
+#include "support/world/actor_snapshot.h"
 #include "support/world/world_fixture.h"
+#include "usecode/ucsched.h"
 
 namespace {
 
 enum {
     person = 500,
+    sword = 510,
+    coins = 520, // a quantity
     troll = 530, // 16 frames: a monster shape
-    wisp = 540   // one frame: not a monster the file may hold
+    wisp = 540,  // one frame: not a monster the file may hold
+    bag = 550
 };
 
 using Bytes = std::vector<unsigned char>;
@@ -77,7 +87,10 @@ protected:
         for (int f = 0; f < 16; f++)
             w.shape(troll).rle.push_back(World_fixture::box(8, 8));
         w.shape(wisp).rle.push_back(World_fixture::box(8, 8));
+        w.shape(coins).shape_class = 3;
+        w.shape(bag).shape_class = 6;
         w.build();
+        w.sman()->get_info(sword).set_ready_type(0);
         add_path_key("<GAMEDAT>", gamedat.path());
         add_path_key("<STATIC>", statics.path());
         gwin = w.gwin();
@@ -87,6 +100,7 @@ protected:
     void TearDown() override {
         clear_file_faults();
         gwin->clear_world();
+        Usecode_script::clear();
         Ticks::use_real();
     }
     // The avatar and two people, the second out of the game's first group.
@@ -161,6 +175,140 @@ TEST(Schedule_entries, FileFormAndTiles) {
     EXPECT_EQ(e.x, 188);
     EXPECT_EQ(e.y, 20);
     EXPECT_EQ(e.get_tile(), Tile_position(700, 1300, 0));
+}
+
+// A cast made from a seed: the avatar and people in and out of the game,
+// carrying nothing, loose things, readied things or bags within bags, with
+// scripts scheduled for themselves and for what they carry.
+class Cast {
+public:
+    explicit Cast(unsigned seed) : rng(seed) {
+        const int people = pick(1, 6);
+        story = pick(1, people + 1);
+        auto *av = new Main_actor(pick(0, 1) ? "Avatar" : "", 721, 0, 1024);
+        av->set_flag(Actor::met); // the reader sets it on the avatar
+        av->set_property(Actor::magic, pick(0, 31));
+        av->set_property(Actor::mana, pick(0, av->get_property(Actor::magic)));
+        add(av, true);
+        for (int n = 1; n <= people; n++) {
+            auto *npc =
+                new Npc_actor(pick(0, 2) ? "Person" + std::to_string(n) : "", person, n, 1024 + n);
+            npc->set_ident(pick(0, 31));
+            for (int f : {Actor::met, Actor::cant_die, Actor::misc, Actor::read, Actor::charmed})
+                if (pick(0, 2) == 0)
+                    npc->set_flag(f);
+            add(npc, pick(0, 2) != 0);
+        }
+    }
+    // Their scripts go with them.
+    ~Cast() { Usecode_script::clear(); }
+    // The characters' file as the engine writes it.
+    Bytes file() const {
+        Bytes b = {static_cast<unsigned char>(story), 0,
+                   static_cast<unsigned char>(actors.size() - story), 0};
+        for (size_t i = 0; i < actors.size(); i++)
+            append(b, record_of(actors[i].get(), places[i].tx < 0 ? nullptr : &places[i]));
+        return b;
+    }
+
+    std::vector<std::unique_ptr<Actor>> actors;
+    std::vector<Tile_position> places; // x -1 out of the game
+    int story = 1;
+
+private:
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    void add(Actor *a, bool in_game) {
+        actors.emplace_back(a);
+        a->set_frame(16 * pick(0, 3));
+        a->set_property(Actor::strength, pick(10, 60));
+        a->set_property(Actor::health, pick(1, a->get_property(Actor::strength)));
+        a->set_property(Actor::dexterity, pick(0, 255));
+        a->set_property(Actor::intelligence, pick(0, 31));
+        a->set_property(Actor::combat, pick(0, 127));
+        a->set_property(Actor::food_level, pick(0, 31));
+        a->set_alignment(pick(0, 3));
+        // Only the avatar keeps a skin of its own in the first part.
+        a->set_skin_color(a->get_npc_num() == 0 ? pick(0, 3) : 3);
+        a->set_temperature(pick(0, 63));
+        // The forms a loaded character takes: a schedule set again on
+        // loading leaves no next one, and one out of the game waits.
+        a->set_schedule_type(in_game && pick(0, 1) ? Actor::stand_schedule : Actor::wait_schedule);
+        a->set_next_schedule(255);
+        a->set_unused(!in_game);
+        places.push_back(in_game ? Tile_position(1000 + pick(0, 40), 1000 + pick(0, 40), pick(0, 3))
+                                 : Tile_position(-1, -1, -1));
+        if (pick(0, 3) == 0) {
+            auto *blade = new Ireg_game_object(sword, pick(0, 3), 0, 0);
+            // Its record has no room for the flag: what a character carries
+            // is okay to take when read.
+            blade->set_flag(okay_to_take_flag);
+            ASSERT_TRUE(a->add_readied(blade, 3));
+        }
+        for (int i = pick(0, 3); i > 0; i--)
+            ASSERT_TRUE(a->add(make_item(1), true));
+        scripts_for(a);
+    }
+    Game_object *make_item(int depth) {
+        Game_object *obj;
+        if (depth < 4 && pick(0, 2) == 0) {
+            auto *pouch = new Container_game_object(bag, pick(0, 3), 0, 0, 0, pick(0, 255));
+            for (int i = pick(0, 3); i > 0; i--)
+                EXPECT_TRUE(pouch->add(make_item(depth + 1), true));
+            obj = pouch;
+        } else {
+            obj = new Ireg_game_object(coins, pick(0, 7), 0, 0);
+            obj->set_raw_quality(pick(1, 100));
+        }
+        scripts_for(obj);
+        return obj;
+    }
+    void scripts_for(Game_object *obj) {
+        // Different delays tell the scripts apart.
+        for (int i = pick(0, 3) == 0 ? pick(1, 2) : 0; i > 0; i--)
+            (new Usecode_script(obj))->start(++next_delay);
+    }
+    std::mt19937 rng;
+    long next_delay = 100;
+};
+
+// Every character comes back as it was written, where it was written, with
+// all it carries; written again, the file has the same bytes.
+TEST_F(Npc_files, GeneratedCastsComeBackWhole) {
+    write("schedule.dat", schedule_bytes(0, {}, {}));
+    for (unsigned seed = 1; seed <= 40; seed++) {
+        SCOPED_TRACE(seed);
+        Bytes bytes;
+        std::vector<std::string> before;
+        std::vector<Tile_position> places;
+        {
+            Cast cast(seed);
+            if (HasFatalFailure())
+                return;
+            bytes = cast.file();
+            for (auto &a : cast.actors)
+                before.push_back(actor_snapshot(a.get()));
+            places = cast.places;
+        }
+        write("npc.dat", bytes);
+        for (int round = 0; round < 2; round++) {
+            SCOPED_TRACE(round);
+            reload();
+            ASSERT_EQ(gwin->get_num_npcs(), static_cast<int>(before.size()));
+            for (size_t n = 0; n < before.size(); n++) {
+                Actor *a = gwin->get_npc(static_cast<int>(n));
+                ASSERT_NE(a, nullptr);
+                EXPECT_EQ(actor_snapshot(a), before[n]) << "NPC " << n;
+                if (places[n].tx < 0)
+                    EXPECT_FALSE(a->in_world()) << "NPC " << n;
+                else
+                    EXPECT_EQ(a->get_tile(), places[n]) << "NPC " << n;
+            }
+            gwin->save_npcs();
+            ASSERT_EQ(read("npc.dat"), bytes);
+        }
+        gwin->clear_world();
+        Usecode_script::clear();
+    }
 }
 
 TEST_F(Npc_files, TheThreeFilesComeBackByteForByte) {
