@@ -17,6 +17,7 @@
 #include "schedules/combat.h"
 #include "shapes/shapeinf.h"
 #include "usecode/ucmachine.h"
+#include "video/input.h"
 
 namespace {
 
@@ -171,7 +172,11 @@ void Game_window::teleport_party(const Tile_position &t, bool skip_eggs) {
     make_party_follow();
     if (!skip_eggs)
         Map_chunk::try_eggs_around(av, t.tx, t.ty, t.tz, old.tx, old.ty);
-    // Warping the pointer to where it is comes with the pointer's input.
+    // A warp to where the pointer stands: its motion picks the pointer's
+    // shape over the new view.
+    int px, py;
+    input_source().get_mouse(px, py);
+    input_source().warp_mouse(px, py);
 }
 
 void Game_window::toggle_combat() {

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "actors/actors.h"
+#include "actors/monsters.h"
 #include "audio/audio.h"
 #include "base/dir.h"
 #include "base/tiles.h"
@@ -218,9 +219,21 @@ void Egg_object::hatch(Game_object *obj, bool now) {
                 gwin->add_dirty(o);
                 o->set_flag(okay_to_take_flag);
                 o->set_flag(is_temporary_flag);
+                break;
             }
-            // Monsters are spawned once actors can be made from their
-            // shape's records.
+            if (gwin->get_armageddon())
+                break;
+            const int count = (data1 >> 2) & 0x3f;
+            const int n = count > 1 ? std::rand() % count + 1 : count;
+            const int sched = data1 >> 8, align = data1 & 3;
+            for (int i = 0; i < n; i++) {
+                Tile_position spot = Map_chunk::find_spot(t, 5, shnum, 0, 1);
+                if (spot.tx == -1)
+                    continue;
+                Monster_actor *m = Monster_actor::spawn(shnum, spot, sched, align, true, true);
+                gwin->add_dirty(m);
+                gwin->add_nearby_npc(m);
+            }
             break;
         }
         case jukebox:
@@ -240,8 +253,9 @@ void Egg_object::hatch(Game_object *obj, bool now) {
             break;
         }
         case usecode:
-            // A hatch without now schedules the function; that waits for
-            // the script machine's operations.
+            // TODO(usecode): without now, schedule a script of op 0x55 with
+            // data2 (then 0x2d for a once egg, clearing once) to start after
+            // the frame delay; scripts hold no code before the script values.
             if (now && ucmachine)
                 ucmachine->call_usecode(data2, this, Usecode_machine::egg_proximity);
             break;
@@ -264,7 +278,8 @@ void Egg_object::hatch(Game_object *obj, bool now) {
                     }
             }
             std::cout << "Should teleport to (" << dest.tx << ", " << dest.ty << ")" << std::endl;
-            // Moving the party there comes with the game window's teleport.
+            if (dest.tx != -1 && in_party(obj))
+                gwin->teleport_party(dest);
             break;
         }
         case button: {
@@ -289,7 +304,8 @@ void Egg_object::hatch(Game_object *obj, bool now) {
             set_weather(data1 & 0xff, (data1 >> 8) & 0xff, this);
             break;
         case voice:
-            // This waits for speech.
+            // TODO(usecode): speech track data1 & 0xff through the script
+            // machine's do_speech.
             break;
         default:
             std::cout << "Egg not actioned" << std::endl;

@@ -89,8 +89,9 @@ void Field_object::activate(int event) {
         Game_object::activate(event);
         return;
     }
-    // The nearby characters join the list once the window keeps them.
+    // The characters near the view, then the avatar.
     std::vector<Actor *> actors;
+    gwin->get_nearby_npcs(actors);
     if (Actor *avatar = gwin->get_main_actor())
         actors.push_back(avatar);
     if (auto *fa = dynamic_cast<Field_frame_animator *>(animator.get()))

@@ -16,6 +16,7 @@
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/chunkter.h"
+#include "objects/egg.h"
 #include "shapes/monsters.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
@@ -188,6 +189,45 @@ TEST_F(Monsters, SlimesShowTheirNeighbours) {
     mid->remove_this(false); // gone: the neighbours lose it
     EXPECT_EQ(north->get_framenum() & ~1, 0);
     EXPECT_EQ(south->get_framenum() & ~1, 0);
+}
+
+// A monster egg makes from 1 to its count of monsters (exactly one for 1,
+// none for 0) at free spots within 5 tiles, temporary, with the egg's
+// schedule and alignment, and watched by the proximity checks; after the
+// armageddon it makes none.
+TEST_F(Monsters, EggsSpawnTheirMonsters) {
+    struct Case {
+        int count;
+        bool armageddon;
+        int least, most;
+    };
+    const Case cases[] = {{0, false, 0, 0}, {1, false, 1, 1}, {5, false, 1, 5}, {5, true, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << (c.armageddon ? " armageddon" : ""));
+        gwin->set_armageddon(c.armageddon);
+        Egg_word wd;
+        wd.type = Egg_object::monster;
+        wd.criteria = Egg_object::external_criteria;
+        auto *egg = new Egg_object(275, 0, 0, 0, 0, wd, 100,
+                                   (Actor::wait_schedule << 8) | (c.count << 2) | 2, troll);
+        egg->move(40, 40, 0);
+        egg->hatch(nullptr, true);
+        std::vector<Monster_actor *> made;
+        for (Monster_actor *m = Monster_actor::first_monster(); m; m = m->next_monster())
+            made.push_back(m);
+        EXPECT_GE(static_cast<int>(made.size()), c.least);
+        EXPECT_LE(static_cast<int>(made.size()), c.most);
+        for (Monster_actor *m : made) {
+            EXPECT_LE(m->get_tile().distance(Tile_position(40, 40, 0)), 5);
+            EXPECT_TRUE(m->get_flag(Actor::is_temporary));
+            EXPECT_TRUE(m->is_nearby());
+            EXPECT_EQ(m->get_schedule_type(), Actor::wait_schedule);
+            EXPECT_EQ(m->get_alignment(), 2);
+            m->remove_this(false);
+        }
+        egg->remove_this();
+    }
+    gwin->set_armageddon(false);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "objects/chunkter.h"
 #include "objects/iregobj.h"
 #include "support/world/world_fixture.h"
+#include "video/input.h"
 
 namespace {
 
@@ -132,10 +133,20 @@ TEST_F(Avatar_walking, TeleportingBringsThePartyAlong) {
     people[0]->move(22, 22, 0);
     people[1]->set_schedule_type(Actor::wait_schedule);
     people[1]->move(23, 22, 0);
+    Scripted_input input;
+    input.mouse_x = 70;
+    input.mouse_y = 90;
+    set_input_source(&input);
     gwin->teleport_party(Tile_position(40, 40, 0), true);
+    set_input_source(nullptr);
     EXPECT_EQ(avatar->get_tile(), Tile_position(40, 40, 0));
     EXPECT_LE(people[0]->get_tile().distance(Tile_position(40, 40, 0)), 8);
     EXPECT_EQ(people[1]->get_tile(), Tile_position(23, 22, 0)); // waits
+    // The pointer is warped where it stands, so that its shape is chosen
+    // over the new view.
+    ASSERT_EQ(input.warps, 1);
+    EXPECT_EQ(input.events.back().x, 70);
+    EXPECT_EQ(input.events.back().y, 90);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "engine/ticks.h"
 #include "engine/tqueue.h"
 #include "objects/chunks.h"
+#include "objects/iregobj.h"
 #include "objects/launcher.h"
 #include "support/world/usecode_recorder.h"
 #include "support/world/world_fixture.h"
@@ -210,22 +211,34 @@ TEST_F(Eggs, ButtonsHatchExternalEggsNearby) {
 }
 
 TEST_F(Eggs, TeleportTargets) {
-    // Quality 255: a superchunk and a tile in it.
+    mark_superchunks_read(w.gwin()->get_map());
+    avatar->move(300, 301, 0);
+    // Quality 255: a superchunk and a tile in it; the party goes there.
     Egg_object *t = egg(Egg_object::teleport, Egg_object::party_near, 1, 300, 300, 0, 100,
                         (13 << 8) | 255, (7 << 8) | 5);
     EXPECT_EQ(printed([&] { t->hatch(avatar.get(), true); }), "Should teleport to (261, 263)\n");
-    // A superchunk past the world's names none.
+    EXPECT_EQ(avatar->get_tile(), Tile_position(261, 263, 0));
+    // A superchunk past the world's names none: nobody moves.
     Egg_object *bad =
         egg(Egg_object::teleport, Egg_object::party_near, 1, 310, 300, 0, 100, (144 << 8) | 255, 0);
     EXPECT_EQ(printed([&] { bad->hatch(avatar.get(), true); }), "Should teleport to (-1, -1)\n");
+    EXPECT_EQ(avatar->get_tile(), Tile_position(261, 263, 0));
     // Otherwise the path egg of the same quality nearby.
     Egg_object *to = egg(Egg_object::teleport, Egg_object::party_near, 1, 400, 400, 0, 100, 9);
     Egg_object *mark = egg(Egg_object::teleport, Egg_object::external_criteria, 0, 420, 410, 0, 100,
                            9, 0, false, false, 6);
     EXPECT_EQ(mark->get_type(), Egg_object::path);
+    // Set off by something outside the party, it only says where.
+    Game_object *stone = new Ireg_game_object(item, 0, 0, 0);
+    stone->move(401, 400, 0);
+    EXPECT_EQ(printed([&] { to->hatch(stone, true); }), "Should teleport to (420, 410)\n");
+    EXPECT_EQ(avatar->get_tile(), Tile_position(261, 263, 0));
     EXPECT_EQ(printed([&] { to->hatch(avatar.get(), true); }), "Should teleport to (420, 410)\n");
-    for (Egg_object *e : {t, bad, to, mark})
+    EXPECT_EQ(avatar->get_tile(), Tile_position(420, 410, 0));
+    for (Game_object *e : {static_cast<Game_object *>(t), static_cast<Game_object *>(bad),
+                           static_cast<Game_object *>(to), static_cast<Game_object *>(mark), stone})
         e->remove_this();
+    avatar->remove_this(true);
 }
 
 TEST_F(Eggs, ObjectEggsLayTemporaryObjects) {

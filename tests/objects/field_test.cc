@@ -120,6 +120,29 @@ TEST_F(Fields, ActivationSkipsTheDeadAndThoseBeside) {
     f->remove_this();
 }
 
+// Every character near the view standing in the field is acted on at an
+// activation, not only the avatar; the dead and those beside it are not.
+TEST_F(Fields, ActivationActsOnEveryNearbyCharacterInIt) {
+    Field_object *f = field(fire, Egg_object::fire_field, 30, 30);
+    Test_npc in_it("", person, 3), dead("", person, 4), beside("", person, 5);
+    in_it.move(30, 30, 0);
+    dead.move(30, 30, 0);
+    dead.set_flag(dead_flag);
+    beside.move(32, 30, 0);
+    for (Test_npc *n : {&in_it, &dead, &beside}) {
+        n->set_property(Actor::health, 30);
+        w.gwin()->add_nearby_npc(n);
+    }
+    f->activate(0);
+    EXPECT_LT(in_it.get_property(Actor::health), 30);
+    EXPECT_EQ(dead.get_property(Actor::health), 30);
+    EXPECT_EQ(beside.get_property(Actor::health), 30);
+    EXPECT_EQ(avatar->get_property(Actor::health), 30); // elsewhere
+    for (Test_npc *n : {&in_it, &dead, &beside})
+        n->remove_this(true);
+    f->remove_this();
+}
+
 TEST_F(Fields, AFieldThatWentStopsActing) {
     // A sleep field that puts the avatar to sleep goes, and its animator with it.
     avatar->move(10, 10, 0); // in view
