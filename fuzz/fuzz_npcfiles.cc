@@ -1,8 +1,10 @@
 // The characters' files over arbitrary bytes. The first byte picks the file
-// (low two bits: 0 "npc.dat", 1 "monsnpcs.dat", 2 "schedule.dat") and the
-// game part (bit 7); the rest is that file, the other two are small sound
+// (low two bits: 0 "npc.dat", 1 "monsnpcs.dat", 2 "schedule.dat"; 3 an
+// "npc.dat" the engine writes of a cast the rest of the bytes choose) and
+// the game part (bit 7); the rest is that file, the other two are small sound
 // files written by the engine. The game window reads the three, writes
-// them back, and must read what it wrote.
+// them back, and must read what it wrote: once settled, the same bytes and
+// the same characters with everything they carry.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +24,11 @@
 #include "files/utils.h"
 #include "map/gamemap.h"
 #include "scratch.h"
+#include "shapes/shapeinf.h"
+#include "shapes/shapeman.h"
 #include "support/archive_builder.h"
+#include "support/world/actor_snapshot.h"
+#include "support/world/cast_builder.h"
 #include "support/world/world_fixture.h"
 #include "usecode/ucsched.h"
 
@@ -46,8 +52,17 @@ void append(Bytes &b, const Bytes &more) {
     b.insert(b.end(), more.begin(), more.end());
 }
 
+enum {
+    person = 500,
+    sword = 510,
+    coins = 520,
+    bag = 550
+};
+
 World_fixture *make_world() {
     auto *w = new World_fixture(1100);
+    w->shape(coins).shape_class = 3;
+    w->shape(bag).shape_class = 6;
     for (int f = 0; f < 16; f++)
         w->shape(530).rle.push_back(World_fixture::box(8, 8));
     w->shape(529).rle = w->shape(530).rle; // slimes
@@ -56,6 +71,7 @@ World_fixture *make_world() {
     std::cerr.setstate(std::ios::failbit);
     Ticks::use_virtual(1000);
     w->build();
+    w->sman()->get_info(sword).set_ready_type(0);
     dir = fuzz_scratch_dir("npcfiles");
     add_path_key("<GAMEDAT>", dir);
     add_path_key("<STATIC>", dir + "/none");
@@ -77,6 +93,23 @@ void clear(Game_window *gwin) {
     mark_superchunks_read(gwin->get_map());
 }
 
+// The characters read with the same random draws each time.
+void load(Game_window *gwin) {
+    std::srand(1);
+    gwin->load_npcs();
+}
+
+// Every character and live monster as the files could tell them apart.
+std::vector<std::string> snapshots(Game_window *gwin) {
+    std::vector<std::string> all;
+    for (int n = 0; n < gwin->get_num_npcs(); n++)
+        if (Actor *a = gwin->get_npc(n))
+            all.push_back(actor_snapshot(a));
+    for (Monster_actor *m = Monster_actor::first_monster(); m; m = m->next_monster())
+        all.push_back(actor_snapshot(m));
+    return all;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -86,37 +119,60 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     Quarn_Game = (data[0] & 0x80) ? SECOND_GAME_PART : FIRST_GAME_PART;
     const int which = data[0] & 3;
-    const Bytes input(data + 1, data + size);
-    write_bytes_file(dir + "/npc.dat", which == 0 ? input : good_npcs);
+    Bytes input(data + 1, data + size);
+    std::vector<std::string> made;
+    if (which == 3) {
+        // A cast the rest of the bytes choose, written by the engine: every
+        // character must come back from it as it was.
+        Quarn_Game = FIRST_GAME_PART;
+        size_t at = 1;
+        Cast_builder cast({person, sword, coins, bag}, [&](int lo, int hi) {
+            return at < size ? lo + data[at++] % (hi - lo + 1) : lo;
+        });
+        input = cast.file();
+        for (auto &a : cast.actors)
+            made.push_back(actor_snapshot(a.get()));
+    }
+    write_bytes_file(dir + "/npc.dat", which == 0 || which == 3 ? input : good_npcs);
     write_bytes_file(dir + "/monsnpcs.dat", which == 1 ? input : good_monsters);
     write_bytes_file(dir + "/schedule.dat", which == 2 ? input : good_schedule);
     clear(gwin);
     try {
-        gwin->load_npcs();
+        load(gwin);
     } catch (const quarn_exception &) {
-        clear(gwin); // damaged data: the documented answer
+        if (which == 3)
+            std::abort(); // the engine's own file must read
+        clear(gwin);      // damaged data: the documented answer
         return 0;
     }
+    for (size_t n = 0; n < made.size(); n++) {
+        Actor *a = gwin->get_npc(static_cast<int>(n));
+        if (!a || actor_snapshot(a) != made[n])
+            std::abort();
+    }
     // What the engine wrote it must read again. A record may settle once
-    // on its first reading (see the actor-record target), so the files
-    // written after two readings must come back the same size, the
-    // schedules byte for byte.
+    // on its first reading (see the actor-record target); from then on the
+    // files written, read with the same random draws and written again are
+    // the same bytes, and every character comes back with all it carries.
     Bytes npcs, mons, sched;
+    std::vector<std::string> cast;
     for (int pass = 0; pass < 3; pass++) {
         gwin->save_npcs();
         const Bytes n = read_bytes_file(dir + "/npc.dat");
         const Bytes m = read_bytes_file(dir + "/monsnpcs.dat");
         const Bytes s = read_bytes_file(dir + "/schedule.dat");
-        if (pass == 2 && (s != sched || m.size() != mons.size() || n.size() != npcs.size()))
+        const std::vector<std::string> now = snapshots(gwin);
+        if (pass == 2 && (n != npcs || m != mons || s != sched || now != cast))
             std::abort();
         npcs = n;
         mons = m;
         sched = s;
+        cast = now;
         if (pass == 2)
             break;
         clear(gwin);
         try {
-            gwin->load_npcs();
+            load(gwin);
         } catch (const quarn_exception &) {
             std::abort();
         }

@@ -402,6 +402,31 @@ void npcfile_seeds() {
     W::append(npcs, record(&avatar, 1000));
     W::append(npcs, record(&npc, 1002));
     seed(t, "npc", 0, npcs);
+    // A character out of the game keeps its belongings in the file; the one
+    // after it must still be read from its own bytes.
+    Npc_actor gone("Gone", 500, 1, 1025), next("Next", 500, 2, 1026);
+    gone.set_unused(true);
+    Bytes belongings{2, 255, 0};
+    W::append(belongings, W::container(0, 0, 0, 0, 3, 0, 0, 5, 0, 0, 0, 0));
+    W::append(belongings, W::plain(0, 0, 0, 0, 150, 0, 0, 0));
+    W::append(belongings, {1, 1});
+    Bytes three{2, 0, 1, 0};
+    W::append(three, record(&avatar, 1000));
+    Bytes gone_bytes = record(&gone, 1002);
+    gone_bytes[4] |= 1;
+    gone_bytes.insert(gone_bytes.begin() + Actor::record_size, belongings.begin(),
+                      belongings.end());
+    W::append(three, gone_bytes);
+    W::append(three, record(&next, 1004));
+    seed(t, "npc_out_of_game_with_belongings", 0, three);
+    // Choices for a cast the engine writes itself.
+    Bytes choices;
+    unsigned v = 7;
+    for (int i = 0; i < 256; i++) {
+        v = v * 1103515245u + 12345u;
+        choices.push_back(static_cast<unsigned char>(v >> 16));
+    }
+    seed(t, "cast", 3, choices);
     Monster_actor monster("", 530, -1, -1);
     Bytes mons{2, 0};
     W::append(mons, record(&monster, 1004));

@@ -18,13 +18,12 @@
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "map/gamemap.h"
-#include "objects/contain.h"
-#include "objects/iregobj.h"
 #include "schedules/schedule.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "support/archive_builder.h"
 #include "support/world/actor_snapshot.h"
+#include "support/world/cast_builder.h"
 #include "support/world/world_fixture.h"
 #include "usecode/ucsched.h"
 
@@ -177,100 +176,6 @@ TEST(Schedule_entries, FileFormAndTiles) {
     EXPECT_EQ(e.get_tile(), Tile_position(700, 1300, 0));
 }
 
-// A cast made from a seed: the avatar and people in and out of the game,
-// carrying nothing, loose things, readied things or bags within bags, with
-// scripts scheduled for themselves and for what they carry.
-class Cast {
-public:
-    explicit Cast(unsigned seed) : rng(seed) {
-        const int people = pick(1, 6);
-        story = pick(1, people + 1);
-        auto *av = new Main_actor(pick(0, 1) ? "Avatar" : "", 721, 0, 1024);
-        av->set_flag(Actor::met); // the reader sets it on the avatar
-        av->set_property(Actor::magic, pick(0, 31));
-        av->set_property(Actor::mana, pick(0, av->get_property(Actor::magic)));
-        add(av, true);
-        for (int n = 1; n <= people; n++) {
-            auto *npc =
-                new Npc_actor(pick(0, 2) ? "Person" + std::to_string(n) : "", person, n, 1024 + n);
-            npc->set_ident(pick(0, 31));
-            for (int f : {Actor::met, Actor::cant_die, Actor::misc, Actor::read, Actor::charmed})
-                if (pick(0, 2) == 0)
-                    npc->set_flag(f);
-            add(npc, pick(0, 2) != 0);
-        }
-    }
-    // Their scripts go with them.
-    ~Cast() { Usecode_script::clear(); }
-    // The characters' file as the engine writes it.
-    Bytes file() const {
-        Bytes b = {static_cast<unsigned char>(story), 0,
-                   static_cast<unsigned char>(actors.size() - story), 0};
-        for (size_t i = 0; i < actors.size(); i++)
-            append(b, record_of(actors[i].get(), places[i].tx < 0 ? nullptr : &places[i]));
-        return b;
-    }
-
-    std::vector<std::unique_ptr<Actor>> actors;
-    std::vector<Tile_position> places; // x -1 out of the game
-    int story = 1;
-
-private:
-    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
-    void add(Actor *a, bool in_game) {
-        actors.emplace_back(a);
-        a->set_frame(16 * pick(0, 3));
-        a->set_property(Actor::strength, pick(10, 60));
-        a->set_property(Actor::health, pick(1, a->get_property(Actor::strength)));
-        a->set_property(Actor::dexterity, pick(0, 255));
-        a->set_property(Actor::intelligence, pick(0, 31));
-        a->set_property(Actor::combat, pick(0, 127));
-        a->set_property(Actor::food_level, pick(0, 31));
-        a->set_alignment(pick(0, 3));
-        // Only the avatar keeps a skin of its own in the first part.
-        a->set_skin_color(a->get_npc_num() == 0 ? pick(0, 3) : 3);
-        a->set_temperature(pick(0, 63));
-        // The forms a loaded character takes: a schedule set again on
-        // loading leaves no next one, and one out of the game waits.
-        a->set_schedule_type(in_game && pick(0, 1) ? Actor::stand_schedule : Actor::wait_schedule);
-        a->set_next_schedule(255);
-        a->set_unused(!in_game);
-        places.push_back(in_game ? Tile_position(1000 + pick(0, 40), 1000 + pick(0, 40), pick(0, 3))
-                                 : Tile_position(-1, -1, -1));
-        if (pick(0, 3) == 0) {
-            auto *blade = new Ireg_game_object(sword, pick(0, 3), 0, 0);
-            // Its record has no room for the flag: what a character carries
-            // is okay to take when read.
-            blade->set_flag(okay_to_take_flag);
-            ASSERT_TRUE(a->add_readied(blade, 3));
-        }
-        for (int i = pick(0, 3); i > 0; i--)
-            ASSERT_TRUE(a->add(make_item(1), true));
-        scripts_for(a);
-    }
-    Game_object *make_item(int depth) {
-        Game_object *obj;
-        if (depth < 4 && pick(0, 2) == 0) {
-            auto *pouch = new Container_game_object(bag, pick(0, 3), 0, 0, 0, pick(0, 255));
-            for (int i = pick(0, 3); i > 0; i--)
-                EXPECT_TRUE(pouch->add(make_item(depth + 1), true));
-            obj = pouch;
-        } else {
-            obj = new Ireg_game_object(coins, pick(0, 7), 0, 0);
-            obj->set_raw_quality(pick(1, 100));
-        }
-        scripts_for(obj);
-        return obj;
-    }
-    void scripts_for(Game_object *obj) {
-        // Different delays tell the scripts apart.
-        for (int i = pick(0, 3) == 0 ? pick(1, 2) : 0; i > 0; i--)
-            (new Usecode_script(obj))->start(++next_delay);
-    }
-    std::mt19937 rng;
-    long next_delay = 100;
-};
-
 // Every character comes back as it was written, where it was written, with
 // all it carries; written again, the file has the same bytes.
 TEST_F(Npc_files, GeneratedCastsComeBackWhole) {
@@ -281,9 +186,10 @@ TEST_F(Npc_files, GeneratedCastsComeBackWhole) {
         std::vector<std::string> before;
         std::vector<Tile_position> places;
         {
-            Cast cast(seed);
-            if (HasFatalFailure())
-                return;
+            std::mt19937 rng(seed);
+            Cast_builder cast({person, sword, coins, bag}, [&rng](int lo, int hi) {
+                return std::uniform_int_distribution<int>(lo, hi)(rng);
+            });
             bytes = cast.file();
             for (auto &a : cast.actors)
                 before.push_back(actor_snapshot(a.get()));
