@@ -165,11 +165,18 @@ public:
     // Whether the tile lies in the superchunks kept around the camera.
     bool is_in_cached_area(int tx, int ty) const;
     void set_camera_actor(Actor *a);
-    // Runs when the camera enters another chunk: drops the temporary
-    // objects of chunks it left behind and releases far superchunks.
+    // Runs when the camera enters another chunk: ends far weather and far
+    // scripts, resets the eggs and drops the temporary objects of chunks it
+    // left behind, and releases far superchunks.
     void emulate_cache(int oldcx, int oldcy, int newcx, int newcy);
-    // A new window size, scale or scaler.
+    // Weather started this many tiles from the avatar or more ends when the
+    // camera changes chunks.
+    static constexpr int far_weather = 120;
+    // A new window size, scale or scaler; the new size is shown at the
+    // centre.
     void resized(int neww, int newh, int newsc, int newscaler);
+    // The moving barge travels, or else the avatar walks.
+    bool is_moving() const;
     void show_game_location(int x, int y) const;
     // Screen position of a tile's anchor pixel (its bottom-right pixel) at a
     // lift.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "actors/actors.h"
+#include "actors/actors_near.h"
 #include "cheats/cheat.h"
 #include "effects/effects.h"
 #include "engine/gamewin.h"
@@ -25,6 +26,9 @@
 #include "video/imagewin.h"
 
 namespace {
+
+// Seconds the proximity reactions wait after something is used.
+constexpr int use_hold_off = 4;
 
 // Shapes a double click uses from anywhere, without the reach test.
 bool used_from_afar(int shnum) {
@@ -169,10 +173,11 @@ void Game_window::double_clicked_at(int x, int y) {
         return;
     }
     effects->remove_all_text();
-    // Ending the conversation display comes with the script machine.
+    // TODO(usecode): end the conversation display (end_conversation).
     obj->activate(1);
-    // Holding off the characters' proximity reactions comes with the
-    // proximity handler.
+    // The characters' own reactions wait while the player acts.
+    if (proximity)
+        proximity->wait(use_hold_off);
 }
 
 void Game_window::select_combat_target_at(int x, int y) {

@@ -2,13 +2,17 @@
 #include "engine/gamewin.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "actors/actors.h"
+#include "effects/effects.h"
 #include "gumps/gump_manager.h"
 #include "map/gamemap.h"
+#include "objects/barge.h"
 #include "objects/chunks.h"
+#include "objects/egg.h"
 #include "objects/gameobj.h"
 #include "shapes/shapes.h"
 #include "usecode/ucsched.h"
@@ -180,7 +184,8 @@ void Game_window::set_camera_actor(Actor *a) {
 void Game_window::emulate_cache(int oldcx, int oldcy, int newcx, int newcy) {
     if (oldcx == -1 || oldcy == -1)
         return;
-    // Far weather is ended by the weather effects when they come.
+    if (effects)
+        effects->remove_weather_effects(far_weather);
     Usecode_script::terminate(
         Tile_position(newcx * c_tiles_per_chunk, newcy * c_tiles_per_chunk, 0), 64);
     bool keep[5][5] = {};
@@ -208,9 +213,14 @@ void Game_window::emulate_cache(int oldcx, int oldcy, int newcx, int newcy) {
             if (!chunk)
                 continue;
             Object_iterator next(chunk->get_objects());
-            while (Game_object *obj = next.get_next())
+            while (Game_object *obj = next.get_next()) {
+                // Left behind, an egg may hatch again when the camera
+                // comes back.
+                if (Egg_object *egg = obj->as_egg())
+                    egg->reset();
                 if (obj->get_flag(is_temporary_flag))
                     removes.push_back(obj);
+            }
         }
     }
     for (Game_object *obj : removes) {
@@ -229,9 +239,19 @@ void Game_window::resized(int neww, int newh, int newsc, int newscaler) {
     shape_paint_buffer = get_win_ib8();
     if (main_actor) {
         center_view(main_actor->get_tile().get_packed());
-        set_all_dirty();
-        // The size is shown at the centre by the effects' text.
+        paint();
+        if (effects && !showing_gumps()) {
+            char msg[40];
+            std::snprintf(msg, sizeof(msg), "%dx%dx%d", neww, newh, newsc);
+            effects->center_text(msg);
+        }
     }
+}
+
+bool Game_window::is_moving() const {
+    if (moving_barge)
+        return moving_barge->get_speed() > 0;
+    return main_actor && main_actor->get_frame_time() != 0;
 }
 
 void Game_window::show_game_location(int x, int y) const {

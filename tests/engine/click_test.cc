@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actors/actors.h"
+#include "actors/actors_near.h"
 #include "cheats/cheat.h"
 #include "effects/effects.h"
 #include "engine/gamewin.h"
@@ -176,6 +177,22 @@ TEST_F(Clicks, OnlyExemptShapesAreUsedOutOfReach) {
     EXPECT_EQ(near->uses.size(), 1u);
     EXPECT_TRUE(far_box->uses.empty()); // the pointer flashes instead
     EXPECT_EQ(far_afar->uses.size(), 1u);
+}
+
+// Using something holds the characters' own reactions off for 4 s; a
+// double click that uses nothing leaves them be.
+TEST_F(Clicks, AUseHoldsTheProximityReactionsOff) {
+    Npc_proximity_handler *prox = gw->get_proximity();
+    ASSERT_NE(prox, nullptr);
+    const uint32_t before = prox->get_wait_until();
+    gw->double_clicked_at(250, 150); // nothing there
+    EXPECT_EQ(prox->get_wait_until(), before);
+    Counting_object *near = place(box8, 11, 11);
+    int x, y;
+    gw->get_shape_location(near, x, y);
+    gw->double_clicked_at(x - 2, y - 2);
+    ASSERT_EQ(near->uses.size(), 1u);
+    EXPECT_EQ(prox->get_wait_until(), Ticks::now() + 4000);
 }
 
 TEST_F(Clicks, InCombatADoubleClickTargetsAHostileAndUsesAMember) {

@@ -7,11 +7,15 @@
 
 #include "actors/actors.h"
 #include "config/configuration.h"
+#include "effects/effects.h"
+#include "effects/weather.h"
 #include "engine/ticks.h"
 #include "engine/tqueue.h"
 #include "gumps/gump_manager.h"
 #include "map/gamemap.h"
+#include "objects/barge.h"
 #include "objects/chunks.h"
+#include "objects/egg.h"
 #include "objects/iregobj.h"
 #include "schedules/combat.h"
 #include "support/world/world_fixture.h"
@@ -259,6 +263,75 @@ TEST_F(Geometry, ChunkChangeDropsTemporaryObjectsLeftBehind) {
     auto *corner = place(tile8, 1 * 16, 0, 0, true);
     gw->emulate_cache(0, 0, 5, 5);
     EXPECT_FALSE(corner->in_world());
+}
+
+// Eggs of the chunks left behind are reset, so that they hatch again when
+// the camera comes back; weather started far from the avatar ends.
+TEST_F(Geometry, ChunkChangeResetsEggsLeftBehindAndEndsFarWeather) {
+    Test_actor avatar("", tile8);
+    avatar.move(13 * 16 + 3, 10 * 16 + 3, 0);
+    gw->set_main_actor(&avatar);
+    auto egg_at = [](int x, int y) {
+        Egg_word wd;
+        wd.hatched = true;
+        wd.criteria = Egg_object::external_criteria;
+        auto *e = new Egg_object(tile8, 0, 0, 0, 0, wd, 100, 0, 0);
+        e->move(x, y, 0);
+        return e;
+    };
+    Egg_object *left = egg_at(10 * 16 + 3, 10 * 16 + 3); // chunk (10, 10)
+    Egg_object *near = egg_at(12 * 16 + 3, 10 * 16 + 3); // still within two chunks
+    struct Test_weather : Weather_effect {
+        Test_weather(int num, Game_object *egg) : Weather_effect(10, 0, num, egg) {}
+        void handle_event(uint32_t, intptr_t) override {}
+    };
+    Game_object *far_egg = place(tile8, avatar.get_tile().tx + Game_window::far_weather, 100);
+    Game_object *close_egg = place(tile8, avatar.get_tile().tx + Game_window::far_weather - 1, 100);
+    gw->get_effects()->add_effect(new Test_weather(1, far_egg));
+    gw->get_effects()->add_effect(new Test_weather(2, close_egg));
+    gw->emulate_cache(10, 10, 13, 10);
+    EXPECT_FALSE(left->is_hatched());
+    EXPECT_TRUE(near->is_hatched());
+    EXPECT_EQ(gw->get_effects()->get_weather(), 2); // the far storm has ended
+    gw->get_effects()->remove_all_effects(false);
+    gw->set_main_actor(nullptr);
+    avatar.remove_this(true);
+}
+
+// A new size centres the view on the avatar and says what it is, unless a
+// window of the gumps is open.
+TEST_F(Geometry, ResizingShowsTheNewSize) {
+    mark_all_read();
+    Test_actor avatar("", tile8);
+    avatar.move(400, 300, 0);
+    gw->set_main_actor(&avatar);
+    gw->resized(320, 200, 2, 0);
+    Text_effect *text = gw->get_effects()->get_texts();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->get_msg(), "320x200x2");
+    EXPECT_EQ(gw->get_scrolltx(), 400 - 320 / 8 / 2);
+    gw->get_effects()->remove_all_effects(false);
+    gw->set_main_actor(nullptr);
+    avatar.remove_this(true);
+}
+
+TEST_F(Geometry, MovingIsTheBargesTravelOrTheAvatarsWalk) {
+    EXPECT_FALSE(gw->is_moving());
+    Test_actor avatar("", tile8);
+    gw->set_main_actor(&avatar);
+    EXPECT_FALSE(gw->is_moving());
+    avatar.set_frame_time(100);
+    EXPECT_TRUE(gw->is_moving());
+    mark_all_read();
+    auto *barge = new Barge_object(tile8, 0, 0, 0, 0, 4, 4, 0);
+    barge->move(500, 500, 0);
+    gw->set_moving_barge(barge);
+    EXPECT_FALSE(gw->is_moving()); // the barge stands
+    ASSERT_TRUE(barge->travel_to_tile(Tile_position(520, 500, 0), 100));
+    EXPECT_TRUE(gw->is_moving());
+    gw->set_moving_barge(nullptr);
+    barge->remove_this();
+    gw->set_main_actor(nullptr);
 }
 
 TEST_F(Geometry, CameraBackToTheAvatarTakesItsRoofAndDungeon) {
