@@ -10,6 +10,7 @@
 #include "audio/audio.h"
 #include "config/configuration.h"
 #include "engine/gamewin.h"
+#include "engine/mainloop.h"
 #include "engine/ticks.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
@@ -60,12 +61,13 @@ bool Game::report_found(const char *label, const std::string &path) {
 }
 
 void Game::skip_sequence(const char *what) {
-    std::cout << what << " is not part of this build yet; skipped." << std::endl;
+    // TODO(menus): the game parts' sequences play here.
+    std::cout << what << " is not built yet; skipped." << std::endl;
 }
 
 void Game::not_built(const char *what, const char *part) {
-    throw quarn_exception(std::string(what) + " of the " + part +
-                          " game part is not part of this build yet");
+    // TODO(menus): the game parts' own screens.
+    throw quarn_exception(std::string(what) + " of the " + part + " game part is not built yet");
 }
 
 void Game::add_shape(const char *name, int shapenum) {
@@ -207,8 +209,8 @@ bool Game::show_menu(bool skip) {
             set_avatar_name("Newbie");
         return gwin->init_gamedat(new_game);
     }
-    // The menu's entry lists and their modal run come with the game flows.
-    throw quarn_exception("The game menu is not part of this build yet: start with --nomenu");
+    // TODO(menus): the menu's entry lists and their modal run.
+    throw quarn_exception("The game menu is not built yet: start with --nomenu");
 }
 
 void Game::play_music(int track, bool repeat) {
@@ -247,11 +249,8 @@ int Game::wait_delay(int ms, int first_colour, int colour_count) {
     const int delay = ms == 0 ? 1 : ms;
     for (int i = 0; i < slices; ++i) {
         const uint32_t start = Ticks::now();
-        if (wait_input) {
-            const int r = wait_input();
-            if (r)
-                return r;
-        }
+        if (const int r = wait_input ? wait_input() : read_wait_input())
+            return r;
         if (colour_count > 0 && gwin && gwin->get_win()) {
             gwin->get_win()->rotate_colors(first_colour, colour_count, 1);
             if (delay > 250)
@@ -272,9 +271,8 @@ void Game::show_no_saved_game_message() {
         font->center_text(ibuf, centerx, centery + 30, "You must start a new game first.");
     if (pal)
         pal->fade_in(50);
-    while (!wait_delay(10, 0, 0))
-        if (!wait_input)
-            break; // nothing could end the wait
+    while (!wait_delay(10, 0, 0)) {
+    }
     if (pal)
         pal->fade_out(50);
 }

@@ -111,8 +111,7 @@ public:
     // The slices wait_delay cuts a wait into.
     static void wait_delay_slices(int ms, int colour_count, int &slices, int &slice_ms);
     // What a wait asks of the input each slice: 0 nothing, 1 break, 2 skip.
-    // The main loop's event reading installs it; without one nothing breaks
-    // a wait.
+    // Without one installed the main loop's event reading answers.
     using Wait_input = int (*)();
     static void set_wait_input(Wait_input f) { wait_input = f; }
     // "You must start a new game first." until a key or click.

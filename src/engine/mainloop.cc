@@ -14,6 +14,7 @@
 #include "handheld/gp2x.h"
 #include "input/keys.h"
 #include "input/mouse.h"
+#include "map/mapexport.h"
 #include "schedules/combat.h"
 #include "video/imagewin.h"
 #include "video/input.h"
@@ -606,4 +607,43 @@ void play_loop(int *quit_code) {
         if (termination_requested)
             *quit_code = 1;
     } while (*quit_code == 0);
+}
+
+int read_wait_input() {
+    Input_source &in = input_source();
+    touch_sample = touchscreen_read();
+    if (touch_sample && touch_sample->pressed) {
+        const int tx = std::clamp<int>(touch_sample->x, 0, 319);
+        const int ty = std::clamp<int>(touch_sample->y, 0, 239);
+        in.warp_mouse(tx, ty);
+        if (!touch_down) {
+            in.push(make_event(Input_event::button_down, tx, ty, 1));
+            touch_down = 1;
+        }
+    } else if (touch_sample && touch_down) {
+        push_click(1, false);
+        touch_down = 0;
+    }
+    Input_event ev;
+    while (in.poll(ev)) {
+        switch (ev.type) {
+            case Input_event::key_down:
+                if (ev.key == key_return || ev.key == key_kp_enter)
+                    return 2;
+                if (ev.key == 's' && (ev.mod & mod_alt) && (ev.mod & mod_ctrl)) {
+                    make_screenshot(false);
+                    break;
+                }
+                if (ev.key == 's' || (ev.key >= key_first_modifier && ev.key <= key_last_modifier))
+                    break;
+                return 1;
+            case Input_event::button_up:
+                return 1;
+            case Input_event::joy_down:
+                return ev.button == hb_b ? 2 : 1;
+            default:
+                break;
+        }
+    }
+    return 0;
 }

@@ -99,3 +99,9 @@ Rectangle colour_area(const Image_buffer8 *ib, int first);
 void show_pointer_area(Image_window8 *win, Mouse_pointer *mp);
 // The d-pad: moves the pointer or the party once while dpad_delay is 0.
 void dpad_step();
+// The input of one slice of a timed wait (a sequence's pause): touches
+// become clicks as in the main loop, then every pending event is taken.
+// 2 skips (Return, keypad Enter, handheld button B), 1 breaks (any other
+// key, a mouse release, another handheld button), 0 goes on; ALT-CTRL-s
+// saves a screenshot and the wait goes on.
+int read_wait_input();

@@ -34,6 +34,7 @@ struct Input_event {
 
 // Key symbols and modifier masks used by the loops.
 enum {
+    key_return = 13,
     key_escape = 27,
     key_kp1 = 257,
     key_kp2 = 258,
@@ -45,6 +46,7 @@ enum {
     key_kp9 = 265,
     key_kp_minus = 269,
     key_kp_plus = 270,
+    key_kp_enter = 271,
     key_first_modifier = 300,
     key_last_modifier = 312,
     mod_lshift = 0x1,

@@ -17,6 +17,7 @@
 #include "games/tqgame.h"
 #include "support/archive_builder.h"
 #include "support/shape_builder.h"
+#include "video/input.h"
 
 namespace {
 
@@ -247,6 +248,51 @@ TEST(Game_wait, WaitsOnTheClockAndBreaksOnInput) {
     EXPECT_EQ(Game::wait_delay(1000), 2);
     EXPECT_EQ(passes, 3);
     Game::set_wait_input(nullptr);
+    Ticks::use_real();
+}
+
+// A wait takes the player's input at every slice: a skip, a break, or
+// nothing that ends it.
+TEST(Game_wait, KeysClicksAndButtonsEndAWait) {
+    Ticks::use_virtual(1000);
+    auto ev = [](Input_event::Type type, int key = 0, int mod = 0, int button = 0) {
+        Input_event e;
+        e.type = type;
+        e.key = key;
+        e.mod = mod;
+        e.button = button;
+        return e;
+    };
+    struct Case {
+        const char *what;
+        Input_event event;
+        int result;
+    };
+    const Case cases[] = {
+        {"Return", ev(Input_event::key_down, key_return), 2},
+        {"keypad Enter", ev(Input_event::key_down, key_kp_enter), 2},
+        {"another key", ev(Input_event::key_down, 'a'), 1},
+        {"s alone", ev(Input_event::key_down, 's'), 0},
+        {"a modifier key", ev(Input_event::key_down, key_first_modifier + 4), 0},
+        {"ALT-CTRL-s, a screenshot", ev(Input_event::key_down, 's', mod_alt | mod_ctrl), 0},
+        {"a key let go", ev(Input_event::key_up, 'a'), 0},
+        {"a mouse press", ev(Input_event::button_down, 0, 0, 1), 0},
+        {"a mouse release", ev(Input_event::button_up, 0, 0, 1), 1},
+        {"button B", ev(Input_event::joy_down, 0, 0, hb_b), 2},
+        {"button A", ev(Input_event::joy_down, 0, 0, hb_a), 1},
+        {"a motion", ev(Input_event::motion), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scripted_input in;
+        set_input_source(&in);
+        in.events.push_back(c.event);
+        const uint32_t start = Ticks::now();
+        EXPECT_EQ(Game::wait_delay(200), c.result);
+        EXPECT_EQ(Ticks::now() - start, c.result ? 0u : 200u);
+        EXPECT_TRUE(in.events.empty()); // every event is taken
+        set_input_source(nullptr);
+    }
     Ticks::use_real();
 }
 
