@@ -16,6 +16,7 @@
 #include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
+#include "objects/barge.h"
 #include "schedules/schedule.h"
 #include "shapes/shapeman.h"
 
@@ -173,8 +174,12 @@ void Game_window::load_npcs() {
     }
     av->pick_body_shape();
     load_monsters();
-    // Registering a moving barge again (which gathers its riders) comes
-    // with the barges' travel.
+    // A barge read moving before the characters were placed gathers them
+    // as its riders: it is registered again.
+    if (Barge_object *barge = moving_barge) {
+        moving_barge = nullptr;
+        set_moving_barge(barge);
+    }
     load_schedules();
     set_camera_actor(av);
 }

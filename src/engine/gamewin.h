@@ -116,8 +116,19 @@ public:
     void save_schedules();
     // One NPC's list as the game's static schedule file has it.
     void revert_npc_schedule(Actor *npc);
+    // The characters from their files; the choices of a new game's avatar
+    // give every NPC the schedule of the morning, written back at once.
+    void init_actors();
     // Re-reads the game from the work directory.
     void reload_game();
+    // A new game in the work directory, then read.
+    void start_new_game();
+    // The map editor's save: the static map files, the game, and the work
+    // directory packed as the patch directory's initial game.
+    void write_map();
+    // Hands "<PATCH>/usecode", when there is one, to the script machine as
+    // a patch of the script file.
+    void read_usecode_patch();
     // Writes the live game into the work directory, each file through the
     // atomic-replace helper.
     void write_game();
@@ -350,6 +361,19 @@ public:
     bool get_infravision() const;
     // The guards' shape at a tile.
     int guard_shape(int tx, int ty) const;
+    // Uses the first object of the shape, frame and quality (c_any for any)
+    // that the party carries, the avatar's first; false when none does.
+    bool activate_item(int shnum, int frnum = c_any, int qual = c_any);
+    // The nearest character in view who sees the avatar, or null; the
+    // nearest one facing away comes back in `away`.
+    Actor *find_witness(Actor *&away);
+    // The avatar took what was not its own: a witness warns, then calls the
+    // guards.
+    void theft();
+    // The cheat search: the next object of the shape after the first one
+    // selected (before it when backwards) is selected, with its outermost
+    // owner, and the view centred there; false when there is none.
+    bool locate_shape(int shnum, bool backwards);
     // A fatal error: prints the message and throws quit_exception. The
     // window is torn down by whoever owns it, once the stack unwinds.
     [[noreturn]] static void abort(const std::string &msg);

@@ -26,6 +26,7 @@
 #include "gumps/gump_manager.h"
 #include "input/keys.h"
 #include "map/gamemap.h"
+#include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "shapes/font.h"
 #include "shapes/items.h"
@@ -132,8 +133,8 @@ void Game_window::write() {
     put16(p, static_cast<unsigned>(clock->get_hour()));
     put16(p, static_cast<unsigned>(clock->get_minute()));
     put32(p, static_cast<uint32_t>(special_light_end));
-    // The music player comes with the audio; without one the file says
-    // that nothing played.
+    // TODO(audio): the music player's current track and repeat flag;
+    // until it tells them the file says that nothing played.
     put32(p, 0xffffffffu);
     put32(p, 0);
     *p++ = armageddon ? 1 : 0;
@@ -412,13 +413,37 @@ void Game_window::init_files(bool show_loading) {
     set_frame_delay_from_fps(fps);
 }
 
+void Game_window::init_actors() {
+    // The choices are cleared, the new-game flag kept: the characters' file
+    // is the initial game's until the engine writes it.
+    auto clear_choices = [] {
+        Game::set_avatar_name("");
+        Game::clear_avatar_sex();
+        Game::clear_avatar_skin();
+    };
+    if (main_actor) {
+        clear_choices();
+        return;
+    }
+    load_npcs(); // with the monsters and the schedules
+    const int sex = Game::get_avatar_sex(), skin = Game::get_avatar_skin();
+    const bool chosen =
+        sex == 0 || sex == 1 || Game::get_avatar_name() != nullptr || (skin >= 0 && skin <= 2);
+    clear_choices();
+    if (chosen) {
+        update_npc_schedules(2, 7, false);
+        save_npcs();
+    }
+}
+
 void Game_window::setup_game() {
     map->init();
     current_ticks = Ticks::now();
-    load_npcs(); // with the monsters and the schedules
-    // Until the script machine reads its saved state, the party's part of
-    // it is read here; the rest of the state, the intro flag and the
-    // readied objects' scripts come with the scripts.
+    init_actors();
+    animate_loading_screen();
+    // TODO(usecode): the script machine reads its saved state and, in the
+    // first part, the intro flag that frees or freezes the avatar; until
+    // then only the party's part of the state is read here.
     {
         size_t len = 0;
         std::unique_ptr<unsigned char[]> state;
@@ -435,9 +460,20 @@ void Game_window::setup_game() {
         palette->fade_out(30);
     clear_screen(true);
     load_screen_tick = 0;
+    // The scripts of what the party has readied, the avatar's first.
+    Actor *members[9];
+    const int count = get_party(members, true);
+    for (int i = 0; i < count; i++)
+        members[i]->init_readied();
     time_stop_end = 0;
-    if (main_actor && main_actor->in_world())
-        map->get_chunk(main_actor->get_cx(), main_actor->get_cy())->need_cache();
+    if (main_actor && main_actor->in_world()) {
+        // The eggs under the avatar, as if it had just come.
+        const Tile_position t = main_actor->get_tile();
+        Map_chunk *chunk = map->get_chunk(main_actor->get_cx(), main_actor->get_cy());
+        Chunk_blocking_cache *cache = chunk->need_cache();
+        if (unsigned bits = cache->get_egg_bits(t.tx % c_tiles_per_chunk, t.ty % c_tiles_per_chunk))
+            cache->activate_eggs(main_actor, chunk, t.tx, t.ty, t.tz, -1, -1, bits, false);
+    }
     set_all_dirty();
     set_painted();
     if (gumps)
@@ -477,9 +513,10 @@ void Game_window::write_game() {
     clear_painted();
     map->write_ireg();
     save_npcs(); // with the schedules and the monsters
-    // The script machine's state and the save information come with their
-    // subsystems.
+    // TODO(usecode): the script machine's state (flags, statics, party,
+    // timers and, in the second part, the keyring).
     write();
+    write_saveinfo();
     // Every file went through the atomic-replace helper, which flushes it to
     // storage: no sync of the whole machine is needed.
 }
@@ -502,4 +539,25 @@ std::unique_ptr<Shape_file> Game_window::create_mini_screenshot() {
     set_all_dirty();
     paint();
     return shape;
+}
+
+void Game_window::start_new_game() {
+    init_gamedat(true);
+    reload_game();
+}
+
+void Game_window::write_map() {
+    map->write_static();
+    write_game();
+    save_gamedat("<PATCH>/initgame.dat", "Saved map");
+}
+
+void Game_window::read_usecode_patch() {
+    static const char *const name = "<PATCH>/usecode";
+    Usecode_machine *machine = Game_singletons::ucmachine;
+    if (!machine || !is_path_key_defined("<PATCH>") || !game_path_exists(name))
+        return;
+    std::ifstream in;
+    open_game_istream(in, name);
+    machine->read_usecode(in, true);
 }

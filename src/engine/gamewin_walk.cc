@@ -129,8 +129,7 @@ void Game_window::walk_toward_point(int x, int y, int speed) {
 
 void Game_window::stop_avatar() {
     if (moving_barge) {
-        // Stopping a travelling barge in place comes with the barges'
-        // travel controls.
+        moving_barge->stop();
         return;
     }
     if (main_actor)
@@ -239,8 +238,13 @@ void Game_window::attack_avatar(int guards) {
 
 void Game_window::call_guards(Actor *witness) {
     Actor *av = main_actor;
-    // Looking for a witness comes with the theft rules.
-    if (!witness || !av || !av->in_world())
+    if (!av || !av->in_world())
+        return;
+    Actor *away = nullptr;
+    if (!witness)
+        witness = find_witness(away);
+    // Nobody saw it: nobody calls.
+    if (!witness)
         return;
     witness->say_from_range(1132, 1133);
     Monster_actor *guard = spawn_guard();

@@ -11,6 +11,7 @@
 #include "gumps/gump_widget.h"
 #include "input/mouse.h"
 #include "map/gamemap.h"
+#include "objects/barge.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "objects/contain.h"
@@ -274,9 +275,11 @@ bool Drag_state::drop(int x, int y) {
             if (spot >= 0 && to_drop == obj)
                 owner->call_readied_usecode(spot, obj, 5);
         }
-    // A moving barge gathers its riders again, and a theft is answered by
-    // witnesses and guards: both come with the barges' travel and the
-    // guards.
+    if (Barge_object *barge = gwin->get_moving_barge())
+        barge->regather();
+    if (!okay_to_take && !cheat.in_hack_mover() && !cheat.in_map_editor() && possible_theft &&
+        gwin->get_in_dungeon() == 0)
+        gwin->theft();
     if (to_drop == obj) {
         if (!old_foot.is_empty())
             Map_chunk::drop_unsupported_objects(old_foot, old_pos.tz + height);

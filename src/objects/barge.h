@@ -57,6 +57,11 @@ public:
     bool travel_to_tile(Tile_position dest, int speed);
     // It stops being the moving barge.
     void done();
+    // Stops in place: the next travel starts with a single step.
+    void stop() {
+        first_step = true;
+        speed = 0;
+    }
     // Its riders are gathered again when it next moves.
     void regather() { gathered = false; }
     // Nothing lies under the footprint below the barge.

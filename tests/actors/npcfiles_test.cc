@@ -18,6 +18,7 @@
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "map/gamemap.h"
+#include "objects/barge.h"
 #include "schedules/schedule.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
@@ -88,6 +89,7 @@ protected:
         w.shape(wisp).rle.push_back(World_fixture::box(8, 8));
         w.shape(coins).shape_class = 3;
         w.shape(bag).shape_class = 6;
+        w.shape(721).ztiles = 4; // the avatar stands tall enough to ride
         w.build();
         w.sman()->get_info(sword).set_ready_type(0);
         add_path_key("<GAMEDAT>", gamedat.path());
@@ -215,6 +217,22 @@ TEST_F(Npc_files, GeneratedCastsComeBackWhole) {
         gwin->clear_world();
         Usecode_script::clear();
     }
+}
+
+// The characters read onto a barge that is moving ride it.
+TEST_F(Npc_files, ABargeMovingBeforeTheCharactersCameGathersThem) {
+    write("npc.dat", npc_bytes());
+    write("schedule.dat", schedule_bytes(0, {}, {}));
+    // The avatar stands at (1000, 1000) and One at (1003, 1001).
+    auto *barge = new Barge_object(bag, 0, 0, 0, 0, 3, 3, 0);
+    barge->move(1001, 1001, 0);
+    gwin->set_moving_barge(barge);
+    EXPECT_TRUE(barge->get_riders().empty());
+    gwin->load_npcs();
+    const Object_vector riders = barge->get_riders();
+    EXPECT_EQ(riders, Object_vector{gwin->get_main_actor()});
+    gwin->set_moving_barge(nullptr);
+    barge->remove_this();
 }
 
 TEST_F(Npc_files, TheThreeFilesComeBackByteForByte) {

@@ -7,25 +7,39 @@
 #include <string>
 #include <vector>
 
+#include <sstream>
+
+#include "actors/actors.h"
 #include "engine/gameclk.h"
 #include "engine/gamewin.h"
 #include "engine/ticks.h"
 #include "engine/tqueue.h"
 #include "files/atomic_file.h"
+#include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "map/gamemap.h"
+#include "objects/chunks.h"
+#include "objects/egg.h"
+#include "objects/objlist.h"
 #include "shapes/shapes.h"
 #include "support/archive_builder.h"
+#include "support/world/usecode_recorder.h"
+#include "support/world/world_builder.h"
 #include "support/world/world_fixture.h"
 #include "video/ibuf8.h"
 
 namespace {
 
+enum {
+    egg_shape = 275
+};
+
 class State_file : public ::testing::Test {
 protected:
     void SetUp() override {
         Ticks::use_virtual(500);
+        w.shape(egg_shape).shape_class = 7;
         w.build(320, 200);
         gw = w.gwin();
         add_path_key("<GAMEDAT>", dir.path());
@@ -51,7 +65,14 @@ protected:
                 static_cast<unsigned char>(h),         0,
                 static_cast<unsigned char>(m),         0};
     }
-    Temp_dir dir;
+    // A map of plain ground to paint, with the fixture's work directory.
+    void lay_world() {
+        World_builder().write(game.path());
+        add_path_key("<GAMEDAT>", dir.path());
+        gw->get_map()->init();
+        mark_superchunks_read(gw->get_map());
+    }
+    Temp_dir dir, game;
     World_fixture w;
     Game_window *gw = nullptr;
 };
@@ -264,6 +285,7 @@ TEST_F(State_file, NoiseFillsItsAreaAndKeepsToTheClip) {
 }
 
 TEST_F(State_file, WriteGameReplacesTheStateFile) {
+    lay_world();
     gw->set_scroll_corner(64, 128);
     gw->write_game();
     EXPECT_EQ(file_bytes().size(), 23u);
@@ -273,6 +295,64 @@ TEST_F(State_file, WriteGameReplacesTheStateFile) {
     fail_file_op(File_op::rename, 1);
     EXPECT_THROW(gw->write_game(), file_write_exception);
     EXPECT_EQ(file_bytes(), before);
+}
+
+TEST_F(State_file, WriteGameWritesTheSaveInformation) {
+    lay_world();
+    gw->write_game();
+    EXPECT_TRUE(game_path_exists("<GAMEDAT>/saveinfo.dat"));
+}
+
+// The script file's patch goes to the script machine when there is one.
+TEST_F(State_file, TheScriptPatchIsHandedOver) {
+    Temp_dir patch;
+    gw->read_usecode_patch(); // no machine, no patch: nothing
+    Usecode_recorder machine;
+    gw->read_usecode_patch(); // no patch directory
+    add_path_key("<PATCH>", patch.path());
+    gw->read_usecode_patch(); // no script file in it
+    EXPECT_TRUE(machine.scripts.empty());
+    write_bytes_file(patch.file("usecode"), {1, 2, 3});
+    gw->read_usecode_patch();
+    ASSERT_EQ(machine.scripts.size(), 1u);
+    EXPECT_EQ(machine.scripts[0].bytes, (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_TRUE(machine.scripts[0].patch);
+    clear_path_key("<PATCH>");
+}
+
+// Setting a game up hatches the eggs under the avatar as if it had just
+// stepped there.
+TEST_F(State_file, SetUpHatchesTheEggsUnderTheAvatar) {
+    World_builder world;
+    // A footpad egg of a sound at tile (3, 3) of chunk (5, 5), where the
+    // avatar stands.
+    world.set_ireg(0, World_builder::egg(5, 5, 3, 3, egg_shape, 0, 0, 3 | (4 << 4), 100, 0, 0));
+    world.write(game.path());
+    Main_actor av("Avatar", 721, 0, 1024);
+    std::ostringstream npcs;
+    {
+        StreamDataSource out(&npcs);
+        out.write_u16le(1);
+        out.write_u16le(0);
+        const Tile_position at(5 * 16 + 3, 5 * 16 + 3, 0);
+        Actor::save_record(&av, &out, &at);
+    }
+    write_text_file(game.file("gamedat/npc.dat"), npcs.str());
+    write_bytes_file(game.file("gamedat/schedule.dat"), {1, 0, 0, 0, 0, 0});
+    testing::internal::CaptureStdout();
+    gw->setup_game();
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(gw->get_main_actor(), nullptr);
+    Egg_object *egg = nullptr;
+    {
+        Object_iterator next(gw->get_map()->get_chunk(5, 5)->get_objects());
+        while (Game_object *obj = next.get_next())
+            if (obj->as_egg())
+                egg = obj->as_egg();
+    }
+    ASSERT_NE(egg, nullptr);
+    EXPECT_TRUE(egg->is_hatched());
+    gw->clear_world();
 }
 
 TEST_F(State_file, ThumbnailIsOneFrameFromTheCorner) {

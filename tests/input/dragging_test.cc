@@ -11,6 +11,7 @@
 #include "gumps/gump_manager.h"
 #include "input/dragging.h"
 #include "map/gamemap.h"
+#include "objects/barge.h"
 #include "objects/contain.h"
 #include "objects/iregobj.h"
 #include "support/dialog_answers.h"
@@ -242,6 +243,38 @@ TEST_F(Dragging, AGumpPlacesUnplacedContentsInRows) {
     EXPECT_EQ(coins[0]->get_gump_x(), 50);
     EXPECT_EQ(coins[1]->get_gump_x(), 15);
     EXPECT_EQ(g.find_object(150 + 48, 100 + 28), coins[0]);
+}
+
+// Something not the avatar's carried more than two tiles off is a theft,
+// which the window answers (it notes the avatar's chunk); two tiles are not,
+// nor is anything okay to take. After any drop a moving barge gathers its
+// riders again.
+TEST_F(Dragging, CarryingOffWhatIsNotOursIsATheft) {
+    struct Case {
+        int tiles;
+        bool okay_to_take, theft;
+    };
+    const Case cases[] = {{2, false, false}, {3, true, false}, {3, false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tiles << (c.okay_to_take ? " okay" : ""));
+        Game_object *coins = make_pile(1, 11, 11);
+        if (c.okay_to_take)
+            coins->set_flag(okay_to_take_flag);
+        drag(92, 92, 8 * c.tiles, 0);
+        EXPECT_EQ(coins->get_tile(), Tile_position(11 + c.tiles, 11, 0));
+        EXPECT_EQ(gw->get_theft_cx(), c.theft ? avatar->get_cx() : 255);
+        coins->remove_this();
+    }
+    auto *barge = new Barge_object(chest, 0, 0, 0, 0, 2, 2, 0);
+    barge->move(30, 30, 0);
+    gw->set_moving_barge(barge);
+    ASSERT_TRUE(barge->is_gathered());
+    Game_object *coins = make_pile(1, 11, 11);
+    drag(92, 92, 8, 0);
+    EXPECT_FALSE(barge->is_gathered());
+    gw->set_moving_barge(nullptr);
+    barge->remove_this();
+    coins->remove_this();
 }
 
 TEST_F(Dragging, NothingGoesOnTopAboveFiveLiftsOverTheAvatar) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <istream>
+#include <iterator>
 #include <vector>
 
 #include "usecode/ucmachine.h"
@@ -19,7 +21,10 @@ public:
     Usecode_recorder(const Usecode_recorder &) = delete;
     Usecode_recorder &operator=(const Usecode_recorder &) = delete;
 
-    void read_usecode(std::istream &, bool) override {}
+    void read_usecode(std::istream &in, bool patch) override {
+        scripts.push_back(
+            {std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}), patch});
+    }
     void do_speech(int) override {}
     void intercept_click_on_item(Game_object *) override {}
     int call_usecode(int id, Game_object *item, int event) override {
@@ -29,9 +34,16 @@ public:
         return 0;
     }
     bool in_usecode() const override { return running; }
+
     int last_id() const { return calls.empty() ? -1 : calls.back().id; }
 
     std::vector<Call> calls;
+    // The script files handed over.
+    struct Script_file {
+        std::vector<unsigned char> bytes;
+        bool patch;
+    };
+    std::vector<Script_file> scripts;
     // What in_usecode answers: whether a script is running.
     bool running = false;
     // Runs for every call, after it is recorded.
