@@ -304,8 +304,8 @@ void Egg_object::hatch(Game_object *obj, bool now) {
             set_weather(data1 & 0xff, (data1 >> 8) & 0xff, this);
             break;
         case voice:
-            // TODO(usecode): speech track data1 & 0xff through the script
-            // machine's do_speech.
+            if (ucmachine)
+                ucmachine->do_speech(data1 & 0xff);
             break;
         default:
             std::cout << "Egg not actioned" << std::endl;

@@ -241,6 +241,15 @@ TEST_F(Eggs, TeleportTargets) {
     avatar->remove_this(true);
 }
 
+TEST_F(Eggs, VoiceEggsAskForTheirSpeech) {
+    Usecode_recorder machine;
+    Egg_object *e =
+        egg(Egg_object::voice, Egg_object::external_criteria, 0, 120, 120, 0, 100, 0x107);
+    e->hatch(nullptr, true);
+    EXPECT_EQ(machine.speeches, std::vector<int>{7});
+    e->remove_this();
+}
+
 TEST_F(Eggs, ObjectEggsLayTemporaryObjects) {
     Egg_object *e = egg(Egg_object::monster, Egg_object::avatar_footpad, 0, 130, 140, 2, 100,
                         1 << 2, (3 << 10) | item);

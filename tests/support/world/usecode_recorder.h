@@ -25,7 +25,7 @@ public:
         scripts.push_back(
             {std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}), patch});
     }
-    void do_speech(int) override {}
+    void do_speech(int num) override { speeches.push_back(num); }
     void intercept_click_on_item(Game_object *) override {}
     int call_usecode(int id, Game_object *item, int event) override {
         calls.push_back({id, item, event});
@@ -38,6 +38,7 @@ public:
     int last_id() const { return calls.empty() ? -1 : calls.back().id; }
 
     std::vector<Call> calls;
+    std::vector<int> speeches; // the speech tracks asked for
     // The script files handed over.
     struct Script_file {
         std::vector<unsigned char> bytes;
