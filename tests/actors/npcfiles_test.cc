@@ -235,6 +235,40 @@ TEST_F(Npc_files, ABargeMovingBeforeTheCharactersCameGathersThem) {
     barge->remove_this();
 }
 
+// A new game's choices for the avatar give the NPCs the schedules of the
+// morning and write the characters' file at once; without choices nothing
+// is written. Either way the choices are spent.
+TEST_F(Npc_files, ANewGamesChoicesGiveTheMorningsSchedules) {
+    const Bytes npcs = npc_bytes();
+    write("schedule.dat", schedule_bytes(3, {0, 1, 1}, {entry(2, 11, 1003, 1001)}));
+    for (bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "chosen" : "none");
+        write("npc.dat", npcs);
+        gwin->clear_world();
+        mark_superchunks_read(gwin->get_map());
+        if (chosen)
+            Game::set_avatar_sex(1);
+        gwin->init_actors();
+        EXPECT_EQ(Game::get_avatar_sex(), -1);
+        ASSERT_EQ(gwin->get_num_npcs(), 3);
+        const Bytes now = read("npc.dat");
+        if (!chosen) {
+            EXPECT_EQ(now, npcs);
+            continue;
+        }
+        ASSERT_GT(now.size(), 4u + 52);
+        EXPECT_TRUE(now[4 + 52] & 2); // the avatar's type flag 9: female
+        const int type = gwin->get_npc(1)->get_schedule_type();
+        EXPECT_TRUE(type == Actor::loiter_schedule || type == Actor::walk_to_schedule) << type;
+    }
+    // With the characters read already, the choices are only spent.
+    Game::set_avatar_sex(0);
+    Actor *avatar = gwin->get_main_actor();
+    gwin->init_actors();
+    EXPECT_EQ(Game::get_avatar_sex(), -1);
+    EXPECT_EQ(gwin->get_main_actor(), avatar);
+}
+
 TEST_F(Npc_files, TheThreeFilesComeBackByteForByte) {
     const Bytes npcs = npc_bytes(), mons = monster_bytes(2);
     const Bytes sched = schedule_bytes(
