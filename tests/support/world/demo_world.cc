@@ -551,6 +551,29 @@ Bytes panel(int w, int h, unsigned char border) {
     return entry_of({b});
 }
 
+// A button's picture: frame 0 raised, frame 1 pressed (darker, its face
+// a pixel lower).
+Bytes button_entry(int w, int h, unsigned char face, const std::vector<std::pair<int, int>> &mark) {
+    std::vector<Block> frames;
+    for (int pressed = 0; pressed < 2; ++pressed) {
+        Block b = Block::solid(w, h, pressed ? grey(4) : grey(12), 0, 0);
+        fill(b, 1, 1, w - 2, h - 2, face);
+        for (const auto &p : mark)
+            dot(b, p.first, p.second + pressed, grey(0));
+        frames.push_back(b);
+    }
+    return entry_of(frames);
+}
+
+// The slider's arrows, pointing left (dir -1) or right (dir 1).
+Bytes arrow_entry(int dir) {
+    std::vector<std::pair<int, int>> mark;
+    for (int i = 0; i < 4; ++i)
+        for (int y = 4 - i; y <= 4 + i; ++y)
+            mark.push_back({dir > 0 ? 2 + i : 6 - i, y - 1});
+    return button_entry(9, 9, ramp(Demo_world::hue_yellow, 10), mark);
+}
+
 Bytes pointer_entry() {
     std::vector<Block> frames;
     // 0: the arrow, hot spot at its tip; 1-8: arrows toward the eight
@@ -1010,9 +1033,34 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     write_flex_file(stat + "/palettes.flx", pals, "Quarn demo palettes");
 
     // Gumps by the numbers the game type registers, fonts, the rest.
+    // The containers' windows are big enough for their areas and checkmarks;
+    // the dialogs are laid out as their windows place their parts.
     std::vector<Bytes> gumps(66);
-    for (int n : {0, 1, 8, 9, 10, 11, 18, 22})
-        gumps[n] = panel(96, 64, ramp(hue_wood, 8));
+    const struct {
+        int num, w, h;
+    } windows[] = {{0, 128, 68},  {1, 136, 64},  {8, 80, 124},  {9, 120, 70},
+                   {10, 128, 80}, {11, 118, 64}, {18, 108, 60}, {22, 112, 48}};
+    for (const auto &win : windows)
+        gumps[win.num] = panel(win.w, win.h, ramp(hue_wood, 8));
+    std::vector<std::pair<int, int>> tick = {{2, 4}, {3, 5}, {4, 6}, {5, 5},
+                                             {6, 4}, {7, 3}, {8, 2}};
+    gumps[2] = button_entry(11, 9, ramp(hue_wood, 12), tick);     // the checkmark
+    gumps[51] = panel(130, 60, ramp(hue_wood, 8));                // yes/no box
+    gumps[52] = button_entry(18, 10, ramp(hue_yellow, 10), tick); // yes
+    gumps[53] =
+        button_entry(18, 10, ramp(hue_yellow, 10), // no: a cross
+                     {{6, 2}, {7, 3}, {8, 4}, {9, 5}, {10, 6}, {10, 2}, {9, 3}, {7, 5}, {6, 6}});
+    gumps[14] = panel(140, 34, ramp(hue_wood, 8)); // slider
+    {
+        Block diamond = Block::solid(7, 7, clear, 0, 0);
+        for (int y = 0; y < 7; ++y) {
+            const int half = y < 4 ? y : 6 - y;
+            fill(diamond, 3 - half, y, 2 * half + 1, 1, ramp(hue_yellow, 13));
+        }
+        gumps[15] = entry_of({diamond});
+    }
+    gumps[16] = arrow_entry(1);
+    gumps[17] = arrow_entry(-1);
     write_flex_file(stat + "/gumps.vga", gumps, "Quarn demo gumps");
     write_text_file(stat + "/containers.txt",
                     "# The demo's containers open the gumps of their kind.\n" +
