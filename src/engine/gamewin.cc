@@ -185,7 +185,7 @@ void Game_window::clear_world() {
     dragging.reset();
     Combat_schedule::resume();
     time_queue->clear();
-    dirty.w = 0;
+    clear_dirty();
     flush_removed_objects();
     Usecode_script::clear();
     // Clearing the map deletes every object but the actors; the monsters

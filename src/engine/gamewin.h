@@ -260,7 +260,7 @@ public:
         Rectangle c = r.intersect(get_win_rect());
         if (c.is_empty())
             return;
-        dirty = dirty.w > 0 ? dirty.add(c) : c;
+        add_clipped_dirty(c);
     }
     // The object's area widened by 5 pixels; false when none of it shows.
     bool add_dirty(Game_object *obj) {
@@ -269,13 +269,22 @@ public:
         Rectangle c = r.intersect(get_win_rect());
         if (c.is_empty())
             return false;
-        dirty = dirty.w > 0 ? dirty.add(c) : c;
+        add_clipped_dirty(c);
         return true;
     }
     // An area clipped to the window already.
-    void add_clipped_dirty(const Rectangle &c) { dirty = dirty.w > 0 ? dirty.add(c) : c; }
-    void set_all_dirty() { dirty = get_win_rect(); }
-    void clear_dirty() { dirty.w = 0; }
+    void add_clipped_dirty(const Rectangle &c) {
+        dirty = dirty.w > 0 ? dirty.add(c) : c;
+        add_part(dirty_parts, c, dirty);
+    }
+    void set_all_dirty() {
+        dirty = get_win_rect();
+        dirty_parts.assign(1, dirty);
+    }
+    void clear_dirty() {
+        dirty.w = 0;
+        dirty_parts.clear();
+    }
     const Rectangle &get_dirty() const { return dirty; }
     bool is_dirty() const { return dirty.w > 0; }
     // Something must be shown: the painted area, or all of the window after
@@ -289,13 +298,17 @@ public:
         painted = false;
         painted_all = false;
         painted_area = Rectangle();
+        painted_parts.clear();
     }
     bool get_painted_all() const { return painted_all; }
-    // The union of the world areas painted since the window was last shown.
+    // The union of the world areas painted since the window was last shown,
+    // and the parts of it that changed (they cover every changed pixel).
     const Rectangle &get_painted_area() const { return painted_area; }
+    const std::vector<Rectangle> &get_painted_parts() const { return painted_parts; }
     void add_painted_area(const Rectangle &r) {
         painted = true;
         painted_area = painted_area.is_empty() ? r : painted_area.add(r);
+        add_part(painted_parts, r, painted_area);
     }
 
     // --- Characters. ---
@@ -536,6 +549,15 @@ private:
     bool painted = false;
     bool painted_all = false;
     Rectangle painted_area;
+    // The rectangles whose union is the dirty or the painted area; past a
+    // few of them, the union alone.
+    std::vector<Rectangle> dirty_parts, painted_parts;
+    static void add_part(std::vector<Rectangle> &parts, const Rectangle &r, const Rectangle &all) {
+        if (parts.size() < 8)
+            parts.push_back(r);
+        else
+            parts.assign(1, all);
+    }
     int32_t skip_above_actor = 31;
     int32_t in_dungeon = 0;
     int32_t num_story_npcs = 0;

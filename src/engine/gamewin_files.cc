@@ -531,7 +531,7 @@ std::unique_ptr<Shape_file> Game_window::thumbnail_shape(const unsigned char *pi
 std::unique_ptr<Shape_file> Game_window::create_mini_screenshot() {
     set_all_dirty();
     paint_map_area(*render_state, 0, 0, get_width(), get_height());
-    dirty.w = 0;
+    clear_dirty();
     std::unique_ptr<Shape_file> shape;
     if (window)
         if (std::unique_ptr<unsigned char[]> pixels = window->thumbnail_screenshot())

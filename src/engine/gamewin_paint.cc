@@ -281,9 +281,21 @@ void Game_window::paint_dirty() {
     if (gumps && !main_actor_frozen())
         gumps->update_gumps();
     Rectangle box = dirty.intersect(get_win_rect());
-    if (box.w > 0 && box.h > 0)
+    if (box.w > 0 && box.h > 0) {
+        const size_t before = painted_parts.size();
         paint(box.x, box.y, box.w, box.h);
-    dirty.w = 0;
+        // Only the dirty parts changed: the rest of the box was painted
+        // again as it stood.
+        if (painted_parts.size() == before + 1 && !dirty_parts.empty()) {
+            painted_parts.pop_back();
+            for (const Rectangle &p : dirty_parts) {
+                const Rectangle c = p.intersect(box);
+                if (!c.is_empty())
+                    add_part(painted_parts, c, painted_area);
+            }
+        }
+    }
+    clear_dirty();
 }
 
 void Game_window::paint() {

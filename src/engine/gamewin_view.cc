@@ -120,7 +120,9 @@ void Game_window::shift_view(int dx, int dy) {
         dirty.shift(-dx * t, -dy * t);
         dirty = dirty.intersect(get_win_rect());
         if (dirty.is_empty())
-            dirty.w = 0;
+            clear_dirty();
+        else
+            dirty_parts.assign(1, dirty);
     }
     paint_area(strip);
 }

@@ -569,7 +569,20 @@ void show_painted(Image_window8 *win, Game_window *gwin, Mouse_pointer *mp) {
     // The edge scalers read two pixels below and right of the one they
     // scale: one pixel more than a shown rectangle's widening takes in.
     area.enlarge(1);
-    win->show_rect(area.x, area.y, area.w, area.h);
+    // The changed parts alone when they are smaller than their union.
+    const std::vector<Rectangle> &parts = gwin->get_painted_parts();
+    long in_parts = 0;
+    for (const Rectangle &p : parts)
+        in_parts += static_cast<long>(p.w + 2) * (p.h + 2);
+    if (parts.size() > 1 && in_parts < static_cast<long>(area.w) * area.h) {
+        for (Rectangle p : parts)
+            if (!p.is_empty()) {
+                p.enlarge(1);
+                win->show_rect(p.x, p.y, p.w, p.h);
+            }
+    } else {
+        win->show_rect(area.x, area.y, area.w, area.h);
+    }
     if (mp)
         show_pointer_area(win, mp);
 }
