@@ -133,6 +133,23 @@ public:
     bool joy_held(int button) override { return joy_buttons.count(button) != 0; }
     int get_mods() override { return mods; }
 
+    // Appends a key press, or a button press or release at a point.
+    void queue_key(int key, int mod = 0) {
+        Input_event ev;
+        ev.type = Input_event::key_down;
+        ev.key = key;
+        ev.mod = mod;
+        events.push_back(ev);
+    }
+    void queue_button(Input_event::Type type, int button, int x = 0, int y = 0) {
+        Input_event ev;
+        ev.type = type;
+        ev.button = button;
+        ev.x = x;
+        ev.y = y;
+        events.push_back(ev);
+    }
+
     std::deque<Input_event> events;
     std::set<int> mouse_buttons, joy_buttons;
     int mouse_x = 0, mouse_y = 0, mods = 0;

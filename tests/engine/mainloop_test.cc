@@ -19,7 +19,6 @@
 #include "input/mouse.h"
 #include "map/gamemap.h"
 #include "schedules/combat.h"
-#include "support/dialog_answers.h"
 #include "support/world/world_fixture.h"
 #include "video/ibuf8.h"
 #include "video/input.h"
@@ -90,12 +89,7 @@ protected:
         Ticks::use_real();
     }
     void event(Input_event::Type type, int button = 0, int x = 10, int y = 10) {
-        Input_event ev;
-        ev.type = type;
-        ev.button = button;
-        ev.x = x;
-        ev.y = y;
-        in.events.push_back(ev);
+        in.queue_button(type, button, x, y);
     }
     void pass() { play_pass(&quit, timing); }
 
@@ -406,7 +400,7 @@ TEST_F(Main_loop, PassesArePacedAndRepaintEvery50Ms) {
 
 TEST_F(Main_loop, QuitRequestEndsTheLoop) {
     event(Input_event::quit);
-    queue_key(in, 'y'); // "Do you really want to quit?"
+    in.queue_key('y'); // "Do you really want to quit?"
 
     play_loop(&quit);
     EXPECT_EQ(quit, 1);

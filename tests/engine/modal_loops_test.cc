@@ -46,20 +46,9 @@ protected:
         Ticks::use_real();
     }
     void event(Input_event::Type type, int button = 0, int x = 0, int y = 0) {
-        Input_event ev;
-        ev.type = type;
-        ev.button = button;
-        ev.x = x;
-        ev.y = y;
-        in.events.push_back(ev);
+        in.queue_button(type, button, x, y);
     }
-    void key(int k, int mod = 0) {
-        Input_event ev;
-        ev.type = Input_event::key_down;
-        ev.key = k;
-        ev.mod = mod;
-        in.events.push_back(ev);
-    }
+    void key(int k, int mod = 0) { in.queue_key(k, mod); }
     World_fixture w;
     Game_window *gw = nullptr;
     Scripted_input in;

@@ -47,7 +47,7 @@ public:
         // A dialog ("Do you really want to quit?") is answered yes.
         if (Scripted_input::events.empty() && Game_singletons::gumpman &&
             Game_singletons::gumpman->get_modal_depth() > 0)
-            queue_key(*this, 'y');
+            queue_key('y');
         if (!Scripted_input::events.empty())
             return Scripted_input::poll(ev);
         if (rest) {

@@ -107,21 +107,8 @@ protected:
         c->add(o, true);
         return o;
     }
-    void key(int k, int mod = 0) {
-        Input_event ev;
-        ev.type = Input_event::key_down;
-        ev.key = k;
-        ev.mod = mod;
-        in.events.push_back(ev);
-    }
-    void button(Input_event::Type type, int b, int x = 0, int y = 0) {
-        Input_event ev;
-        ev.type = type;
-        ev.button = b;
-        ev.x = x;
-        ev.y = y;
-        in.events.push_back(ev);
-    }
+    void key(int k, int mod = 0) { in.queue_key(k, mod); }
+    void button(Input_event::Type type, int b) { in.queue_button(type, b); }
     int pauses() const { return gw->get_tqueue()->get_pause_count(); }
 
     World_fixture w;

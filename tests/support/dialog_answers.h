@@ -10,15 +10,6 @@
 #include "gumps/gump_manager.h"
 #include "video/input.h"
 
-// Queues a key press on a scripted source, ahead of what its own script
-// gives next (the answer to the dialog a step opens).
-inline void queue_key(Scripted_input &in, int key) {
-    Input_event k;
-    k.type = Input_event::key_down;
-    k.key = key;
-    in.events.push_back(k);
-}
-
 class Dialog_answers : public Scripted_input {
 public:
     Dialog_answers() { set_input_source(this); }
@@ -47,7 +38,7 @@ public:
             Game_singletons::gumpman->get_modal_depth() > 0 && answer) {
             questions++;
             for (int key : answer())
-                queue_key(*this, key);
+                queue_key(key);
         }
         return Scripted_input::poll(ev);
     }
