@@ -1,5 +1,5 @@
-// The music player as the audio object and the world ask it. The drivers,
-// the music formats and the player's own work come with the music player.
+// The music player as the audio object and the world ask it.
+// TODO(audio): the drivers, the music formats and the player's own work.
 #pragma once
 
 #include <string>

@@ -104,7 +104,8 @@ public:
     // Sets the game up from the work directory.
     void setup_game();
     // The avatar and the other characters from "<GAMEDAT>/npc.dat", and
-    // back; the monsters' file and the schedules come with them.
+    // back; the monsters' file and the schedules are read and written with
+    // them.
     void load_npcs();
     void save_npcs();
     // The live monsters from "<GAMEDAT>/monsnpcs.dat"; a missing file is

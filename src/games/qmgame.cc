@@ -91,8 +91,8 @@ QM_Game::QM_Game() {
 
     font_manager.add_font("MENU_FONT", "<STATIC>/mainshp.flx", 9, 1, 1);
     font_manager.add_font("QMINTRO_FONT", "<STATIC>/intro.dat", 14, 0, 1);
-    // The part's five corrections of the world map come with the map
-    // patches' remove and modify kinds.
+    // TODO(menus): the part's five corrections of the world map, as map
+    // patches of the remove and modify kinds.
 }
 
 void QM_Game::play_intro() {

@@ -2,9 +2,9 @@
 // from the time queue.
 //
 // The world needs the list of running scripts (to find an object's
-// scripts), starting, ending and the saved form. The script values that
-// make up a script's code come with the script machine; until then every
-// script has an empty code, which is still saved and run exactly.
+// scripts), starting, ending and the saved form.
+// TODO(usecode): a script's code as script values; until then every script
+// has an empty code, which is still saved and run exactly.
 #pragma once
 
 #include <cstdint>
