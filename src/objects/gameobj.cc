@@ -473,7 +473,10 @@ int Game_object::compare_overlapping_areas(const Paint_order_record &r1,
             return 1;
         return (r1.ztop / 5 < r2.zbot / 5) ? -1 : 0;
     }
-    return 0;
+    // One stands north-east of the other. Pictures true to their boxes
+    // cannot meet then, but an upright figure reaches up over what stands
+    // north of it: at meeting lifts the one further south is painted later.
+    return zover ? ycmp : 0;
 }
 
 int Game_object::compare_screen_order(Game_object *a, Game_object *b) {

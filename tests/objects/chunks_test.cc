@@ -118,7 +118,7 @@ TEST_F(Chunks, PaintDependenciesNameEachOtherAndAreDroppedOnRemove) {
     auto *b = place(cube, 21, 20); // east of a: painted after it
     auto *c = place(cube, 20, 21); // south of a
     EXPECT_EQ(b->get_paint_before(), (Object_vector{a}));
-    EXPECT_EQ(c->get_paint_before(), (Object_vector{a})); // b is south-west of it: no order
+    EXPECT_EQ(c->get_paint_before(), (Object_vector{b, a})); // south-west of b: after it too
     EXPECT_EQ(a->get_paint_after().front(), b);
     a->remove_this(true);
     for (Game_object *o : {static_cast<Game_object *>(b), static_cast<Game_object *>(c)})

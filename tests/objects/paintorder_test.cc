@@ -107,6 +107,10 @@ TEST_F(Paint_order, CompareRenderOrder) {
         {"north but above", {cube, 10, 10, 6}, {cube, 10, 11, 0}, 0},
         {"south-east and just below", {cube, 11, 11, 0}, {cube, 10, 10, 3}, 0},
         {"south-east and far below", {cube, 11, 11, 0}, {cube, 10, 10, 5}, -1},
+        // Neither x nor y ranges overlap, and x and y disagree.
+        {"north-east: the one further south last", {cube, 11, 10, 0}, {cube, 10, 11, 0}, -1},
+        {"south-west: painted after", {cube, 10, 11, 0}, {cube, 11, 10, 0}, 1},
+        {"north-east but wholly above", {cube, 11, 10, 3}, {cube, 10, 11, 0}, 0},
         {"across the world's west edge", {cube, 3071, 10, 0}, {cube, 0, 10, 0}, -1},
         {"across the world's north edge", {cube, 10, 0, 0}, {cube, 10, 3071, 0}, 1},
     };

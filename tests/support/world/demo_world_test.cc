@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/actors.h"
 #include "engine/gamewin.h"
 #include "engine/ticks.h"
 #include "files/utils.h"
@@ -21,6 +22,7 @@
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "support/archive_builder.h"
+#include "video/ibuf8.h"
 
 namespace {
 
@@ -173,6 +175,42 @@ TEST_F(Demo_tree, TheLoneTreeStandsOnItsTile) {
             tree = o;
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->get_lift(), 0);
+}
+
+// Someone standing just south of a wall, inside against the north wall or
+// outside against the south wall, is painted over it: the head's pixels are
+// the person's own.
+TEST_F(Demo_tree, PeopleSouthOfAWallShowTheirHeads) {
+    map->read_superchunk(D::house_cy / 16 * 12 + D::house_cx / 16);
+    const int ox = D::house_cx * 16, oy = D::house_cy * 16;
+    gwin->set_scroll_corner(ox - 4, oy - 4);
+    Image_buffer8 *ib = gwin->get_win_ib8();
+    struct Row {
+        int ty, tx0, tx1;
+    } rows[] = {{D::house_ty0, D::house_tx0, D::house_tx1 - 1},
+                {D::house_ty1 + 2, D::house_tx0 - 1, D::house_tx1 + 1}};
+    for (const Row &row : rows)
+        for (int tx = row.tx0; tx <= row.tx1; tx++) {
+            SCOPED_TRACE("tile " + std::to_string(tx) + ", " + std::to_string(row.ty));
+            Npc_actor npc("", D::avatar, 1, -1);
+            npc.set_frame(16); // standing, facing south
+            npc.move(ox + tx, oy + row.ty, 0);
+            gwin->set_all_dirty();
+            gwin->paint_dirty();
+            // The head and shoulders: the top third of the picture.
+            const Rectangle r = gwin->get_shape_rect(&npc);
+            std::vector<unsigned char> painted;
+            for (int y = r.y; y < r.y + r.h / 3; y++)
+                for (int x = r.x; x < r.x + r.w; x++)
+                    painted.push_back(ib->get_pixel8(x, y));
+            npc.paint(); // the person alone, over the picture
+            size_t i = 0, covered = 0;
+            for (int y = r.y; y < r.y + r.h / 3; y++)
+                for (int x = r.x; x < r.x + r.w; x++)
+                    covered += painted[i++] != ib->get_pixel8(x, y);
+            EXPECT_EQ(covered, 0u);
+            npc.remove_this(true);
+        }
 }
 
 } // namespace
