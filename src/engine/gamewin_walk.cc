@@ -30,7 +30,7 @@ bool avatar_held(Game_window *gw, Actor *av) {
         av->get_schedule_type() == Actor::sleep_schedule || gw->main_actor_frozen())
         return true;
     Gump_manager *gm = gw->get_gump_man();
-    return gm && gm->any_gump_open();
+    return gm && gm->any_gump_open() && !gm->gumps_dont_pause_game();
 }
 
 // The tile under a screen point at the avatar's lift.
@@ -134,7 +134,7 @@ void Game_window::stop_avatar() {
     }
     if (main_actor)
         main_actor->stop();
-    if (!showing_gumps())
+    if (!gumps || !gumps->any_gump_open() || gumps->gumps_dont_pause_game())
         make_party_follow();
 }
 

@@ -15,6 +15,7 @@
 #include "engine/gamewin.h"
 #include "engine/mainloop.h"
 #include "engine/startup.h"
+#include "engine/ticks.h"
 #include "files/utils.h"
 #include "gumps/gump_manager.h"
 #include "objects/contain.h"
@@ -41,7 +42,7 @@ public:
     std::vector<Step> steps;
     size_t next = 0;
     bool rest = false;
-    bool left_held = false;
+    bool left_held = false, right_held = false;
 
     bool poll(Input_event &ev) override {
         // A dialog ("Do you really want to quit?") is answered yes.
@@ -66,7 +67,7 @@ public:
         }
         return true;
     }
-    bool mouse_held(int b) override { return b == 1 && left_held; }
+    bool mouse_held(int b) override { return (b == 1 && left_held) || (b == 3 && right_held); }
 };
 
 class New_player : public ::testing::Test {
@@ -288,6 +289,96 @@ TEST_F(New_player, RestoresANewGameBeforeAndAfterItsFirstSave) {
     event([] { return ev(T::quit); });
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(checks, 2);
+    if (HasFailure())
+        std::cerr << out;
+}
+
+// A double click on the avatar opens its pack, which holds it still until
+// closed: a quick restore closes it, and so does a right click on it; then
+// the held right button and a double right click walk the avatar again.
+TEST_F(New_player, WalksAgainOnceThePackOpenedOnItIsClosed) {
+    using T = Input_event;
+    // The game's own clock: a loaded machine's slow passes cannot part the
+    // clicks of a double click.
+    Ticks::use_virtual(1000);
+    int ax = 0, ay = 0, gx = 0, gy = 0, checks = 0;
+    Tile_position start;
+    auto avatar = [] { return Game_window::get_instance()->get_main_actor(); };
+    auto gumps = [] { return Game_window::get_instance()->get_gump_man(); };
+    // Toward the house's open floor, north-west of the avatar.
+    auto aim = [&](T::Type type, int button = 0) {
+        Rectangle r = Game_window::get_instance()->get_shape_rect(avatar());
+        return ev(type, r.x - 24, r.y - 16, button);
+    };
+    auto double_click_the_avatar = [&] {
+        check([&] {
+            Ticks::advance(600); // no click before pairs with the next one
+            ASSERT_TRUE(point_on(avatar(), ax, ay));
+            checks++;
+        });
+        event([&] { return ev(T::motion, ax, ay); });
+        for (int i = 0; i < 2; i++) {
+            event([&] { return ev(T::button_down, ax, ay, 1); });
+            event([&] { return ev(T::button_up, ax, ay, 1); });
+        }
+        check([&] {
+            // The pack is shown: the pointer finds it on the screen.
+            const std::vector<Gump *> &open = gumps()->get_open_gumps();
+            ASSERT_EQ(open.size(), 1u);
+            EXPECT_EQ(open[0]->get_owner(), avatar());
+            Rectangle r = open[0]->get_rect();
+            gx = r.x + r.w / 2;
+            gy = r.y + r.h / 2;
+            EXPECT_EQ(gumps()->find_gump_at(gx, gy, false), open[0]);
+            checks++;
+        });
+    };
+    event([] { return ev(T::other); });
+    double_click_the_avatar();
+    event([] { return key('r', mod_lctrl); });
+    check([&] {
+        EXPECT_FALSE(gumps()->any_gump_open());
+        checks++;
+    });
+    double_click_the_avatar();
+    event([&] { return ev(T::button_down, gx, gy, 3); });
+    event([&] { return ev(T::button_up, gx, gy, 3); });
+    check([&] {
+        EXPECT_FALSE(gumps()->any_gump_open());
+        start = avatar()->get_tile();
+        checks++;
+        Ticks::advance(600);
+    });
+    event([&] {
+        input.right_held = true;
+        return aim(T::button_down, 3);
+    });
+    for (int i = 0; i < 30; i++)
+        event([&] { return aim(T::motion); });
+    event([&] {
+        input.right_held = false;
+        return aim(T::button_up, 3);
+    });
+    check([&] {
+        EXPECT_NE(avatar()->get_tile(), start) << "the held right button walks";
+        start = avatar()->get_tile();
+        checks++;
+        Ticks::advance(600);
+    });
+    for (int i = 0; i < 2; i++) {
+        event([&] { return aim(T::button_down, 3); });
+        event([&] { return aim(T::button_up, 3); });
+    }
+    for (int i = 0; i < 30; i++)
+        event([] { return ev(T::other); });
+    check([&] {
+        EXPECT_NE(avatar()->get_tile(), start) << "the double right click walks";
+        checks++;
+    });
+    event([] { return ev(T::quit); });
+    EXPECT_EQ(run(), 0);
+    Ticks::use_real();
+    EXPECT_EQ(checks, 8);
     if (HasFailure())
         std::cerr << out;
 }

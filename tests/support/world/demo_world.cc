@@ -1035,7 +1035,7 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     // Gumps by the numbers the game type registers, fonts, the rest.
     // The containers' windows are big enough for their areas and checkmarks;
     // the dialogs are laid out as their windows place their parts.
-    std::vector<Bytes> gumps(66);
+    std::vector<Bytes> gumps(69);
     const struct {
         int num, w, h;
     } windows[] = {{0, 128, 68},  {1, 136, 64},  {8, 80, 124},  {9, 120, 70},
@@ -1061,6 +1061,10 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     }
     gumps[16] = arrow_entry(1);
     gumps[17] = arrow_entry(-1);
+    // The people's packs: the avatar's (57, 58), a companion's own (59 to
+    // 68) and anyone else's (65, 66).
+    for (int n = 57; n <= 68; ++n)
+        gumps[n] = panel(96, 64, ramp(hue_cyan, 6));
     write_flex_file(stat + "/gumps.vga", gumps, "Quarn demo gumps");
     write_text_file(stat + "/containers.txt",
                     "# The demo's containers open the gumps of their kind.\n" +
