@@ -370,9 +370,10 @@ TEST_F(End_to_end, AtDuskTheLampLighterWalksToHisLampAndReachesUpToIt) {
     EXPECT_GE(sent_at, 18 * 60) << out;
     ASSERT_GE(lit_at, sent_at) << out;
     // People the avatar has not met go by their shape's name.
-    const size_t walking = out.find("avatar walking for street maintenance");
+    const size_t walking = out.find("lamplighter walking for street maintenance");
     EXPECT_NE(walking, std::string::npos);
-    EXPECT_NE(out.find("avatar about to perform street maintenance", walking), std::string::npos);
+    EXPECT_NE(out.find("lamplighter about to perform street maintenance", walking),
+              std::string::npos);
     EXPECT_EQ(reach_distance, 1);
     EXPECT_EQ(reach_pose, 3);
     EXPECT_TRUE(said == "Light for the night." || said == "There, now folk can see." ||

@@ -201,10 +201,12 @@ Block bed_frame() {
     return b;
 }
 
+// Painted red with brass bands, so that it shows on the wooden floor.
 Block chest_frame(int frame) {
-    Block b = box(1, 1, 1, ramp(Demo_world::hue_wood, frame ? 3 : 9), ramp(Demo_world::hue_wood, 5),
-                  ramp(Demo_world::hue_wood, 7));
-    fill(b, 0, 3, 8, 1, ramp(Demo_world::hue_yellow, 10));
+    Block b = box(1, 1, 1, ramp(Demo_world::hue_red, frame ? 4 : 10), ramp(Demo_world::hue_red, 6),
+                  ramp(Demo_world::hue_red, 8));
+    fill(b, 0, 3, 8, 1, ramp(Demo_world::hue_yellow, 12));
+    fill(b, 4, 8, 8, 1, ramp(Demo_world::hue_yellow, 12));
     return b;
 }
 
@@ -345,22 +347,103 @@ Block tool_frame(bool hammer) {
     return b;
 }
 
+// How one person is dressed: the colours of tunic, legs and hair, and
+// what marks the trade.
+struct Look {
+    unsigned char tunic, legs, hair;
+    enum Mark {
+        plain,
+        belt,
+        skirt,
+        helmet,
+        apron,
+        cap
+    } mark;
+    unsigned char mark_colour;
+};
+
+// The avatar in red with a golden belt; the islanders each in their own.
+const Look avatar_look = {Demo_world::ramp(Demo_world::hue_red, 9),
+                          Demo_world::ramp(Demo_world::hue_earth, 3),
+                          Demo_world::ramp(Demo_world::hue_yellow, 11), Look::belt,
+                          Demo_world::ramp(Demo_world::hue_yellow, 13)};
+
+const struct {
+    int shape;
+    const char *name;
+    Look look;
+} people_shapes[] = {
+    {Demo_world::man,
+     "man",
+     {Demo_world::ramp(Demo_world::hue_leaf, 7), Demo_world::ramp(Demo_world::hue_earth, 4),
+      Demo_world::ramp(Demo_world::hue_earth, 6), Look::plain, 0}},
+    {Demo_world::woman,
+     "woman",
+     {Demo_world::ramp(Demo_world::hue_purple, 8), Demo_world::ramp(Demo_world::hue_earth, 4),
+      Demo_world::ramp(Demo_world::hue_orange, 8), Look::skirt,
+      Demo_world::ramp(Demo_world::hue_purple, 6)}},
+    {Demo_world::watchman,
+     "watchman",
+     {Demo_world::ramp(Demo_world::hue_stone, 8), Demo_world::ramp(Demo_world::hue_earth, 3),
+      Demo_world::ramp(Demo_world::hue_earth, 5), Look::helmet, grey(11)}},
+    {Demo_world::waitress,
+     "waitress",
+     {Demo_world::ramp(Demo_world::hue_cyan, 9), Demo_world::ramp(Demo_world::hue_earth, 4),
+      Demo_world::ramp(Demo_world::hue_yellow, 9), Look::apron, grey(14)}},
+    {Demo_world::lamplighter,
+     "lamplighter",
+     {Demo_world::ramp(Demo_world::hue_wood, 6), Demo_world::ramp(Demo_world::hue_earth, 3),
+      Demo_world::ramp(Demo_world::hue_earth, 7), Look::cap,
+      Demo_world::ramp(Demo_world::hue_yellow, 12)}},
+    {Demo_world::smith,
+     "smith",
+     {Demo_world::ramp(Demo_world::hue_earth, 8), Demo_world::ramp(Demo_world::hue_earth, 3),
+      grey(4), Look::apron, Demo_world::ramp(Demo_world::hue_wood, 3)}},
+};
+
+// What marks the trade, over the tunic (x0 and w its columns) and the head
+// (hx its centre).
+void paint_mark(Block &b, const Look &look, int x0, int w, int hx) {
+    const unsigned char c = look.mark_colour;
+    switch (look.mark) {
+        case Look::belt:
+            fill(b, x0, 14, w, 1, c);
+            break;
+        case Look::skirt:
+            fill(b, x0, 16, w, 5, c);
+            break;
+        case Look::apron:
+            fill(b, x0 + 1, 11, w - 2, 8, c);
+            break;
+        case Look::helmet:
+            fill(b, hx - 3, 1, 7, 3, c);
+            dot(b, hx, 0, c);
+            break;
+        case Look::cap:
+            fill(b, hx - 3, 1, 7, 2, c);
+            break;
+        case Look::plain:
+            break;
+    }
+}
+
 // A person: standing, two walking poses, an arm raised (pose 3), swings
 // (4-9) and the rest as standing; frames 0-15 face north, 16-31 south,
 // 32-47 west and 48-63 east.
-Block person_frame(int frame) {
+Block person_frame(int frame, const Look &look) {
     const int pose = frame & 15, south = (frame & 16) != 0;
     Block b = Block::solid(14, 26, clear, 13, 25);
+    const unsigned char skin = ramp(Demo_world::hue_skin, 10), arm = ramp(Demo_world::hue_skin, 9);
     if (frame >= 32) {
         // Seen from the side, facing west (32-47) or east (48-63); without
         // these the engine would turn the north and south frames on their
         // side.
         const int ahead = south ? 1 : -1, mid = 6;
         const int stride = pose == 1 ? 2 : pose == 2 ? -2 : 0;
-        fill(b, mid - 1 + stride, 17, 2, 7, ramp(Demo_world::hue_earth, 4));
-        fill(b, mid - 1 - stride, 17, 2, 7, ramp(Demo_world::hue_earth, 3));
-        fill(b, mid - 2, 9, 5, 9, ramp(Demo_world::hue_cyan, 7));
-        const unsigned char arm = ramp(Demo_world::hue_skin, 9);
+        fill(b, mid - 1 + stride, 17, 2, 7, look.legs);
+        fill(b, mid - 1 - stride, 17, 2, 7, look.legs);
+        fill(b, mid - 2, 9, 5, 9, look.tunic);
+        paint_mark(b, look, mid - 2, 5, mid);
         if (pose == 3)
             fill(b, mid + ahead, 2, 1, 8, arm);
         else if (pose >= 4 && pose <= 9)
@@ -371,18 +454,21 @@ Block person_frame(int frame) {
                  5, 1, arm);
         else
             fill(b, mid, 10, 1, 6, arm);
-        disc(b, mid, 5, 3, ramp(Demo_world::hue_skin, 10));
-        fill(b, mid - 3, 2, 7, 2, ramp(Demo_world::hue_earth, 6)); // hair
+        disc(b, mid, 5, 3, skin);
+        fill(b, mid - 3, 2, 7, 2, look.hair);
+        if (look.mark == Look::helmet || look.mark == Look::cap)
+            paint_mark(b, look, mid - 2, 5, mid);
         dot(b, mid + 2 * ahead, 5, grey(0));
         return b;
     }
     const int legs = pose == 1 ? 1 : pose == 2 ? -1 : 0;
-    fill(b, 4, 17, 2, 7 + legs, ramp(Demo_world::hue_earth, 4));
-    fill(b, 7, 17, 2, 7 - legs, ramp(Demo_world::hue_earth, 4));
-    fill(b, 3, 9, 7, 9, ramp(Demo_world::hue_cyan, 7));
-    fill(b, 2, 10, 1, 6, ramp(Demo_world::hue_skin, 9));
+    fill(b, 4, 17, 2, 7 + legs, look.legs);
+    fill(b, 7, 17, 2, 7 - legs, look.legs);
+    fill(b, 3, 9, 7, 9, look.tunic);
+    if (look.mark != Look::helmet && look.mark != Look::cap)
+        paint_mark(b, look, 3, 7, 6);
+    fill(b, 2, 10, 1, 6, arm);
     // The right arm: raised (3), then through a swing, high to low.
-    const unsigned char arm = ramp(Demo_world::hue_skin, 9);
     if (pose == 3)
         fill(b, 10, 2, 1, 8, arm);
     else if (pose == 4 || pose == 7)
@@ -393,11 +479,14 @@ Block person_frame(int frame) {
         fill(b, 11, 11, 1, 7, arm);
     else
         fill(b, 10, 10, 1, 6, arm);
-    disc(b, 6, 5, 3, south ? ramp(Demo_world::hue_skin, 10) : ramp(Demo_world::hue_earth, 6));
+    disc(b, 6, 5, 3, south ? skin : look.hair);
     if (south) {
+        fill(b, 3, 2, 7, 1, look.hair);
         dot(b, 5, 5, grey(0));
         dot(b, 7, 5, grey(0));
     }
+    if (look.mark == Look::helmet || look.mark == Look::cap)
+        paint_mark(b, look, 3, 7, 6);
     return b;
 }
 
@@ -628,11 +717,12 @@ const unsigned char hue_colour[13][3] = {{20, 52, 14}, {44, 30, 14}, {40, 42, 48
                                          {40, 16, 50}, {62, 34, 8},  {62, 44, 34}, {50, 26, 12},
                                          {12, 52, 54}};
 
+// Every colour darkened, the cycling ranges too: the rippling sea and the
+// fire dim with the land.
 Bytes dimmed(const Bytes &pal, int num, int den) {
     Bytes out(pal);
     for (int i = 0; i < 768; ++i)
-        if (i < 224 * 3)
-            out[i] = static_cast<unsigned char>(pal[i] * num / den);
+        out[i] = static_cast<unsigned char>(pal[i] * num / den);
     return out;
 }
 
@@ -686,24 +776,25 @@ Bytes npc_file() {
     using D = Demo_world;
     struct Person {
         const char *name;
-        int tx, ty, frame, type;
+        int shape, tx, ty, frame, type;
         int str, dex, intel, cmb;
     };
     const Person people[] = {
-        {"Alda", 406, 2486, 0x30, Actor::loiter_schedule, 15, 15, 12, 10},
-        {"Brom", 411, 2484, 0x20, Actor::loiter_schedule, 15, 15, 12, 10},
-        {"Cael", 420, 2496, 0x10, Actor::loiter_schedule, 15, 15, 12, 10},
+        {"Alda", D::woman, 406, 2486, 0x30, Actor::loiter_schedule, 15, 15, 12, 10},
+        {"Brom", D::man, 411, 2484, 0x20, Actor::loiter_schedule, 15, 15, 12, 10},
+        {"Cael", D::man, 420, 2496, 0x10, Actor::loiter_schedule, 15, 15, 12, 10},
         // A watchman who patrols along the path markers south of the house.
-        {"Dorn", D::patrol_tx0, D::patrol_ty, 0x10, 29, 18, 15, 12, 14},
+        {"Dorn", D::watchman, D::patrol_tx0, D::patrol_ty, 0x10, 29, 18, 15, 12, 14},
         // The house's people: one goes to bed, one eats at the table, one
         // waits on her.
-        {"Enna", D::sleeper_tx, D::sleeper_ty, 0x10, Actor::sleep_schedule, 15, 15, 12, 10},
-        {"Fenn", D::diner_tx, D::diner_ty, 0x00, 26, 15, 15, 12, 10},
-        {"Gilda", D::waiter_tx, D::waiter_ty, 0x10, 23, 15, 15, 12, 10},
+        {"Enna", D::woman, D::sleeper_tx, D::sleeper_ty, 0x10, Actor::sleep_schedule, 15, 15, 12,
+         10},
+        {"Fenn", D::woman, D::diner_tx, D::diner_ty, 0x00, 26, 15, 15, 12, 10},
+        {"Gilda", D::waitress, D::waiter_tx, D::waiter_ty, 0x10, 23, 15, 15, 12, 10},
         // The lamp-lighter paces (vertically) beside his lamp.
-        {"Hob", D::lighter_tx, D::lighter_ty, 0x10, 2, 15, 15, 12, 10},
+        {"Hob", D::lamplighter, D::lighter_tx, D::lighter_ty, 0x10, 2, 15, 15, 12, 10},
         // The smith works at the smithy all day.
-        {"Ivor", D::smith_tx, D::smith_ty, 0x10, 13, 20, 14, 12, 12}};
+        {"Ivor", D::smith, D::smith_tx, D::smith_ty, 0x10, 13, 20, 14, 12, 12}};
     const int count = 1 + static_cast<int>(sizeof(people) / sizeof(people[0]));
     Bytes file = {0, 0, 0, 0}; // the count is put in at the end
     Main_actor av("Avatar", Demo_world::avatar, 0, 1024);
@@ -717,7 +808,7 @@ Bytes npc_file() {
     World_builder::append(file, actor_record(av, Demo_world::avatar_tx, Demo_world::avatar_ty));
     for (int i = 0; i + 1 < count; i++) {
         const Person &p = people[i];
-        Npc_actor npc(p.name, Demo_world::avatar, i + 1, 1024 + i + 1);
+        Npc_actor npc(p.name, p.shape, i + 1, 1024 + i + 1);
         npc.set_frame(p.frame);
         set_stats(npc, p.str, p.dex, p.intel, p.cmb);
         npc.set_schedule_type(p.type);
@@ -990,12 +1081,18 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
             info.occlude(o.shape);
         names[o.shape] = text_bytes(o.name);
     }
-    std::vector<Block> person;
-    for (int f = 0; f < 64; ++f)
-        person.push_back(person_frame(f));
-    shapes[avatar] = entry_of(person);
-    info.tfa(avatar, 4 << 5, 13, 0); // human, four lifts tall
-    names[avatar] = text_bytes("avatar");
+    // The avatar and the islanders: human, four lifts tall.
+    auto person_shape = [&](int shape, const char *name, const Look &look) {
+        std::vector<Block> person;
+        for (int f = 0; f < 64; ++f)
+            person.push_back(person_frame(f, look));
+        shapes[shape] = entry_of(person);
+        info.tfa(shape, 4 << 5, 13, 0);
+        names[shape] = text_bytes(name);
+    };
+    person_shape(avatar, "avatar", avatar_look);
+    for (const auto &p : people_shapes)
+        person_shape(p.shape, p.name, p.look);
     std::vector<Block> beast;
     for (int f = 0; f < 32; ++f)
         beast.push_back(wolf_frame(f));
@@ -1070,7 +1167,8 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
                     "# The demo's containers open the gumps of their kind.\n" +
                         std::to_string(chest) + " gumps/chest\n" + std::to_string(barrel) +
                         " gumps/barrel\n");
-    write_flex_file(stat + "/faces.vga", {entry_of({person_frame(16)})}, "Quarn demo faces");
+    write_flex_file(stat + "/faces.vga", {entry_of({person_frame(16, avatar_look)})},
+                    "Quarn demo faces");
     write_flex_file(stat + "/sprites.vga", {entry_of({egg_frame()})}, "Quarn demo sprites");
     write_flex_file(stat + "/paperdol.vga", {}, "Quarn demo paperdolls");
     std::vector<Bytes> fonts;

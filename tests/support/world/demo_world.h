@@ -55,6 +55,13 @@ public:
         carcass = 762,
         blood = 912,
         avatar = 721,
+        // The islanders, each dressed for a trade of their own.
+        man = 165,
+        woman = 166,
+        watchman = 167,
+        waitress = 169,
+        lamplighter = 170,
+        smith = 171,
         num_shapes = 1100
     };
     // The chunks of the island (inclusive); the rest of the world is sea.
@@ -65,7 +72,8 @@ public:
     static constexpr int house_tx0 = 2, house_ty0 = 2, house_tx1 = 13, house_ty1 = 11;
     // The view's top-left tile in the initial game, and the avatar's tile.
     static constexpr int view_tx = 392, view_ty = 2472;
-    static constexpr int avatar_tx = 412, avatar_ty = 2490;
+    // Clear of the chest, which stands two tiles east and two rows north.
+    static constexpr int avatar_tx = 410, avatar_ty = 2491;
     // A tree standing alone on grass (world tile of its anchor, lift 0),
     // the only object of its chunk.
     static constexpr int tree_tx = 426, tree_ty = 2484;

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "actors/actors.h"
+#include "engine/gameclk.h"
 #include "engine/gamewin.h"
 #include "engine/ticks.h"
 #include "files/utils.h"
@@ -19,10 +22,13 @@
 #include "objects/chunkter.h"
 #include "objects/contain.h"
 #include "objects/objlist.h"
+#include "shapes/items.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
 #include "support/archive_builder.h"
 #include "video/ibuf8.h"
+#include "video/imagewin.h"
+#include "video/palette.h"
 
 namespace {
 
@@ -211,6 +217,74 @@ TEST_F(Demo_tree, PeopleSouthOfAWallShowTheirHeads) {
             EXPECT_EQ(covered, 0u);
             npc.remove_this(true);
         }
+}
+
+// At night the whole palette darkens, the colour-cycling ranges (the
+// rippling sea, the fire, the sparkles) with the rest, however far they
+// have cycled.
+TEST_F(Demo_tree, TheCyclingColoursDarkenAtNightToo) {
+    Image_window8 win(320, 200);
+    Game_palette pal(&win);
+    auto colours_at = [&](int hour) {
+        gwin->get_clock()->set_time(0, hour, 0);
+        pal.select(gwin->get_clock()->choose_palette(), -1, true);
+        for (int step = 0; step < 3; step++)
+            win.rotate_colors(224, 8, 1);
+        const unsigned char *c = win.get_colours();
+        return std::vector<unsigned char>(c, c + 768);
+    };
+    const std::vector<unsigned char> day = colours_at(12), night = colours_at(22);
+    for (int i = 224; i < 255; i++) {
+        SCOPED_TRACE("colour " + std::to_string(i));
+        EXPECT_LT(night[3 * i] + night[3 * i + 1] + night[3 * i + 2],
+                  day[3 * i] + day[3 * i + 1] + day[3 * i + 2]);
+    }
+}
+
+// The islanders go by the names of their trades until the avatar meets
+// them, each of a shape of its own; the chest shows on the floor, clear of
+// the avatar.
+TEST_F(Demo_tree, PeopleOfTheirOwnAndAChestThatShows) {
+    std::ifstream txt(demo_static + "/" + D::item_name_file, std::ios::binary), msg;
+    setup_item_text(txt, msg);
+    gwin->load_npcs();
+    const struct {
+        int npc;
+        const char *name;
+    } people[] = {{1, "woman"}, {2, "man"},      {3, "man"},         {4, "watchman"}, {5, "woman"},
+                  {6, "woman"}, {7, "waitress"}, {8, "lamplighter"}, {9, "smith"}};
+    for (const auto &p : people) {
+        Actor *npc = gwin->get_npc(p.npc);
+        ASSERT_NE(npc, nullptr) << p.npc;
+        EXPECT_EQ(npc->get_name(), p.name) << npc->get_npc_name();
+        EXPECT_NE(npc->get_shapenum(), gwin->get_main_actor()->get_shapenum()) << p.name;
+    }
+    map->read_superchunk(D::house_cy / 16 * 12 + D::house_cx / 16);
+    gwin->set_scroll_corner(D::house_cx * 16 - 4, D::house_cy * 16 - 4);
+    Game_object *chest = find(D::house_cx, D::house_cy, D::chest);
+    ASSERT_NE(chest, nullptr);
+    EXPECT_TRUE(gwin->get_shape_rect(chest)
+                    .intersect(gwin->get_shape_rect(gwin->get_main_actor()))
+                    .is_empty());
+    // No colour of the chest is one of the floor's.
+    Image_buffer8 *ib = gwin->get_win_ib8();
+    ib->fill8(0, ib->get_width(), ib->get_height(), 0, 0);
+    chest->paint();
+    const Rectangle r = gwin->get_shape_rect(chest);
+    std::vector<unsigned char> floor = D::flat_pixels(D::floor, 0),
+                               other = D::flat_pixels(D::floor, 1);
+    floor.insert(floor.end(), other.begin(), other.end());
+    int shown = 0;
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            const unsigned char c = ib->get_pixel8(x, y);
+            if (c == 0)
+                continue;
+            shown++;
+            EXPECT_EQ(std::count(floor.begin(), floor.end(), c), 0) << int(c);
+        }
+    EXPECT_GT(shown, 0);
+    free_item_text();
 }
 
 } // namespace
