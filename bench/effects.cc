@@ -67,14 +67,21 @@ struct Scene {
         gwin->get_map()->init();
         gwin->set_scroll_corner(Demo_world::view_tx, Demo_world::view_ty);
         gwin->paint(); // reads the superchunks in view
-        rain = std::make_unique<Rain_effect>(1000, 0);
-        gwin->get_tqueue()->activate(Ticks::now()); // places every drop
+        start_rain();
         unsigned char *px = gwin->get_win_ib8()->get_bits();
         for (int i = 0; i < Rain_effect::max_drops; ++i) {
             spots.push_back((std::rand() % 200) * 320 + std::rand() % 320);
             at.push_back(spots.back());
             saved.push_back(px[spots.back()]);
         }
+    }
+    // A new rain over the view, its drops placed. The rain ends after its
+    // game minutes are up; a long run of steps starts another.
+    void start_rain() {
+        if (rain)
+            gwin->get_tqueue()->remove_all(rain.get());
+        rain = std::make_unique<Rain_effect>(1000, 0);
+        gwin->get_tqueue()->activate(Ticks::now());
     }
     ~Scene() {
         // The rain goes before the queue that still holds it.
@@ -117,8 +124,11 @@ void add_cases() {
     measure::Case step;
     step.name = "rain/step_200_drops";
     step.work = [] {
+        Scene &s = scene();
         Ticks::advance(100);
-        scene().gwin->get_tqueue()->activate(Ticks::now());
+        s.gwin->get_tqueue()->activate(Ticks::now());
+        if (!s.rain->in_queue())
+            s.start_rain();
     };
     step.baseline = plain_drops;
     step.baseline_name = "plain_drops";

@@ -77,11 +77,14 @@ Xml_node *Xml_node::find(const std::string &path) {
 
 void Xml_node::assign(const std::string &path, const std::string &value) {
     // A tree deeper than the parser accepts could be written but never
-    // read back, so such keys are refused.
+    // read back, so such keys are refused; so are keys with an empty
+    // component, which would be written as elements without a name.
     int levels = 0;
     for (char c : path)
         if (c == '/' && ++levels > max_depth)
             return;
+    if (path.find("//") != std::string::npos || (!path.empty() && path.back() == '/'))
+        return;
     Xml_node *node = this;
     std::string p = path, rest, name;
     while (split_path(p, rest, name)) {
@@ -117,6 +120,10 @@ void Xml_node::parse(const std::string &s, std::size_t &pos, int depth) {
             children_.push_back(std::move(kid));
         } else if (c == '>') {
             ++pos;
+            // A tag without a name, or with a blank first, could only be
+            // written back as a malformed element.
+            if (in_tag && (id_.empty() || is_trimmed(id_[0])))
+                throw quarn_exception("Configuration text holds a tag without a name");
             if (pos >= 2 && s[pos - 2] == '/') {
                 no_close_ = true; // self-closing: the id keeps its '/'
                 break;

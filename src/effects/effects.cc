@@ -99,6 +99,9 @@ void Effects_manager::add_effect(Special_effect *effect) {
 void Effects_manager::remove_effect(Special_effect *effect) {
     if (effect->in_queue())
         gwin->get_tqueue()->remove(effect);
+    // One that was never handed over belongs to whoever made it.
+    if (effect != effects && !effect->prev)
+        return;
     if (effect->next)
         effect->next->prev = effect->prev;
     if (effect->prev)

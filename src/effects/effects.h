@@ -78,7 +78,8 @@ public:
     // Takes the effect over, at the head of the list; its constructor has
     // queued it already.
     void add_effect(Special_effect *effect);
-    // Takes the effect out of the time queue and the list and deletes it.
+    // Takes the effect out of the time queue and the list and deletes it;
+    // one never added is only taken out of the queue.
     void remove_effect(Special_effect *effect);
     // Weather started by an egg at least dist tiles from the avatar; every
     // weather effect when dist is 0.

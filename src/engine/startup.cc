@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -230,11 +231,16 @@ void setup_game_paths(const std::string &name) {
     if (gamedat.empty() && !game_path_exists(game_dir + "/gamedat") && home) {
         make_game_dir(std::string(home) + "/.quarn", 0755);
         home_game = std::string(home) + "/.quarn/" + name;
-        make_game_dir(home_game, 0755);
+        const int made = make_game_dir(home_game, 0755);
+        const int why = errno;
         if (game_path_exists(home_game)) {
             gamedat = home_game + "/gamedat";
             config->set(base + "/gamedat_path", gamedat, true);
         } else {
+            // Said, so that saves in the game's own directory are no surprise.
+            std::cerr << "Cannot make " << home_game << (made != 0 ? ": " : "")
+                      << (made != 0 ? std::strerror(why) : "") << "; the work directory and saved "
+                      << "games of '" << name << "' go in " << game_dir << std::endl;
             home_game.clear();
         }
     }
@@ -257,10 +263,13 @@ void setup_game_paths(const std::string &name) {
 }
 
 void init_engine() {
-    gp2x_hw_open(1000, 16, 11025, 16, 1, 60, 1);
     volume_percent = 100;
-    std::cout << (patch_mmu() == 0 ? "Patching MMU ... OK!" : "Patching MMU ... FAILED :(")
-              << std::endl;
+    // The handheld's device glue; a desktop has none of its devices.
+    if (handheld_present()) {
+        gp2x_hw_open(1000, 16, 11025, 16, 1, 60, 1);
+        std::cout << (patch_mmu() == 0 ? "Patching MMU ... OK!" : "Patching MMU ... FAILED :(")
+                  << std::endl;
+    }
 
     std::string error;
     if (!media_init(error)) {
@@ -377,6 +386,12 @@ int run_engine(const char *program_path) {
         config->read_config_file(config_file_name, "config");
     else
         config->read_local_config_file("quarn.cfg", "config");
+    // Nothing is written or made for a game the configuration does not know.
+    if (game_name != "default" && !config->key_exists("config/disk/game/" + game_name)) {
+        std::cerr << "Error: no game '" << game_name << "' is configured: add config/disk/game/"
+                  << game_name << "/path to " << config->filename() << std::endl;
+        return status_refused;
+    }
 
     if (!find_data_dir(program_path ? program_path : "")) {
         std::cerr << "Could not find 'quarn.flx' anywhere." << std::endl

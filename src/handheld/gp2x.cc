@@ -126,10 +126,13 @@ Touchscreen_sample *touchscreen_read() {
     return &sample;
 }
 
+bool handheld_present() {
+    return ::access(handheld_paths().touchscreen.c_str(), F_OK) == 0;
+}
+
 void gp2x_hw_open(int, int, int, int, int, int, int) {
-    // The mixer device of a desktop belongs to the whole machine: only the
-    // handheld, known by its touchscreen device, gets its mixer opened.
-    if (mixer_fd < 0 && ::access(handheld_paths().touchscreen.c_str(), F_OK) == 0)
+    // The mixer device of a desktop belongs to the whole machine.
+    if (mixer_fd < 0 && handheld_present())
         mixer_fd = open_device(handheld_paths().mixer, O_RDWR);
 }
 

@@ -21,6 +21,10 @@ struct Touchscreen_calibration {
     int32_t a = 6203, b = 0, c = -1501397, d = 0, e = -4200, f = 16132680, s = 65536;
 };
 
+// Whether this is the handheld, known by its touchscreen device: only there
+// do the mixer device and the memory patch belong to the engine.
+bool handheld_present();
+
 // True when the touchscreen device could be opened. Its reads never wait.
 bool touchscreen_open();
 void touchscreen_close();

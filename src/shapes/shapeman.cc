@@ -138,7 +138,10 @@ void Shape_manager::load_all() {
         files[SF_PAPERDOL_VGA].load("<STATIC>/paperdol.vga", "<PATCH>/paperdol.vga");
         if (!files[SF_PAPERDOL_VGA].get_num_shapes())
             fatal("Can't open 'paperdol.vga' file.");
-    } else {
+    } else if (setup.game_type == FIRST_PART ||
+               game_path_exists("<QUILLOMAR_STATIC>/paperdol.vga")) {
+        // A game of its own borrows the second part's files only when they
+        // are there: their absence is nothing to report for it.
         load_qm_files();
     }
 
@@ -146,7 +149,7 @@ void Shape_manager::load_all() {
     files[SF_FACES_VGA].load("<STATIC>/faces.vga", "<PATCH>/faces.vga");
     files[SF_QUARN_FLX].load("<DATA>/quarn.flx");
 
-    std::cout << "Loading " << setup.game_flx << "..." << std::endl;
+    std::cout << "Loading " << resolve_path_key(setup.game_flx) << "..." << std::endl;
     files[SF_GAME_FLX].load(setup.game_flx.c_str());
 
     if (!fonts)

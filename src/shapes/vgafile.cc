@@ -17,7 +17,7 @@ int flex_count(DataSource *src, const char *name) {
     src->seek(84);
     const uint64_t count = src->read_u32le();
     if (128 + 8 * count > total)
-        throw quarn_exception(std::string("Shape file ") + name +
+        throw quarn_exception("Shape file " + resolve_path_key(name) +
                               " is damaged: its index runs past the end");
     return static_cast<int>(count);
 }
@@ -81,7 +81,13 @@ void Vga_file::load(const char *nm, const char *nm2) {
         } else {
             num_shapes = num_shapes_main = num_shapes_patch = 1;
             shapes.reset(new Shape[1]);
-            shapes[0].load(patch_source ? patch_source.get() : shapes_source.get());
+            try {
+                shapes[0].load(patch_source ? patch_source.get() : shapes_source.get());
+            } catch (const quarn_exception &e) {
+                // The shape's reader knows no file name.
+                throw quarn_exception("Shape file " + resolve_path_key(patch_source ? nm2 : nm) +
+                                      ": " + e.what());
+            }
         }
     } catch (...) {
         reset();

@@ -343,7 +343,9 @@ TEST_F(Npc_files, CharactersFileFaults) {
         reload();
         FAIL() << "a truncated file was read";
     } catch (const quarn_exception &e) {
-        EXPECT_NE(std::string(e.what()).find("<GAMEDAT>/npc.dat"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(resolve_path_key("<GAMEDAT>/npc.dat")),
+                  std::string::npos)
+            << e.what();
     }
 }
 
@@ -409,7 +411,8 @@ TEST_F(Npc_files, AFailedWriteKeepsThePreviousFiles) {
             gwin->save_npcs();
             FAIL() << "a failed write was reported as done";
         } catch (const file_write_exception &e) {
-            EXPECT_EQ(std::string(e.what()), "Error writing to file <GAMEDAT>/npc.dat");
+            EXPECT_EQ(std::string(e.what()),
+                      "Error writing to file " + resolve_path_key("<GAMEDAT>/npc.dat"));
         }
         clear_file_faults();
         EXPECT_EQ(read("npc.dat"), npcs);

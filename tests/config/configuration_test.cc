@@ -436,6 +436,27 @@ TEST_F(ConfigFileTest, StringTreeIsNeverWritten) {
     EXPECT_FALSE(exists(path));
 }
 
+// Half-XML garbage (a tag without a name) is reported and left as it is:
+// no write-out replaces it, and no key makes an element without a name.
+TEST_F(ConfigFileTest, GarbageIsNeverRewrittenNorNamelessElementsWritten) {
+    const std::string path = dir + "/c.cfg";
+    const char *texts[] = {"<config><disk><>x</></disk></config>\n",
+                           "<config><a>1</a>< b>2</b></config>\n", "<config><<<>>>\n"};
+    for (const char *t : texts) {
+        spit(path, t);
+        Configuration c;
+        EXPECT_TRUE(c.read_config_file(path)) << t;
+        EXPECT_FALSE(c.is_file()) << t;
+        c.set("config/video/scale", "2", true);
+        EXPECT_EQ(slurp(path), t);
+    }
+    Configuration c;
+    for (const char *key : {"config//a", "config/a/", "config/b//c"})
+        c.set(key, "1", false);
+    EXPECT_TRUE(c.root().children().empty());
+    EXPECT_EQ(c.dump().find("<>"), std::string::npos);
+}
+
 TEST_F(ConfigFileTest, FailedWriteIsReportedAndKeepsTheOldFile) {
     const std::string path = dir + "/c.cfg";
     const std::string old_text = "<config><a>old</a></config>\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "actors/actors.h"
@@ -389,6 +390,19 @@ TEST_F(Effects, RainDrawsDropsAndPutsThePixelsBack) {
     EXPECT_NE(eman->get_effects(), nullptr);
     run(10);
     EXPECT_EQ(eman->get_effects(), nullptr);
+}
+
+// An effect kept by its maker, not handed to the manager, stops when it
+// ends but stays its maker's: neither deleted nor taken for the manager's.
+TEST_F(Effects, AnEffectNotHandedOverEndsButStaysItsMakers) {
+    auto *kept_by_manager = new Rain_effect(100, 0, 10, -1);
+    eman->add_effect(kept_by_manager);
+    auto own = std::make_unique<Rain_effect>(1, 0, 10, -1);
+    run(4000); // past its game minute
+    EXPECT_FALSE(own->in_queue());
+    EXPECT_EQ(own->get_num_drops(), 10); // still there to look at
+    EXPECT_EQ(eman->get_effects(), kept_by_manager);
+    eman->remove_all_effects(false);
 }
 
 TEST_F(Effects, RainStandsStillWhileAGumpIsOpen) {

@@ -24,6 +24,7 @@
 #include "engine/gamewin.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
+#include "handheld/gp2x.h"
 #include "support/archive_builder.h"
 
 namespace {
@@ -82,6 +83,8 @@ protected:
         for (size_t i = 0; i < options.size(); ++i)
             if (options[i] == "--nocrc")
                 no_crc = true;
+            else if (options[i] == "--game" && i + 1 < options.size())
+                game_name = options[++i];
         config_file_name = dir.file("quarn.cfg");
         Run_result r;
         testing::internal::CaptureStdout();
@@ -163,12 +166,47 @@ TEST_F(Startup, ArchiveChecks) {
             EXPECT_FALSE(has(r.out, "Patching MMU"));
             EXPECT_EQ(key("config/disk/game/tarquel/path"), "<missing>");
         } else {
-            // On to the devices and the media layer, which the test makes fail.
-            EXPECT_TRUE(has(r.out, "Patching MMU ... FAILED :(\n"));
+            // On to the media layer, which the test makes fail; this is no
+            // handheld, so its device glue stays out.
+            EXPECT_FALSE(has(r.out, "Patching MMU"));
             EXPECT_TRUE(has(r.err, "Unable to initialize SDL: "));
             EXPECT_EQ(r.status, 255);
         }
     }
+}
+
+// The memory patch is tried, and reported, on the handheld alone: the one
+// whose touchscreen device is there.
+TEST_F(Startup, DeviceGlueRunsOnTheHandheldOnly) {
+    const Handheld_paths saved = handheld_paths();
+    handheld_paths().touchscreen = dir.file("touchscreen");
+    handheld_paths().mixer = dir.file("mixer");
+    handheld_paths().mmuhack = dir.file("mmuhack");
+    const struct {
+        bool handheld, patch_device;
+        const char *line; // or null
+    } cases[] = {{false, true, nullptr},
+                 {true, false, "Patching MMU ... FAILED :(\n"},
+                 {true, true, "Patching MMU ... OK!\n"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.handheld ? "handheld" : "desktop") +
+                     (c.patch_device ? " with the patch device" : ""));
+        std::remove(dir.file("touchscreen").c_str());
+        std::remove(dir.file("mmuhack").c_str());
+        if (c.handheld)
+            write_text_file(dir.file("touchscreen"), "");
+        if (c.patch_device)
+            write_text_file(dir.file("mmuhack"), "");
+        write_config("");
+        const Run_result r = run();
+        if (c.line)
+            EXPECT_TRUE(has(r.out, c.line)) << r.out;
+        else
+            EXPECT_FALSE(has(r.out, "Patching MMU")) << r.out;
+    }
+    touchscreen_close();
+    gp2x_hw_close();
+    handheld_paths() = saved;
 }
 
 TEST_F(Startup, PathsAndGamesWrittenBackOnFirstStart) {
@@ -186,6 +224,34 @@ TEST_F(Startup, PathsAndGamesWrittenBackOnFirstStart) {
     EXPECT_TRUE(file_exists(dir.path() + "/.quarn/quillomar"));
     EXPECT_EQ(resolve_path_key("<TARQUEL_STATIC>"), "/games/tq/static");
     EXPECT_EQ(resolve_path_key("<QUILLOMAR_PATCH>"), "./patch");
+}
+
+// A start that cannot be made writes nothing: a game the configuration
+// does not know gains no keys and no directory.
+TEST_F(Startup, AnUnknownGameIsRefusedBeforeAnythingIsWritten) {
+    write_config("<game><mine><path>/g/mine</path></mine></game>");
+    const Byte_vector before = read_bytes_file(dir.file("quarn.cfg"));
+    const Run_result r = run({"--game", "nosuchgame"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.err, "no game 'nosuchgame' is configured")) << r.err;
+    EXPECT_EQ(read_bytes_file(dir.file("quarn.cfg")), before);
+    EXPECT_FALSE(file_exists(dir.path() + "/.quarn"));
+}
+
+// Without a home directory to hold them, the work directory and the saved
+// games stay beside the game, and start-up says so and why.
+TEST_F(Startup, SavesBesideTheGameWhenTheHomeCannotHoldThem) {
+    write_text_file(dir.file("not_a_directory"), "");
+    setenv("HOME", dir.file("not_a_directory").c_str(), 1);
+    write_config("<game><tarquel><path>" + dir.file("tq") + "</path></tarquel></game>");
+    const Run_result r = run();
+    EXPECT_TRUE(has(r.err, "Cannot make " + dir.file("not_a_directory") +
+                               "/.quarn/tarquel: Not a directory; the work directory and saved "
+                               "games of 'tarquel' go in " +
+                               dir.file("tq")))
+        << r.err;
+    EXPECT_EQ(key("config/disk/game/tarquel/gamedat_path"), "<missing>");
+    EXPECT_EQ(resolve_path_key("<TARQUEL_SAVEGAME>"), dir.file("tq"));
 }
 
 TEST_F(Startup, ConfiguredGamesAreKept) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/autoarray.h"
+#include "files/utils.h"
 
 TEST(Exceptions, MessagesNameTheFile) {
     EXPECT_STREQ(file_open_exception("a/b").what(), "Error opening file a/b");
@@ -24,6 +25,23 @@ TEST(Exceptions, SavesErrnoAtConstruction) {
     file_open_exception e("missing");
     errno = 0;
     EXPECT_EQ(e.get_errno(), ENOENT);
+}
+
+// An error of the data carries no error number left over from some earlier
+// failed call; a file error names the file with its path key resolved.
+TEST(Exceptions, DataErrorsCarryNoStaleErrnoAndFileErrorsTheRealPath) {
+    errno = ENOENT;
+    EXPECT_EQ(quarn_exception("Shape data too short").get_errno(), 0);
+    EXPECT_EQ(wrong_file_type_exception("x.flx", "FLEX").get_errno(), 0);
+    EXPECT_EQ(file_read_exception("x.flx").get_errno(), ENOENT);
+    EXPECT_EQ(quarn_exception("copy", EACCES).get_errno(), EACCES);
+    errno = 0;
+    add_path_key("<STATIC>", "/g/static");
+    EXPECT_STREQ(file_read_exception("<STATIC>/shapes.vga").what(),
+                 "Error reading from file /g/static/shapes.vga");
+    EXPECT_STREQ(wrong_file_type_exception("<STATIC>/x.flx", "FLEX").what(),
+                 "File /g/static/x.flx is not of type FLEX");
+    clear_path_key("<STATIC>");
 }
 
 // A handler that rethrows a copy of what it caught by base keeps only the

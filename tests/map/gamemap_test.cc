@@ -508,7 +508,7 @@ TEST_F(Gamemap, AFailedWriteLeavesThePreviousFile) {
         map->write_ireg_objects(0);
         ADD_FAILURE() << "no exception";
     } catch (const file_write_exception &e) {
-        EXPECT_STREQ(e.what(), "Error writing to file <GAMEDAT>/j4ireg00");
+        EXPECT_EQ(e.what(), "Error writing to file " + resolve_path_key("<GAMEDAT>/j4ireg00"));
     }
     EXPECT_EQ(read_file(gamedat("j4ireg00")), std::string(old.begin(), old.end()));
     map->write_ireg_objects(0);

@@ -265,22 +265,27 @@ TEST_F(ShapeManagerTest, PatchFontsFileServesEveryFont) {
 TEST_F(ShapeManagerTest, SecondPartFilesInTheFirstPart) {
     struct Case {
         const char *name;
+        int game_type;
         bool with_qm;
         int cleared; // file made empty, -1 none
         const char *out;
         const char *err;
         bool enabled;
     } cases[] = {
-        {"present", true, -1, "Support for QM Paperdolls and Multiracial Avatars in TQ is enabled.",
-         "", true},
-        {"missing", false, -1, "",
+        {"present", Shape_manager::FIRST_PART, true, -1,
+         "Support for QM Paperdolls and Multiracial Avatars in TQ is enabled.", "", true},
+        {"missing", Shape_manager::FIRST_PART, false, -1, "",
          "Couldn't open QM 'paperdol.vga', 'gumps.vga' or 'shapes.vga'.\n"
          "Support for QM Paperdolls and Multiracial Avatars in TQ is disabled.\n",
          false},
-        {"one without shapes", true, 7,
+        {"one without shapes", Shape_manager::FIRST_PART, true, 7,
          "Bad QM 'paperdol.vga', 'gumps.vga' or 'shapes.vga'.\n"
          "Support for QM Paperdolls and Multiracial Avatars in TQ is disabled.\n",
          "", false},
+        {"present, a game of its own", Shape_manager::OTHER_GAME, true, -1,
+         "Support for QM Paperdolls and Multiracial Avatars in TQ is enabled.", "", true},
+        // Nothing to say when a game of its own finds none.
+        {"missing, a game of its own", Shape_manager::OTHER_GAME, false, -1, "", "", false},
     };
     for (const Case &c : cases) {
         TearDown();
@@ -291,9 +296,13 @@ TEST_F(ShapeManagerTest, SecondPartFilesInTheFirstPart) {
         Temp_dir fresh;
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        load(Shape_manager::FIRST_PART, c.with_qm, &fresh);
+        load(c.game_type, c.with_qm, &fresh);
         std::string err = ::testing::internal::GetCapturedStderr();
         std::string out = ::testing::internal::GetCapturedStdout();
+        if (!*c.out && !*c.err) {
+            EXPECT_EQ(out.find("Paperdolls"), std::string::npos) << c.name << ": " << out;
+            EXPECT_EQ(err.find("Paperdolls"), std::string::npos) << c.name << ": " << err;
+        }
         EXPECT_NE(out.find(c.out), std::string::npos) << c.name << ": " << out;
         EXPECT_NE(err.find(c.err), std::string::npos) << c.name << ": " << err;
         EXPECT_EQ(sm->can_use_paperdolls(), c.enabled) << c.name;
