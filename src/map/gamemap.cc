@@ -167,7 +167,34 @@ Chunk_terrain *Game_map::read_terrain(int chunk_num) {
     if (terrain_stream->gcount() != static_cast<std::streamsize>(sizeof(buf)))
         throw file_read_exception(terrain_file);
     chunk_terrains[chunk_num] = std::make_unique<Chunk_terrain>(buf);
+    report_flats_without_pictures(chunk_num);
     return chunk_terrains[chunk_num].get();
+}
+
+void Game_map::report_flats_without_pictures(int n) {
+    if (!sman)
+        return;
+    const Chunk_terrain *ter = chunk_terrains[n].get();
+    int bad = 0, first_x = 0, first_y = 0;
+    for (int ty = 0; ty < c_tiles_per_chunk; ty++)
+        for (int tx = 0; tx < c_tiles_per_chunk; tx++) {
+            ShapeID flat = ter->get_flat(tx, ty);
+            if (flat.get_shape())
+                continue;
+            if (!bad++) {
+                first_x = tx;
+                first_y = ty;
+            }
+        }
+    if (!bad)
+        return;
+    const ShapeID first = ter->get_flat(first_x, first_y);
+    std::cerr << "Terrain " << n << " of " << resolve_path_key(patch_or_static(terrain_file))
+              << " is damaged: tile (" << first_x << ", " << first_y << ") names shape "
+              << first.get_shapenum() << " frame " << first.get_framenum()
+              << ", which has no picture"
+              << (bad > 1 ? " (and " + std::to_string(bad - 1) + " more tiles)" : std::string())
+              << std::endl;
 }
 
 Chunk_terrain *Game_map::chunk_terrain_of(int cx, int cy) {

@@ -179,6 +179,9 @@ public:
 private:
     struct Pending;
     class Ireg_reader;
+    // Says once, by terrain, that its flats name shapes without a picture
+    // (painted black): a damaged terrain file.
+    void report_flats_without_pictures(int n);
     // Takes the object and every body inside it off the game window's body
     // list, before they are deleted.
     void unlist_bodies(Game_object *obj);

@@ -22,6 +22,29 @@ int flex_count(DataSource *src, const char *name) {
     return static_cast<int>(count);
 }
 
+// Reports, once for the file, the entries of a Flex shape file that reach
+// past its end: their shapes are not shown.
+void report_entries_past_end(DataSource *src, const char *name, int count) {
+    const uint64_t total = src->size();
+    int first = -1, bad = 0;
+    for (int i = 0; i < count; ++i) {
+        src->seek(128 + 8 * static_cast<uint64_t>(i));
+        const uint64_t off = src->read_u32le(), len = src->read_u32le();
+        if (len && off + len > total) {
+            if (first < 0)
+                first = i;
+            bad++;
+        }
+    }
+    if (bad)
+        std::cerr << "Shape file " << resolve_path_key(name)
+                  << " is damaged: " << (bad > 1 ? "shapes " : "shape ") << first
+                  << (bad > 1 ? " and " + std::to_string(bad - 1) +
+                                    " more reach past its end and are not shown"
+                              : std::string(" reaches past its end and is not shown"))
+                  << std::endl;
+}
+
 } // namespace
 
 Vga_file::Vga_file(const char *nm, int u7drag, const char *nm2) : u7drag_type(u7drag) {
@@ -44,6 +67,8 @@ void Vga_file::reset() {
     file2.clear();
     num_shapes = num_shapes_main = num_shapes_patch = 0;
     flex = true;
+    shown_name.clear();
+    damage_told.clear();
 }
 
 void Vga_file::load(const char *nm, const char *nm2) {
@@ -71,11 +96,16 @@ void Vga_file::load(const char *nm, const char *nm2) {
             file2.close();
         }
         flex = shapes_source ? main_flex : patch_flex;
+        shown_name = resolve_path_key(shapes_source ? nm : nm2);
         if (flex) {
-            if (shapes_source)
+            if (shapes_source) {
                 num_shapes_main = flex_count(shapes_source.get(), nm);
-            if (patch_source)
+                report_entries_past_end(shapes_source.get(), nm, num_shapes_main);
+            }
+            if (patch_source) {
                 num_shapes_patch = flex_count(patch_source.get(), nm2);
+                report_entries_past_end(patch_source.get(), nm2, num_shapes_patch);
+            }
             num_shapes = std::max(num_shapes_main, num_shapes_patch);
             shapes.reset(new Shape[num_shapes]);
         } else {
@@ -107,8 +137,20 @@ Shape_frame *Vga_file::get_shape(int shapenum, int framenum) {
             return shape.load_reflected(nullptr, shapenum, framenum & 31);
         return nullptr;
     }
-    return shape.load_frame(shapes_source.get(), shapenum, framenum, patch_source.get(),
-                            shapes_source ? num_shapes_main : 0, num_shapes_patch);
+    Shape_frame *frame =
+        shape.load_frame(shapes_source.get(), shapenum, framenum, patch_source.get(),
+                         shapes_source ? num_shapes_main : 0, num_shapes_patch);
+    // A frame its shape says it has that did not decode is damage.
+    if (!frame && framenum < 32 && framenum < shape.get_num_frames()) {
+        if (damage_told.size() < static_cast<size_t>(num_shapes))
+            damage_told.resize(num_shapes);
+        if (!damage_told[shapenum]) {
+            damage_told[shapenum] = true;
+            std::cerr << "Shape file " << shown_name << ": frame " << framenum << " of shape "
+                      << shapenum << " is damaged and not shown" << std::endl;
+        }
+    }
+    return frame;
 }
 
 int Vga_file::get_num_frames(int shapenum) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "files/autoarray.h"
 #include "files/databuf.h"
@@ -61,6 +62,12 @@ protected:
     int num_shapes_patch = 0;
     std::unique_ptr<Shape[]> shapes;
     int u7drag_type = -1;
+
+private:
+    // The main file's name as shown in reports, and the shapes whose damage
+    // was reported (each once).
+    std::string shown_name;
+    std::vector<bool> damage_told;
 };
 
 // The world shapes file, which also carries the per-shape information.

@@ -316,6 +316,26 @@ TEST_F(Gamemap, TheViewReadsTheSuperchunksItTouches) {
     }
 }
 
+// A terrain whose flats name frames that do not exist is reported once, by
+// terrain and tile, and the chunk still gets it.
+TEST_F(Gamemap, TerrainsNamingMissingPicturesAreReportedOnce) {
+    const int damaged = builder.add_terrain(sh_flat, 7); // sh_flat has two frames
+    builder.set_terrain(32, 0, damaged);
+    builder.set_terrain(33, 0, damaged);
+    write_tree();
+    testing::internal::CaptureStderr();
+    map->read_superchunk(2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string told = "Terrain " + std::to_string(damaged) + " of " +
+                             static_file("j4chunks") + " is damaged: tile (0, 0) names shape " +
+                             std::to_string(sh_flat) +
+                             " frame 7, which has no picture (and 255 more tiles)\n";
+    const size_t at = err.find(told);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(told, at + 1), std::string::npos); // once
+    EXPECT_NE(map->get_chunk(33, 0)->get_terrain(), nullptr);
+}
+
 TEST_F(Gamemap, ReadingASuperchunkPlacesTerrainFixedAndMovableObjects) {
     builder.set_terrain(32, 0, rocky);
     builder.add_fixed(33, 1, 4, 5, 1, sh_wall, 0);

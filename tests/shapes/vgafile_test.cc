@@ -210,10 +210,23 @@ TEST_F(VgaFileTest, DamagedEntriesGiveNoFrame) {
     Bytes flex = Shape_builder::read_file(path("main.vga"));
     flex[128 + 8 + 4] = 0xF0;
     Shape_builder::write_file(path("main.vga"), flex);
+    testing::internal::CaptureStderr();
     Vga_file vga(path("main.vga").c_str());
-    EXPECT_EQ(nullptr, vga.get_shape(0, 0));
-    EXPECT_EQ(nullptr, vga.get_shape(0, 32));
-    EXPECT_EQ(nullptr, vga.get_shape(1, 0));
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(nullptr, vga.get_shape(0, 0));
+        EXPECT_EQ(nullptr, vga.get_shape(0, 32));
+        EXPECT_EQ(nullptr, vga.get_shape(1, 0));
+    }
+    // Each is told once, by file and shape.
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const std::string told :
+         {"Shape file " + path("main.vga") +
+              " is damaged: shape 1 reaches past its end and is not shown\n",
+          "Shape file " + path("main.vga") + ": frame 0 of shape 0 is damaged and not shown\n"}) {
+        const size_t at = err.find(told);
+        EXPECT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.find(told, at + 1), std::string::npos) << err;
+    }
 }
 
 TEST_F(VgaFileTest, NewShapeGrowsAFlexTable) {
