@@ -497,6 +497,24 @@ void act_grab_actor(P p, R) {
 }
 
 // Shows how many of the asked objects went into the avatar's pack.
+// The first matching item the party carries, the avatar's first, is used;
+// -1 for the frame or quality is any.
+void act_use_item(P p, R) {
+    if (Game_window *gw = gwin()) {
+        gw->activate_item(p[0], p[1] == -1 ? c_any : p[1], p[2] == -1 ? c_any : p[2]);
+        refresh_pointer();
+    }
+}
+
+void act_use_food(P, R) {
+    Game_window *gw = gwin();
+    if (!gw)
+        return;
+    if (!gw->activate_item(377) && Quarn_Game == SECOND_GAME_PART)
+        gw->activate_item(616, 20);
+    refresh_pointer();
+}
+
 void act_create_item(P p, R) {
     if (p[0] == -1) {
         cheat.spawn_browsed_shape();
@@ -667,8 +685,8 @@ const Key_action key_actions[] = {
     {"BRIGHTER", act_brighter, nullptr, "Increase brightness", true, false, 0, true},
     {"DARKER", act_darker, nullptr, "Decrease brightness", true, false, 0, true},
     {"TOGGLE_FULLSCREEN", act_fullscreen, nullptr, "Toggle fullscreen", true, false, 0, true},
-    {"USEITEM", waits, nullptr, "Use item", false, false, 0, false},
-    {"USEFOOD", waits, nullptr, "Use food", false, false, 0, false},
+    {"USEITEM", act_use_item, nullptr, "Use item", false, false, 0, false},
+    {"USEFOOD", act_use_food, nullptr, "Use food", false, false, 0, false},
     {"TOGGLE_COMBAT", act_toggle_combat, nullptr, "Toggle combat", true, false, 0, false},
     {"PAUSE_COMBAT", act_pause_combat, nullptr, "Pause combat", true, false, 0, false},
     {"TARGET_MODE", act_target, nullptr, "Target mode", true, false, 0, false},

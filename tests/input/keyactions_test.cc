@@ -436,6 +436,35 @@ TEST_F(Try_keys, OnlyAFittingKeyIsUsed) {
     EXPECT_EQ(uc.calls[0].event, 1);
 }
 
+// Using by shape: -1 takes any frame; food falls back on the second part's
+// kind only there.
+TEST_F(Try_keys, UseItemAndFoodTakeWhatThePartyCarries) {
+    Usecode_recorder uc;
+    auto *apple = new Ireg_game_object(616, 20, 0, 0, 0);
+    ASSERT_TRUE(avatar.add(apple, true));
+    auto press = [](const char *line, int key) {
+        Keybinder kb;
+        kb.parse_line(line);
+        Input_event k;
+        k.type = Input_event::key_down;
+        k.key = key;
+        kb.handle_event(k);
+    };
+    press("f USEFOOD", 'f');
+    EXPECT_TRUE(uc.calls.empty()); // the first part has no second kind
+    Quarn_Game = SECOND_GAME_PART;
+    press("f USEFOOD", 'f');
+    ASSERT_EQ(uc.calls.size(), 1u);
+    EXPECT_EQ(uc.calls[0].item, apple);
+    Quarn_Game = FIRST_GAME_PART;
+    uc.calls.clear();
+    press("u USEITEM 616 -1 -1", 'u');
+    ASSERT_EQ(uc.calls.size(), 1u);
+    EXPECT_EQ(uc.calls[0].id, 616);
+    press("u USEITEM 616 3", 'u'); // no such frame carried
+    EXPECT_EQ(uc.calls.size(), 1u);
+}
+
 } // namespace
 
 namespace {
