@@ -22,6 +22,7 @@
 #include "schedules/paths.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapes.h"
+#include "usecode/ucmachine.h"
 #include "usecode/ucsched.h"
 #include "video/imagewin.h"
 
@@ -173,7 +174,8 @@ void Game_window::double_clicked_at(int x, int y) {
         return;
     }
     effects->remove_all_text();
-    // TODO(usecode): end the conversation display (end_conversation).
+    if (usecode)
+        usecode->end_conversation();
     obj->activate(1);
     // The characters' own reactions wait while the player acts.
     if (proximity)

@@ -84,15 +84,25 @@ int Usecode_internal::call_usecode(int id, Game_object *item, int event) {
                   << " not run" << std::endl;
         return 0;
     }
-    // TODO(usecode): the conversation's answers are cleared here, and its
-    // faces removed after the call.
+    conv->clear_answers();
     ++nested_calls;
+    // A call made while an outer one waits (for a click, say) comes back
+    // to that outer frame.
+    Usecode_frame *const outer = frame;
+    const uint32_t outer_item = caller_item;
     int ret = -1;
     if (call_function(id, event, item, true))
         ret = run();
+    frame = outer;
+    caller_item = outer_item;
     overflow = false;
     --nested_calls;
     // TODO(gumps): the open book closes here.
+    if (conv->get_num_faces_on_screen() > 0) {
+        conv->end_conversation();
+        if (gwin)
+            gwin->set_all_dirty();
+    }
     if (modified_map) {
         if (Barge_object *barge = gwin ? gwin->get_moving_barge() : nullptr)
             barge->regather();
@@ -197,19 +207,6 @@ void Usecode_internal::append_string(const char *s) {
         return;
     say_buffer += s;
     has_say = true;
-}
-
-// The conversation builds these; without it, said text is dropped and no
-// answer is ever chosen.
-void Usecode_internal::say_string() {
-    clear_say_buffer();
-}
-
-void Usecode_internal::show_pending_text() {}
-
-const char *Usecode_internal::get_user_choice() {
-    set_user_choice(nullptr);
-    return nullptr;
 }
 
 const Shape_info *Usecode_internal::shape_info_of(int shapenum) {

@@ -131,9 +131,20 @@ public:
     void append_string(const char *s);
     const char *get_user_choice_text() const { return has_choice ? user_choice.c_str() : nullptr; }
 
+    // Repaints, waits for a click or key and marks the shown text read.
+    void click_to_continue();
+    // Lets the player pick one of the answers; answers its index.
+    int get_user_choice_num();
+    // The speaker's portrait in the slot (-1 the next free one).
+    void show_npc_face(const Usecode_value &arg1, const Usecode_value &arg2, int slot = -1);
+    void remove_npc_face(const Usecode_value &arg1);
+    // The text above the object; answers the object.
+    Usecode_value item_say(const Usecode_value &objval, const Usecode_value &strval);
+    int get_speech_track() const { return speech_track; }
+
 protected:
-    // Text and answers: the conversation's side, which the conversation
-    // builds; tests stand in for them.
+    // Text and answers: the conversation's side; tests may stand in for
+    // them.
     virtual void say_string();
     virtual void show_pending_text();
     // The chosen answer's text, or null when there are no answers.
@@ -149,8 +160,36 @@ protected:
     }
 
 public:
+#define USECODE_INTRINSIC(n)                                                                       \
+    Usecode_value UI_##n(int event, int intrinsic, int num_parms, Usecode_value parms[12])
     // The operation of every number that has none of its own.
-    Usecode_value UI_unknown(int event, int intrinsic, int num_parms, Usecode_value parms[12]);
+    USECODE_INTRINSIC(unknown);
+    // Conversation, menu and text.
+    USECODE_INTRINSIC(show_npc_face);
+    USECODE_INTRINSIC(show_npc_face0);
+    USECODE_INTRINSIC(show_npc_face1);
+    USECODE_INTRINSIC(remove_npc_face);
+    USECODE_INTRINSIC(remove_npc_face0);
+    USECODE_INTRINSIC(remove_npc_face1);
+    USECODE_INTRINSIC(set_conversation_slot);
+    USECODE_INTRINSIC(init_conversation);
+    USECODE_INTRINSIC(end_conversation);
+    USECODE_INTRINSIC(add_answer);
+    USECODE_INTRINSIC(remove_answer);
+    USECODE_INTRINSIC(push_answers);
+    USECODE_INTRINSIC(pop_answers);
+    USECODE_INTRINSIC(clear_answers);
+    USECODE_INTRINSIC(select_from_menu);
+    USECODE_INTRINSIC(select_from_menu2);
+    USECODE_INTRINSIC(input_numeric_value);
+    USECODE_INTRINSIC(start_speech);
+    USECODE_INTRINSIC(get_speech_track);
+    USECODE_INTRINSIC(item_say);
+    USECODE_INTRINSIC(clear_item_say);
+    USECODE_INTRINSIC(a_or_an);
+    USECODE_INTRINSIC(error_message);
+    USECODE_INTRINSIC(printf);
+#undef USECODE_INTRINSIC
 
 private:
     void read_files();

@@ -1,6 +1,7 @@
 // Intrinsic calls: the arguments off the value stack, the operation by
 // number from the running game part's table.
 #include <array>
+#include <cstring>
 #include <iostream>
 
 #include "engine/game.h"
@@ -327,16 +328,47 @@ constexpr Intrinsic_name second_part_names[] = {
     {0xc7, "printf"},
 };
 
+// The operations built so far, by name; both tables take them from here.
+struct Intrinsic_operation {
+    const char *name;
+    Usecode_internal::Intrinsic func;
+};
+
+#define OPERATION(n)                                                                               \
+    { #n, &Usecode_internal::UI_##n }
+constexpr Intrinsic_operation operations[] = {
+    OPERATION(show_npc_face),         OPERATION(show_npc_face0),
+    OPERATION(show_npc_face1),        OPERATION(remove_npc_face),
+    OPERATION(remove_npc_face0),      OPERATION(remove_npc_face1),
+    OPERATION(set_conversation_slot), OPERATION(init_conversation),
+    OPERATION(end_conversation),      OPERATION(add_answer),
+    OPERATION(remove_answer),         OPERATION(push_answers),
+    OPERATION(pop_answers),           OPERATION(clear_answers),
+    OPERATION(select_from_menu),      OPERATION(select_from_menu2),
+    OPERATION(input_numeric_value),   OPERATION(start_speech),
+    OPERATION(get_speech_track),      OPERATION(item_say),
+    OPERATION(clear_item_say),        OPERATION(a_or_an),
+    OPERATION(error_message),         OPERATION(printf),
+};
+#undef OPERATION
+
+Usecode_internal::Intrinsic operation_of(const char *name, Usecode_internal::Intrinsic unknown) {
+    for (const Intrinsic_operation &op : operations)
+        if (std::strcmp(op.name, name) == 0)
+            return op.func;
+    return unknown;
+}
+
 using Table = std::array<Usecode_internal::Intrinsic_entry, Usecode_internal::c_max_intrinsic + 1>;
 
 template <size_t N>
 Table make_table(const Intrinsic_name (&names)[N], Usecode_internal::Intrinsic unknown) {
     Table t;
     t.fill({unknown, "UNKNOWN"});
-    // TODO(usecode): each named number gets its operation from its family's
-    // issue; until then every one does what an unnamed number does.
+    // TODO(usecode): the named numbers without an operation yet do what an
+    // unnamed number does.
     for (const Intrinsic_name &n : names)
-        t[static_cast<size_t>(n.number)] = {unknown, n.name};
+        t[static_cast<size_t>(n.number)] = {operation_of(n.name, unknown), n.name};
     return t;
 }
 

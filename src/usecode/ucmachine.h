@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/singles.h"
+#include "usecode/conversation.h"
 
 class Game_object;
 
@@ -36,6 +37,10 @@ public:
     // The object the next click intrinsic takes instead of asking.
     virtual void intercept_click_on_item(Game_object *obj) = 0;
 
+    Conversation *get_conversation() { return conv.get(); }
+    // Removes every face of the conversation.
+    void end_conversation() { conv->end_conversation(); }
+
     uint8_t get_global_flag(int i) const {
         return i >= 0 && i < c_num_global_flags ? gflags[i] : 0;
     }
@@ -49,4 +54,5 @@ public:
 
 protected:
     uint8_t gflags[c_num_global_flags] = {};
+    std::unique_ptr<Conversation> conv = std::make_unique<Conversation>();
 };
