@@ -19,6 +19,7 @@
 #include "effects/weather.h"
 #include "engine/gameclk.h"
 #include "engine/gamewin.h"
+#include "engine/mainloop.h"
 #include "engine/startup.h"
 #include "engine/ticks.h"
 #include "files/utils.h"
@@ -38,6 +39,8 @@
 #include "support/world/demo_run.h"
 #include "support/world/demo_world.h"
 #include "support/world/usecode_recorder.h"
+#include "usecode/conversation.h"
+#include "usecode/ucmachine.h"
 #include "video/ibuf8.h"
 #include "video/input.h"
 
@@ -263,6 +266,72 @@ TEST_F(End_to_end, TheViewOpensOnTheAvatarWithTheWorldPainted) {
         EXPECT_LT(black, 320 * 200 / 16 / 10);
     };
     look_after(3, look);
+}
+
+TEST_F(End_to_end, DoubleClickingCaelStartsAConversation) {
+    Ticks::use_virtual(1000);
+    auto conv = [] { return Game_window::get_instance()->get_usecode()->get_conversation(); };
+    auto text = [&] { return conv()->get_slot(0) ? conv()->get_slot(0)->text : "-"; };
+    auto release = [](int x, int y) {
+        Input_event ev = event(Input_event::button_up, x, y);
+        ev.button = 1;
+        return ev;
+    };
+    auto key = [](int k) {
+        Input_event ev = event(Input_event::key_down);
+        ev.key = k;
+        return ev;
+    };
+    std::vector<std::string> seen;
+    auto look = [&] { seen.push_back(text()); };
+    int face = -1, skin_pixel = -1, faces_after = -1;
+    bool choices_shown = false;
+    for (int i = 0; i < 3; ++i)
+        input.steps.push_back({event(Input_event::other), nullptr});
+    input.steps.push_back({Input_event(), [&] {
+                               Game_window *gw = Game_window::get_instance();
+                               Actor *cael = gw->get_npc(3);
+                               ASSERT_NE(cael, nullptr);
+                               const Rectangle r = gw->get_shape_rect(cael);
+                               const int x = r.x + r.w / 2, y = r.y + r.h / 2;
+                               ASSERT_EQ(gw->find_object(x, y), cael);
+                               // Events come in window pixels.
+                               const int scale = pointer_scale();
+                               input.events.push_back(release(x * scale, y * scale));
+                               input.events.push_back(release(x * scale, y * scale));
+                           }});
+    input.steps.push_back({event(Input_event::other), nullptr});
+    // The face and the first page, painted over the world.
+    input.steps.push_back({Input_event(), [&] {
+                               look();
+                               const Conversation::Face_slot *s = conv()->get_slot(0);
+                               ASSERT_NE(s, nullptr);
+                               face = s->face_num;
+                               skin_pixel = Game_window::get_instance()->get_win_ib8()->get_pixel8(
+                                   s->face_rect.x + 18, s->face_rect.y + 16);
+                           }});
+    input.steps.push_back({release(1, 1), nullptr});
+    input.steps.push_back({Input_event(), [&] {
+                               look();
+                               choices_shown = conv()->get_choices_area().w > 0;
+                           }});
+    input.steps.push_back({key('1'), nullptr}); // "name"
+    input.steps.push_back({Input_event(), look});
+    input.steps.push_back({key('3'), nullptr}); // "bye"
+    input.steps.push_back({Input_event(), look});
+    input.steps.push_back({release(1, 1), nullptr});
+    input.steps.push_back({event(Input_event::other), nullptr});
+    input.steps.push_back(
+        {Input_event(), [&] { faces_after = conv()->get_num_faces_on_screen(); }});
+    input.steps.push_back({event(Input_event::quit), nullptr});
+    EXPECT_EQ(run(), 0);
+    Ticks::use_real();
+    EXPECT_EQ(face, 3) << out;
+    EXPECT_EQ(skin_pixel, D::ramp(D::hue_skin, 11));
+    EXPECT_TRUE(choices_shown);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Ho there!", "A fine day for a walk, is it not?",
+                                              "They call me Cael.", "Until later, friend."}));
+    EXPECT_EQ(faces_after, 0);
 }
 
 TEST_F(End_to_end, TheWatchmanPatrolsAlongHisMarkers) {

@@ -537,6 +537,24 @@ Block blood_frame(int frame) {
     return b;
 }
 
+// A speaker's portrait, 36 x 40: hair and shirt colours; long hair for a
+// woman.
+Block portrait_frame(int hair, int shirt, bool long_hair) {
+    Block b = Block::solid(36, 40, ramp(Demo_world::hue_stone, 3));
+    fill(b, 4, 30, 28, 10, ramp(shirt, 8));
+    fill(b, 14, 24, 8, 7, ramp(Demo_world::hue_skin, 9));
+    disc(b, 18, 16, 10, ramp(Demo_world::hue_skin, 11));
+    fill(b, 8, 4, 21, 6, ramp(hair, 6));
+    if (long_hair) {
+        fill(b, 6, 6, 4, 22, ramp(hair, 6));
+        fill(b, 27, 6, 4, 22, ramp(hair, 6));
+    }
+    dot(b, 14, 15, grey(0));
+    dot(b, 22, 15, grey(0));
+    fill(b, 15, 21, 7, 1, ramp(Demo_world::hue_red, 6));
+    return b;
+}
+
 Bytes entry_of(const std::vector<Block> &frames) {
     Shape_builder s;
     for (const Block &f : frames)
@@ -1167,7 +1185,14 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
                     "# The demo's containers open the gumps of their kind.\n" +
                         std::to_string(chest) + " gumps/chest\n" + std::to_string(barrel) +
                         " gumps/barrel\n");
-    write_flex_file(stat + "/faces.vga", {entry_of({person_frame(16, avatar_look)})},
+    // Faces by NPC number: the avatar's (a man's, a woman's), then the
+    // people who talk.
+    write_flex_file(stat + "/faces.vga",
+                    {entry_of({portrait_frame(hue_earth, hue_cyan, false),
+                               portrait_frame(hue_earth, hue_cyan, true)}),
+                     entry_of({portrait_frame(hue_yellow, hue_purple, true)}),
+                     entry_of({portrait_frame(hue_stone, hue_red, false)}),
+                     entry_of({portrait_frame(hue_orange, hue_leaf, false)})},
                     "Quarn demo faces");
     write_flex_file(stat + "/sprites.vga", {entry_of({egg_frame()})}, "Quarn demo sprites");
     write_flex_file(stat + "/paperdol.vga", {}, "Quarn demo paperdolls");
