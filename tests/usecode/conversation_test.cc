@@ -411,6 +411,21 @@ TEST_F(Talk, ConversationIntrinsics) {
     }
 }
 
+TEST_F(Talk, NumberPromptMarksTheShownTextRead) {
+    build();
+    Talk_machine m("function 0x100\n ret\n");
+    Conversation *conv = m.get_conversation();
+    conv->show_face(1, 0);
+    conv->show_npc_message("Hi.");
+    ASSERT_TRUE(conv->has_pending_text());
+    key(key_escape);
+    const Usecode_value n =
+        m.call(&Usecode_internal::UI_input_numeric_value,
+               {Usecode_value(1), Usecode_value(10), Usecode_value(1), Usecode_value(5)});
+    EXPECT_EQ(n.get_int_value(), 0);
+    EXPECT_FALSE(conv->has_pending_text());
+}
+
 TEST(TextIntrinsics, AOrAn) {
     Talk_machine m("function 0x100\n ret\n");
     struct Case {
