@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "effects/effects.h"
 #include "engine/game.h"
 #include "engine/gamewin.h"
 #include "engine/ticks.h"
 #include "files/utils.h"
 #include "map/gamemap.h"
+#include "objects/iregobj.h"
 #include "shapes/shapeman.h"
 #include "support/archive_builder.h"
 #include "support/font_builder.h"
@@ -424,6 +426,27 @@ TEST_F(Talk, NumberPromptMarksTheShownTextRead) {
                {Usecode_value(1), Usecode_value(10), Usecode_value(1), Usecode_value(5)});
     EXPECT_EQ(n.get_int_value(), 0);
     EXPECT_FALSE(conv->has_pending_text());
+}
+
+TEST_F(Talk, ItemTextsWaitWhileAFaceHasUnreadText) {
+    build();
+    Talk_machine m("function 0x100\n ret\n");
+    Conversation *conv = m.get_conversation();
+    Effects_manager *eman = gw->get_effects();
+    auto obj = std::make_unique<Ireg_game_object>(500, 0, 0, 0);
+    const Usecode_value ref = m.object_value(obj.get());
+    conv->show_face(1, 0);
+    conv->show_npc_message("Hi.");
+    m.call(&Usecode_internal::UI_item_say, {ref, Usecode_value("Ouch")});
+    EXPECT_EQ(eman->find_item_text(obj.get()), nullptr);
+    conv->clear_pending_text();
+    m.call(&Usecode_internal::UI_item_say, {ref, Usecode_value("Ouch")});
+    EXPECT_NE(eman->find_item_text(obj.get()), nullptr);
+    {
+        Game_type_scope scope(SECOND_GAME_PART);
+        m.call(&Usecode_internal::UI_clear_item_say, {ref});
+    }
+    EXPECT_EQ(eman->find_item_text(obj.get()), nullptr);
 }
 
 TEST(TextIntrinsics, AOrAn) {
