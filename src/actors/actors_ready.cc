@@ -19,7 +19,8 @@ bool is_light_source(Game_object *obj) {
 }
 
 bool has_record(Game_object *obj, int spot) {
-    return Paperdoll_gump::find_item_record(obj->get_shapenum(), obj->get_framenum(), spot);
+    return Paperdoll_gump::find_item_record(obj->get_shapenum(), obj->get_framenum(), spot) !=
+           nullptr;
 }
 } // namespace
 
@@ -427,8 +428,8 @@ int Actor::inventory_gump_shape() {
         return female_avatar_gump + npc_num;
     if (paperdolls)
         return paperdoll_gump;
-    bool female = false;
-    if (Paperdoll_gump::find_character_record(get_shapenum(), female) && !female)
+    const Paperdoll_character_record *rec = Paperdoll_gump::find_character_record(get_shapenum());
+    if (rec && !rec->is_female)
         return male_other_gump;
     return female_other_gump;
 }

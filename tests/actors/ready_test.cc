@@ -4,7 +4,7 @@
 #include "engine/game.h"
 #include "engine/gamewin.h"
 #include "files/databuf.h"
-#include "gumps/paperdoll.h"
+#include "gumps/paperdoll_tables.h"
 #include "objects/contain.h"
 #include "objects/iregobj.h"
 #include "shapes/ammoinf.h"
@@ -39,6 +39,8 @@ enum {
 
 class Ready : public ::testing::Test {
 protected:
+    // The paperdoll tables say which spots show which objects.
+    Paperdoll_tables::Override paperdolls;
     void SetUp() override {
         for (int shnum : {swinger, many_frames_shape}) {
             auto &frames = w.shape(shnum).rle;
@@ -76,17 +78,17 @@ protected:
         arec[3] = arrows >> 8;
         BufferDataSource ain(arec, sizeof(arec));
         sm->get_info(fire_arrows).set_ammo_info(true)->read(ain);
-        Paperdoll_gump::add_item_record(arrows, -1, 11);
-        Paperdoll_gump::add_item_record(fire_arrows, -1, 11);
+        paperdolls.add_item(arrows, -1, 11);
+        paperdolls.add_item(fire_arrows, -1, 11);
         // The paperdoll table says which spots show which objects.
-        Paperdoll_gump::add_item_record(ring_shape, -1, 4);
-        Paperdoll_gump::add_item_record(ring_shape, -1, 7);
-        Paperdoll_gump::add_item_record(big_ring, -1, 4);
-        Paperdoll_gump::add_item_record(helm, -1, 10);
-        Paperdoll_gump::add_item_record(backpack, -1, 1);
-        Paperdoll_gump::add_item_record(bag, -1, 1);
+        paperdolls.add_item(ring_shape, -1, 4);
+        paperdolls.add_item(ring_shape, -1, 7);
+        paperdolls.add_item(big_ring, -1, 4);
+        paperdolls.add_item(helm, -1, 10);
+        paperdolls.add_item(backpack, -1, 1);
+        paperdolls.add_item(bag, -1, 1);
     }
-    void TearDown() override { Paperdoll_gump::clear_item_records(); }
+    void TearDown() override { paperdolls.clear(); }
     void set_armour(int shnum, int value) {
         unsigned char rec[Armor_data::record_size] = {};
         rec[0] = static_cast<unsigned char>(shnum & 0xff);
@@ -150,7 +152,7 @@ TEST_F(Ready, TwoHandedWeaponLocksTheSecondHandUntilRemoved) {
 TEST_F(Ready, TwoHandedWeaponFoundAnotherSpotSetsNoFlag) {
     // With spot 8 taken the weapon hand refuses it; the spot found is
     // the stowed-weapon spot, and the flag stays clear.
-    Paperdoll_gump::add_item_record(halberd, -1, 2);
+    paperdolls.add_item(halberd, -1, 2);
     Game_object *s = make(shield);
     ASSERT_TRUE(npc.add_readied(s, 8));
     Game_object *h = make(halberd);
@@ -289,7 +291,7 @@ TEST_F(Ready, WeaponsAreStowedOnlyWhereSpotTwoTakesThem) {
     ASSERT_TRUE(npc.add_readied(s, 3));
     npc.stow_weapon(3);
     EXPECT_EQ(npc.spot_of(s), 3); // spot 2 refuses it: it stays in hand
-    Paperdoll_gump::add_item_record(sword, -1, 2);
+    paperdolls.add_item(sword, -1, 2);
     npc.stow_weapon(3);
     EXPECT_EQ(npc.spot_of(s), 2);
     Game_object *h = make(helm);
@@ -327,9 +329,9 @@ TEST_F(Ready, InventoryGumpShapes) {
         Shape_manager::Setup setup;
         setup.game_type = c.paperdolls ? Shape_manager::SECOND_PART : Shape_manager::FIRST_PART;
         w.sman()->set_setup(setup);
-        Paperdoll_gump::clear_item_records();
+        paperdolls.clear();
         if (c.record >= 0)
-            Paperdoll_gump::add_character_record(person, c.record == 1);
+            paperdolls.add_character(person, c.record == 1);
         Npc_actor a("", person, c.npc_num);
         a.set_party_id(c.party_id);
         if (c.female)

@@ -14,7 +14,7 @@
 #include "engine/ticks.h"
 #include "engine/tqueue.h"
 #include "gumps/gump_manager.h"
-#include "gumps/paperdoll.h"
+#include "gumps/paperdoll_tables.h"
 #include "map/gamemap.h"
 #include "objects/chunkcache.h"
 #include "objects/iregobj.h"
@@ -67,6 +67,8 @@ struct Stepping_action : Actor_action {
 
 class Steps : public ::testing::Test {
 protected:
+    // The paperdoll tables say which spots show which objects.
+    Paperdoll_tables::Override paperdolls;
     void SetUp() override {
         Ticks::use_virtual(1000);
         std::srand(3);
@@ -78,7 +80,7 @@ protected:
         mark_superchunks_read(w.gwin()->get_map());
     }
     void TearDown() override {
-        Paperdoll_gump::clear_item_records();
+        paperdolls.clear();
         w.gwin()->set_time_stopped(0);
         w.gwin()->get_tqueue()->clear();
         Quarn_Game = FIRST_GAME_PART;
@@ -222,7 +224,7 @@ TEST_F(Steps, WalkToScheduleCannotBeSetDirectly) {
 
 TEST_F(Steps, ThiefPutsItsWeaponsAway) {
     set_weapon_damage(w.sman(), sword, 5);
-    Paperdoll_gump::add_item_record(sword, -1, 2);
+    paperdolls.add_item(sword, -1, 2);
     Npc_actor npc("", person, 4);
     Game_object *blade = new Ireg_game_object(sword, 0, 0, 0);
     ASSERT_TRUE(npc.add_readied(blade, 3));

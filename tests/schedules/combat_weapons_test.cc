@@ -9,7 +9,7 @@
 #include "engine/game.h"
 #include "engine/gamewin.h"
 #include "engine/ticks.h"
-#include "gumps/paperdoll.h"
+#include "gumps/paperdoll_tables.h"
 #include "objects/contain.h"
 #include "objects/iregobj.h"
 #include "objects/spellbook.h"
@@ -53,6 +53,8 @@ struct Probe : Combat_schedule {
 
 class CombatWeapons : public ::testing::Test {
 protected:
+    // The paperdoll tables say which spots show which objects.
+    Paperdoll_tables::Override paperdolls;
     void SetUp() override {
         Ticks::use_virtual(1000);
         for (int sh : {arrows, fire_arrows, stones, reagent}) {
@@ -86,8 +88,8 @@ protected:
         passing.set_no_blocking(true);
         set_ammo_record(sm, stones, passing);
         for (int sh : {arrows, fire_arrows, stones})
-            Paperdoll_gump::add_item_record(sh, -1, 11);
-        Paperdoll_gump::add_item_record(backpack, -1, 1);
+            paperdolls.add_item(sh, -1, 11);
+        paperdolls.add_item(backpack, -1, 1);
         fresh();
     }
     // A new fighter with nothing on it, for each case of a table.
@@ -98,7 +100,7 @@ protected:
         npc->move(40, 40, 0);
     }
     void TearDown() override {
-        Paperdoll_gump::clear_item_records();
+        paperdolls.clear();
         cheat.set_wizard_mode(false);
         npc->remove_this(true);
         Ticks::use_real();
@@ -418,14 +420,14 @@ TEST_F(CombatWeapons, AmmunitionTheSpotRefusesIsKeptNotLost) {
     for (bool with_pack : {false, true}) {
         SCOPED_TRACE(with_pack ? "a pack" : "no pack");
         fresh();
-        Paperdoll_gump::add_item_record(arrows, -1, 11);
-        Paperdoll_gump::add_item_record(backpack, -1, 1);
+        paperdolls.add_item(arrows, -1, 11);
+        paperdolls.add_item(backpack, -1, 1);
         hold(bow);
         hold(shield, 8); // no free hand either
         Game_object *p = with_pack ? pack() : nullptr;
         Game_object *a = ammo(arrows, 3);
         Probe cs(npc.get(), Actor::loiter_schedule);
-        Paperdoll_gump::clear_item_records();
+        paperdolls.clear();
         int shape = 0;
         delay_of(cs, nullptr, shape);
         EXPECT_EQ(arrows, shape);

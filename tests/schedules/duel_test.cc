@@ -12,7 +12,7 @@
 #include "effects/firefield.h"
 #include "effects/sprites.h"
 #include "engine/mainloop.h"
-#include "gumps/paperdoll.h"
+#include "gumps/paperdoll_tables.h"
 #include "objects/objlist.h"
 #include "schedule_fixture.h"
 #include "schedules/combat.h"
@@ -58,6 +58,8 @@ const int closing_track = 15, long_closing_track = 9, warning_track = 16;
 
 class Combat_world : public Schedule_world {
 protected:
+    // The paperdoll tables say which spots show which objects.
+    Paperdoll_tables::Override paperdolls;
     void define_shapes() override {
         for (int s : {int(duel_bow), int(duel_sword), int(duel_arrows), int(archery_target),
                       int(straw_dummy), int(shield), int(Fire_field_effect::fire_field_shape)})
@@ -79,7 +81,7 @@ protected:
         for (int s : {duel_bow, duel_sword, shield})
             sm->get_info(s).set_ready_type(0);        // either hand
         sm->get_info(duel_arrows).set_ready_type(64); // the ammunition spot
-        Paperdoll_gump::add_item_record(duel_arrows, -1, 11);
+        paperdolls.add_item(duel_arrows, -1, 11);
         gwin->set_camera_actor(avatar);
         Audio::create_instance();
         auto p = std::make_unique<Recording_player>();
@@ -97,7 +99,7 @@ protected:
              e = gwin->get_effects()->get_effects())
             gwin->get_effects()->remove_effect(e);
         Schedule_world::TearDown();
-        Paperdoll_gump::clear_item_records();
+        paperdolls.clear();
         Quarn_Game = saved_game;
     }
     // A non-player character with the alignment, near enough to count.
