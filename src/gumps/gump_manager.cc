@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "actors/actors.h"
 #include "actors/actors_near.h"
 #include "audio/audio.h"
 #include "config/configuration.h"
@@ -13,7 +14,9 @@
 #include "engine/startup.h"
 #include "engine/ticks.h"
 #include "engine/tqueue.h"
+#include "gumps/actor_gump.h"
 #include "gumps/container_gump.h"
+#include "gumps/jawbone_gump.h"
 #include "gumps/slider.h"
 #include "gumps/yesno.h"
 #include "handheld/gp2x.h"
@@ -21,6 +24,7 @@
 #include "input/mouse.h"
 #include "map/mapexport.h"
 #include "objects/contain.h"
+#include "objects/jawbone.h"
 #include "shapes/shapeman.h"
 #include "shapes/shapes.h"
 #include "video/imagewin.h"
@@ -201,11 +205,24 @@ void Gump_manager::open_gump(Game_object *obj, int shapenum) {
         y = h / 10;
         cascade = 0;
     }
-    // TODO(gumps): the paperdoll, actor inventory, statistics, spellbook,
-    // spell scroll, combat statistics and jawbone windows; until they
-    // exist those objects open in a container window.
-    auto *gump = new Container_gump(obj, x, y, shapenum);
-    gump->init_area(shapenum);
+    Actor *actor = obj ? obj->as_actor() : nullptr;
+    Game *game = Game::get_current();
+    const int jawbone_shape = game ? game->get_shape_by_name("gumps/jawbone") : -1;
+    Gump *gump = nullptr;
+    if (paperdoll == 1 && actor) {
+        gump = new Actor_gump(actor, x, y, shapenum);
+    } else if (Quarn_Game == SECOND_GAME_PART && shapenum == jawbone_shape) {
+        if (auto *jaw = dynamic_cast<Jawbone_object *>(obj))
+            gump = new Jawbone_gump(jaw, x, y);
+    }
+    // TODO(gumps): the paperdoll, statistics, spellbook, spell scroll and
+    // combat statistics windows; until they exist those objects open in a
+    // container window.
+    if (!gump) {
+        auto *cont = new Container_gump(obj, x, y, shapenum);
+        cont->init_area(shapenum);
+        gump = cont;
+    }
     append_gump(gump);
     cascade = cascade + 1 == 8 ? 0 : cascade + 1;
     if (Audio *audio = Audio::get_ptr())

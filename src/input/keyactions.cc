@@ -20,12 +20,14 @@
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "gumps/gump_manager.h"
+#include "gumps/text_gump.h"
 #include "input/keys.h"
 #include "input/mouse.h"
 #include "map/mapexport.h"
 #include "map/savegame.h"
 #include "schedules/combat.h"
 #include "usecode/ucmachine.h"
+#include "version.h"
 #include "video/imagewin.h"
 #include "video/palette.h"
 
@@ -35,7 +37,7 @@ using P = const int *;
 using R = const Key_action &;
 
 // An action whose subsystem is not in the engine yet says so.
-// TODO(gumps): SAVE_RESTORE, ABOUT, GAME_MENU, OLD_FILE_GUMP, FACE_STATS and
+// TODO(gumps): SAVE_RESTORE, GAME_MENU, OLD_FILE_GUMP, FACE_STATS and
 // the menu of CLOSE_OR_MENU open gumps.
 // TODO(cheats): SHAPE_BROWSER, MAP_TELEPORT, CHEAT_SCREEN and SOUND_TESTER
 // run the cheat tools.
@@ -153,6 +155,17 @@ void act_quickrestore(P, R) {
     }
     center_text(gw, "Game restored");
     gw->paint();
+}
+
+void act_about(P, R) {
+    Scroll_gump scroll;
+    scroll.add_text((std::string("Quarn ") + quarn_version).c_str());
+    scroll.add_text("Written by the Quarn developers.");
+    scroll.add_text("Quarn is free software: you may use, share and change it under the terms of "
+                    "its licence.");
+    scroll.add_text("It comes with no warranty of any kind.");
+    scroll.add_text("https://quarn.example.org/");
+    scroll.show_pages();
 }
 
 void act_help(P, R) {
@@ -649,11 +662,10 @@ void Loop_actions::show_button_help() {
         "L + R + CLICK - Quit game.",
         "L + R + VOL- - Quick save.",
         "L + R + VOL+ - Quick restore."};
-    // TODO(gumps): a scroll gump shows them page by page; the lines go to
-    // the standard output meanwhile, as the key help does.
+    Scroll_gump scroll;
     for (const char *t : texts)
-        std::cout << t << '\n';
-    std::cout << std::flush;
+        scroll.add_text(t);
+    scroll.show_pages();
 }
 
 bool Loop_actions::confirm_quit() {
@@ -671,7 +683,7 @@ const Key_action key_actions[] = {
     {"SAVE_RESTORE", waits, nullptr, "Save/restore", true, false, 0, true},
     {"QUICKSAVE", act_quicksave, nullptr, "Quick-save", true, false, 0, false},
     {"QUICKRESTORE", act_quickrestore, nullptr, "Quick-restore", true, false, 0, true},
-    {"ABOUT", waits, nullptr, "About Quarn", true, false, 0, false},
+    {"ABOUT", act_about, nullptr, "About Quarn", true, false, 0, false},
     {"HELP", act_help, nullptr, "List keys", true, false, 0, false},
     {"CLOSE_GUMPS", act_close_gumps, nullptr, "Close gumps", false, false, 0, false},
     {"CLOSE_OR_MENU", act_close_or_menu, nullptr, "Game menu", true, false, 0, true},

@@ -12,6 +12,7 @@
 #include "files/exceptions.h"
 #include "files/j4file.h"
 #include "files/utils.h"
+#include "gumps/text_gump.h"
 #include "video/input.h"
 
 namespace {
@@ -271,16 +272,20 @@ void Keybinder::load_defaults() {
         parse_buffer(reinterpret_cast<const char *>(data.get()), len);
 }
 
-// TODO(gumps): the lines show in a scroll gump, page by page; they go to
-// the standard output meanwhile.
+namespace {
+// The lines in a scroll, a page turned on every click.
+void show_in_scroll(const std::vector<std::string> &lines) {
+    Scroll_gump scroll;
+    for (const std::string &l : lines)
+        scroll.add_text(l.c_str());
+    scroll.show_pages();
+}
+} // namespace
+
 void Keybinder::show_help() const {
-    for (const std::string &l : key_help)
-        std::cout << l << '\n';
-    std::cout << std::flush;
+    show_in_scroll(key_help);
 }
 
 void Keybinder::show_cheat_help() const {
-    for (const std::string &l : cheat_help)
-        std::cout << l << '\n';
-    std::cout << std::flush;
+    show_in_scroll(cheat_help);
 }
