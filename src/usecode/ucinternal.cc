@@ -97,7 +97,7 @@ int Usecode_internal::call_usecode(int id, Game_object *item, int event) {
     caller_item = outer_item;
     overflow = false;
     --nested_calls;
-    // TODO(gumps): the open book closes here.
+    // TODO(usecode): the book the display intrinsics opened closes here.
     if (conv->get_num_faces_on_screen() > 0) {
         conv->end_conversation();
         if (gwin)

@@ -26,7 +26,8 @@ void repaint() {
 void Usecode_internal::say_string() {
     if (!has_say)
         return;
-    // TODO(gumps): with a book open the whole buffer goes to its text.
+    // TODO(usecode): with a book open (the display intrinsics open one) the
+    // whole buffer goes to its text (Text_gump::add_text).
     show_pending_text();
     const std::string text = std::move(say_buffer);
     clear_say_buffer();
@@ -61,7 +62,8 @@ void Usecode_internal::click_to_continue() {
 }
 
 void Usecode_internal::show_pending_text() {
-    // TODO(gumps): an open book turns its pages here, a click after each.
+    // TODO(usecode): a book the display intrinsics opened turns its pages
+    // here (Text_gump::next_page), a click after each.
     if (conv->has_pending_text())
         click_to_continue();
 }
