@@ -43,15 +43,6 @@ Loop_actions *installed_actions = nullptr;
 const int pass_ms = 50;
 const int double_click_ms = 500;
 
-Input_event make_event(Input_event::Type type, int x = 0, int y = 0, int button = 0) {
-    Input_event ev;
-    ev.type = type;
-    ev.x = x;
-    ev.y = y;
-    ev.button = button;
-    return ev;
-}
-
 void push_key(int key, int mod) {
     Input_event ev = make_event(Input_event::key_down);
     ev.key = key;

@@ -316,12 +316,7 @@ bool Gump_manager::run_modal(Modal_gump *gump, int pointer_frame, Paintable *pai
             dpad_delay--;
         if (Touchscreen_sample *s = touchscreen_read()) {
             auto push_button = [&in](Input_event::Type type, int button, int bx, int by) {
-                Input_event ev;
-                ev.type = type;
-                ev.button = button;
-                ev.x = bx;
-                ev.y = by;
-                in.push(ev);
+                in.push(make_event(type, bx, by, button));
             };
             if (s->pressed) {
                 const int tx = std::clamp<int>(s->x, 0, 319), ty = std::clamp<int>(s->y, 0, 239);

@@ -32,6 +32,16 @@ struct Input_event {
     int unicode = 0;
 };
 
+// An event of a type at a window point, with a button number.
+inline Input_event make_event(Input_event::Type type, int x = 0, int y = 0, int button = 0) {
+    Input_event ev;
+    ev.type = type;
+    ev.x = x;
+    ev.y = y;
+    ev.button = button;
+    return ev;
+}
+
 // Key symbols and modifier masks used by the loops.
 enum {
     key_return = 13,
@@ -142,12 +152,7 @@ public:
         events.push_back(ev);
     }
     void queue_button(Input_event::Type type, int button, int x = 0, int y = 0) {
-        Input_event ev;
-        ev.type = type;
-        ev.button = button;
-        ev.x = x;
-        ev.y = y;
-        events.push_back(ev);
+        events.push_back(make_event(type, x, y, button));
     }
 
     std::deque<Input_event> events;
