@@ -219,7 +219,7 @@ TEST_F(VgaFileTest, DamagedEntriesGiveNoFrame) {
     }
     // Each is told once, by file and shape.
     const std::string err = testing::internal::GetCapturedStderr();
-    for (const std::string told :
+    for (const std::string &told :
          {"Shape file " + path("main.vga") +
               " is damaged: shape 1 reaches past its end and is not shown\n",
           "Shape file " + path("main.vga") + ": frame 0 of shape 0 is damaged and not shown\n"}) {

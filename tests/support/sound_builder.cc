@@ -5,8 +5,11 @@
 
 namespace {
 
+// Byte by byte: the optimiser warns, wrongly, of an overflow when a range
+// is inserted into the empty vector.
 void put_tag(Byte_vector &b, const char *tag) {
-    b.insert(b.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<unsigned char>(tag[i]));
 }
 
 // Fades in and out over 5 ms so a tone starts and ends without a click.
