@@ -117,6 +117,42 @@ struct Skin_field {
 Skin_field skin_field() {
     return Quarn_Game == SECOND_GAME_PART ? Skin_field{5, 5} : Skin_field{6, 6};
 }
+
+// What the fixed part says of the record as a whole, for the reader and its
+// check alike: the shape it is read with, whether it is an NPC out of the
+// game, and whether contents and special entries follow it.
+struct Record_head {
+    unsigned char buf[Actor::record_size];
+    Actor_fixed r;
+    int shape = 0;
+    bool unused = false, contents = false, specials = false;
+};
+
+void read_head(DataSource *in, int num, int &fix_flag, Record_head &h) {
+    if (in->size() < in->position() || in->size() - in->position() < Actor::record_size)
+        throw file_exception("Actor record truncated");
+    in->read_bytes(reinterpret_cast<char *>(h.buf), Actor::record_size);
+    decode_record(h.buf, h.r);
+    const bool new_game = Game::get_new_game_from_static();
+    h.shape = h.r.c.shape;
+    if (Quarn_Game == SECOND_GAME_PART && num == 0 && h.shape < 12)
+        h.shape = 1024 + h.shape;
+    if (Shape_manager *sm = Shape_manager::get_instance();
+        sm && h.shape >= sm->get_shapes().get_info_table().size())
+        throw file_exception("Actor record: shape " + std::to_string(h.shape) +
+                             " is not in the shape file");
+    if (h.r.in_game == 0 && num >= 0 && fix_flag == 0) {
+        if (num == 0)
+            fix_flag = 1;
+        else
+            h.unused = true;
+    }
+    // An own save's bit 0 alone says whether contents follow: an NPC out of
+    // the game keeps its belongings there too. The initial game's records
+    // leave them out for such NPCs.
+    h.contents = new_game ? (h.buf[4] | h.buf[5]) != 0 && !h.unused : h.r.has_contents;
+    h.specials = !new_game && h.r.has_specials;
+}
 } // namespace
 
 void Actor::write_contents(DataSource *out) {
@@ -245,12 +281,9 @@ void Actor::save_record_if_used(Actor *actor, DataSource *out) {
 }
 
 void Actor::load_record(Actor *actor, DataSource *in, int num, bool keep_usecode, int &fix_flag) {
-    if (in->size() < in->position() || in->size() - in->position() < record_size)
-        throw file_exception("Actor record truncated");
-    unsigned char buf[record_size];
-    in->read_bytes(reinterpret_cast<char *>(buf), record_size);
-    Actor_fixed r;
-    decode_record(buf, r);
+    Record_head h;
+    read_head(in, num, fix_flag, h);
+    Actor_fixed &r = h.r;
 
     const bool avatar = num == 0;
     const bool new_game = Game::get_new_game_from_static();
@@ -259,16 +292,10 @@ void Actor::load_record(Actor *actor, DataSource *in, int num, bool keep_usecode
     std::memset(actor->properties, 0, sizeof(actor->properties));
     std::fill(std::begin(actor->spots), std::end(actor->spots), nullptr);
 
-    int shape = r.c.shape;
-    if (second && avatar && shape < 12)
-        shape = 1024 + shape;
-    if (Shape_manager *sm = Shape_manager::get_instance();
-        sm && shape >= sm->get_shapes().get_info_table().size())
-        throw file_exception("Actor record: shape " + std::to_string(shape) +
-                             " is not in the shape file");
-    actor->Game_object::set_shape(shape, r.c.frame);
+    actor->Game_object::set_shape(h.shape, r.c.frame);
     actor->clear_cached_frame();
-    const bool specials = !new_game && r.has_specials;
+    const bool contents = h.contents;
+    const bool specials = h.specials;
     if (!new_game && r.usecode_assigned)
         actor->usecode_assigned = true;
 
@@ -284,16 +311,8 @@ void Actor::load_record(Actor *actor, DataSource *in, int num, bool keep_usecode
     // Health is read signed, so that an unconscious actor keeps it.
     actor->properties[health] = static_cast<signed char>(r.health);
 
-    if (r.in_game == 0 && num >= 0 && fix_flag == 0) {
-        if (avatar)
-            fix_flag = 1;
-        else
-            actor->unused = true;
-    }
-    // An own save's bit 0 alone says whether contents follow: an NPC out of
-    // the game keeps its belongings there too. The initial game's records
-    // leave them out for such NPCs.
-    const bool contents = new_game ? (buf[4] | buf[5]) != 0 && !actor->unused : r.has_contents;
+    if (h.unused)
+        actor->unused = true;
 
     actor->alignment = static_cast<short>(r.alignment);
     for (const Flag_bit &fb : word16_flags) {
@@ -443,4 +462,15 @@ void Actor::load_record(Actor *actor, DataSource *in, int num, bool keep_usecode
     // A new game's avatar and first companion start armed.
     if (Quarn_Game == FIRST_GAME_PART && chosen && (num == 0 || num == 1))
         actor->ready_best_weapon();
+}
+
+void Actor::check_record(DataSource *in, int num, int &fix_flag) {
+    Record_head h;
+    read_head(in, num, fix_flag, h);
+    const int scx = (h.r.schunk % 12) * 16, scy = (h.r.schunk / 12) * 16;
+    Game_map *map = Game_singletons::gwin ? Game_singletons::gwin->get_map() : nullptr;
+    if (h.contents && map)
+        map->check_ireg_objects(in, scx, scy);
+    if (h.specials && map)
+        map->check_special_ireg_entries(in);
 }

@@ -359,6 +359,9 @@ public:
     // records of one file and starts at 0.
     static void load_record(Actor *actor, DataSource *in, int num, bool keep_usecode,
                             int &fix_flag);
+    // What load_record checks, without making or placing anything: the
+    // source ends where it would end, and what it would throw is thrown.
+    static void check_record(DataSource *in, int num, int &fix_flag);
     enum {
         record_size = 117
     };

@@ -26,6 +26,7 @@
 #include "gumps/gump_manager.h"
 #include "input/keys.h"
 #include "map/gamemap.h"
+#include "map/savegame.h"
 #include "objects/chunkcache.h"
 #include "objects/chunks.h"
 #include "shapes/font.h"
@@ -511,14 +512,16 @@ void Game_window::write_game() {
     if (window)
         window->show();
     clear_painted();
+    // Written beside the work directory and swapped in whole: a write that
+    // fails or is cut short never leaves files of two moments side by side.
+    Savegame::Gamedat_update update;
     map->write_ireg();
     save_npcs(); // with the schedules and the monsters
     // TODO(usecode): the script machine's state (flags, statics, party,
     // timers and, in the second part, the keyring).
     write();
     write_saveinfo();
-    // Every file went through the atomic-replace helper, which flushes it to
-    // storage: no sync of the whole machine is needed.
+    update.commit(); // flushes everything to storage first
 }
 
 std::unique_ptr<Shape_file> Game_window::thumbnail_shape(const unsigned char *pixels) {

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "handheld/launcher.h"
 #include "input/mouse.h"
 #include "map/mapexport.h"
+#include "map/savegame.h"
 #include "quarn_flx_crc.h"
 #include "shapes/fontmanager.h"
 #include "version.h"
@@ -150,6 +152,47 @@ bool check_archives() {
         }
     }
     return ok;
+}
+
+// A termination signal reaches the game as a quit request, which only the
+// main loop reads: start-up looks for one between its steps and ends.
+void end_startup_if_terminated() {
+    if (!media_quit_requested())
+        return;
+    std::cerr << "Start-up ended: termination requested" << std::endl;
+    throw Startup_exit{status_terminated};
+}
+
+// Why the chosen game's work directory is not one to continue, as the check
+// of the game window found it.
+std::string gamedat_problem() {
+    if (!Game::is_editing()) {
+        if (game_path_exists("<GAMEDAT>/j4nbuf.dat"))
+            return "it holds j4nbuf.dat, left by an unfinished save";
+        if (!game_path_exists("<GAMEDAT>/npc.dat"))
+            return "it has no npc.dat";
+    }
+    size_t len = 0;
+    std::unique_ptr<unsigned char[]> data;
+    try {
+        data = read_game_file("<GAMEDAT>/identity", len, 1 << 20);
+    } catch (const file_exception &) {
+        return "its identity file cannot be read";
+    }
+    std::string id(reinterpret_cast<const char *>(data.get()), len < 256 ? len : 256);
+    id.resize(std::min(id.size(), id.find_first_of(std::string("\x1a\r\n", 3))));
+    if (id.empty())
+        return "its identity file is empty";
+    std::unique_ptr<char[]> game_id;
+    try {
+        game_id = Game_window::get_instance()->get_game_identity("<STATIC>/initgame.dat");
+    } catch (const quarn_exception &e) {
+        return std::string("the game's initial game cannot be read: ") + e.what();
+    }
+    if (!game_id || id != game_id.get())
+        return "its identity '" + id + "' is not the game's ('" + (game_id ? game_id.get() : "") +
+               "')";
+    return "it cannot be used";
 }
 
 // Shutdown in its order, run however run_engine ends.
@@ -333,6 +376,7 @@ void init_engine() {
     store_path_keys();
 
     for (;;) {
+        end_startup_if_terminated();
         reset_path_keys();
         font_manager.reset();
         J4FileManager::get_ptr()->reset();
@@ -364,15 +408,36 @@ void init_engine() {
         if (!game)
             throw quarn_exception("No game of type " + std::to_string(type));
 
+        // What killed runs left in this game's directories is cleared
+        // before anything looks at them.
+        Savegame::recover_work_directory();
+
         bool skip_splash = false;
         config->value_bool("config/gameplay/skip_splash", skip_splash, false);
         if (!skip_splash && (Quarn_Game != NAMED_GAME || game_path_exists("<STATIC>/intro.dat")))
             game->play_intro();
-        if (game->show_menu(skip_game_menu))
+        end_startup_if_terminated();
+        // Without a menu nobody can choose anything else: asking again would
+        // find the same work directory for ever.
+        const bool no_menu =
+            skip_game_menu || (Game::is_editing() && !game_path_exists("<STATIC>/mainshp.flx"));
+        const bool play = game->show_menu(skip_game_menu);
+        end_startup_if_terminated();
+        if (play)
             break;
+        if (no_menu) {
+            std::cerr << "Cannot start the game: the work directory "
+                      << resolve_path_key("<GAMEDAT>") << " cannot be used: " << gamedat_problem()
+                      << "." << std::endl
+                      << "Move it away to start a new game there, or name another one in "
+                      << "config/disk/game/" << Game::get_game_title() << "/gamedat_path."
+                      << std::endl;
+            throw Startup_exit{status_bad_gamedat};
+        }
     }
 
     gwin->init_files(true);
+    end_startup_if_terminated();
     gwin->read();
     gwin->setup_game();
 }
@@ -550,7 +615,8 @@ int quarn_main(int argc, char **argv) {
     // Start-up failures and the map export simply end; everything else goes back to the
     // handheld's menu when there is one. The media layer is shut down first
     // so the display is free for it.
-    if (status == status_no_start || buildmap_level >= 0)
+    if (status == status_no_start || status == status_bad_gamedat || status == status_terminated ||
+        buildmap_level >= 0)
         return status;
     media_quit();
     replace_with_launcher();

@@ -9,11 +9,13 @@
 
 // Exit statuses: what happened, for the caller of the program.
 enum Quarn_status {
-    status_ok = 0,        // play ended normally; -v
-    status_refused = 1,   // help, both game switches, a bad --game name,
-                          // archives with wrong checksums
-    status_error = 2,     // an engine error ended the run
-    status_no_start = 255 // no data directory, or the media layer failed
+    status_ok = 0,           // play ended normally; -v
+    status_refused = 1,      // help, both game switches, a bad --game name,
+                             // archives with wrong checksums
+    status_error = 2,        // an engine error ended the run
+    status_bad_gamedat = 3,  // the chosen game's work directory cannot be used
+    status_terminated = 143, // a termination signal ended start-up
+    status_no_start = 255    // no data directory, or the media layer failed
 };
 
 // Command-line state.

@@ -19,9 +19,12 @@ namespace {
 
 // Countdown per operation: 0 disarmed, else the number of calls left
 // until (and including) the one that fails.
-std::array<int, 4> armed_faults{};
+std::array<int, 7> armed_faults{};
+void (*op_hook)(File_op) = nullptr;
 
 bool injected_failure(File_op op) {
+    if (op_hook)
+        op_hook(op);
     int &left = armed_faults[static_cast<std::size_t>(op)];
     if (left == 0 || --left != 0)
         return false;
@@ -41,6 +44,8 @@ int create_temporary(const std::string &target, std::string &temp) {
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
+        if (injected_failure(File_op::create))
+            return -1;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -199,4 +204,13 @@ void fail_file_op(File_op op, int n) {
 
 void clear_file_faults() {
     armed_faults.fill(0);
+    op_hook = nullptr;
+}
+
+void set_file_op_hook(void (*hook)(File_op)) {
+    op_hook = hook;
+}
+
+bool injected_file_failure(File_op op) {
+    return injected_failure(op);
 }

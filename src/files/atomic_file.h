@@ -63,18 +63,30 @@ void replace_game_file(const std::string &name, const void *data, std::size_t le
 void replace_game_file(const std::string &name, const std::string &bytes);
 
 // ---- Fault injection for tests ----
-// The system calls an Atomic_file makes can be made to fail, so the
-// failure paths of every writer built on it can be tested. The counts run
-// across all Atomic_files from the moment a fault is armed.
+// The system calls an Atomic_file makes, and those of the other writers
+// that replace game files or directories (the saved games' work-directory
+// swaps), can be made to fail, so the failure paths of every writer built on
+// them can be tested. The counts run across all writers from the moment a
+// fault is armed.
 enum class File_op {
     write,  // each write of a buffered block
     fsync,  // the file's fsync (the flush to disk)
     close,  // the file's close(2)
-    rename, // the rename over the target
+    rename, // the rename over the target (or of a directory)
+    create, // making a new file or directory of a staged write
+    link,   // carrying a file over into a staged directory
+    remove, // removing a file of a staged directory
 };
 
 // Makes the n-th call of op from now fail (n >= 1) with errno EIO; n = 0
 // disarms it. The other operations keep their own settings.
 void fail_file_op(File_op op, int n);
-// Disarms every injected fault.
+// Disarms every injected fault and removes the step hook.
 void clear_file_faults();
+// Runs before every operation above, failing or not: a test can stop the
+// process there and see what a kill at that moment leaves behind. Null
+// removes it.
+void set_file_op_hook(void (*hook)(File_op));
+// For the writers beside Atomic_file: runs the hook, then true (errno EIO)
+// when an armed fault makes this call of op fail.
+bool injected_file_failure(File_op op);

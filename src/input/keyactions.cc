@@ -1,5 +1,6 @@
 // The key actions that binding files name, and the handlers that work on
 // what the engine has so far; the others say what they wait for.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -17,12 +18,14 @@
 #include "engine/modal_loops.h"
 #include "engine/startup.h"
 #include "files/atomic_file.h"
+#include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "gumps/gump_manager.h"
 #include "gumps/text_gump.h"
 #include "input/keys.h"
 #include "input/mouse.h"
+#include "map/gamemap.h"
 #include "map/mapexport.h"
 #include "map/savegame.h"
 #include "schedules/combat.h"
@@ -49,37 +52,6 @@ Game_window *gwin() {
     return Game_window::get_instance();
 }
 
-// The work directory's game files as they stand, so that a quick save that
-// fails part way can put the previous one back whole.
-class Gamedat_copy {
-public:
-    Gamedat_copy() {
-        for (const std::string &name : Savegame::file_list()) {
-            File f{name, nullptr, 0, game_path_exists(name)};
-            if (f.existed)
-                f.data = read_game_file(name, f.len, Savegame::max_file_size);
-            files.push_back(std::move(f));
-        }
-    }
-    void put_back() {
-        for (File &f : files) {
-            if (f.existed)
-                replace_game_file(f.name, f.data.get(), f.len);
-            else if (game_path_exists(f.name))
-                std::remove(resolve_path_key(f.name).c_str());
-        }
-    }
-
-private:
-    struct File {
-        std::string name;
-        std::unique_ptr<unsigned char[]> data;
-        std::size_t len;
-        bool existed;
-    };
-    std::vector<File> files;
-};
-
 void center_text(Game_window *gw, const char *msg) {
     if (gw->get_effects())
         gw->get_effects()->center_text(msg);
@@ -89,14 +61,8 @@ void act_quicksave(P, R) {
     Game_window *gw = gwin();
     if (!gw)
         return;
-    std::unique_ptr<Gamedat_copy> before;
-    try {
-        before = std::make_unique<Gamedat_copy>();
-    } catch (const quarn_exception &e) {
-        // Without a copy the files are still replaced one by one, each
-        // whole or not at all.
-        std::cerr << "Quick save: the previous save cannot be kept: " << e.what() << std::endl;
-    }
+    // The game window writes the work directory as one step: a failed save
+    // leaves the previous one whole.
     try {
         gw->write_game();
         center_text(gw, "Game saved");
@@ -104,33 +70,53 @@ void act_quicksave(P, R) {
         throw;
     } catch (const quarn_exception &e) {
         std::cerr << "Quick save failed: " << e.what() << std::endl;
-        if (before) {
-            try {
-                before->put_back();
-            } catch (const quarn_exception &e2) {
-                std::cerr << "The previous save could not be put back whole: " << e2.what()
-                          << std::endl;
-            }
-        }
         center_text(gw, "Saving game failed!");
     }
 }
 
-// What re-reading the game takes first, checked before the world is
-// cleared: a work directory that cannot be read leaves the game as it is.
+// Every file that re-reading the game reads, put through its reader's own
+// checks before the world is cleared: a work directory that cannot be read
+// is refused and the game goes on as it is.
 void check_gamedat() {
     std::size_t len;
-    if (game_path_exists("<GAMEDAT>/gamewin.dat")) {
-        auto data = read_game_file("<GAMEDAT>/gamewin.dat", len, 4096);
+    const char state_file[] = "<GAMEDAT>/gamewin.dat";
+    if (game_path_exists(state_file)) {
+        auto data = read_game_file(state_file, len, 4096);
         if (len < 10 || (data[0] | (data[1] << 8)) >= c_num_tiles ||
             (data[2] | (data[3] << 8)) >= c_num_tiles)
-            throw file_read_exception("<GAMEDAT>/gamewin.dat");
+            throw file_read_exception(state_file);
     }
-    if (!Game::is_editing()) {
-        read_game_file("<GAMEDAT>/npc.dat", len, 64u << 20);
-        if (len < 4)
-            throw file_read_exception("<GAMEDAT>/npc.dat");
+    // In editing mode a missing or broken actor file starts the avatar alone,
+    // and missing schedules are none.
+    if (Game::is_editing())
+        return;
+    const char npc_file[] = "<GAMEDAT>/npc.dat";
+    auto npcs = read_game_file(npc_file, len, Savegame::max_file_size);
+    if (len < 4)
+        throw file_read_exception(npc_file);
+    BufferDataSource in(npcs.get(), static_cast<uint32_t>(len));
+    const int first_group = static_cast<int>(in.read_u16le());
+    const int total = std::max(1, first_group + static_cast<int>(in.read_u16le()));
+    int fix = 0;
+    for (int i = 0; i < total; i++) {
+        try {
+            Actor::check_record(&in, i, fix);
+        } catch (const quarn_exception &e) {
+            throw file_read_exception(
+                std::string(npc_file) + ": " +
+                (i == 0 ? std::string("the avatar") : "NPC " + std::to_string(i)) + ": " +
+                e.what());
+        }
     }
+    try {
+        read_game_file("<GAMEDAT>/schedule.dat", len, Savegame::max_file_size);
+    } catch (const quarn_exception &) {
+        read_game_file("<STATIC>/schedule.dat", len,
+                       Savegame::max_file_size); // the reader's fallback
+    }
+    if (Game_map *map = gwin()->get_map())
+        for (int s = 0; s < c_num_superchunks; s++)
+            map->check_ireg_file(s);
 }
 
 void act_quickrestore(P, R) {

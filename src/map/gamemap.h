@@ -97,6 +97,14 @@ public:
                            unsigned long flags = 1ul << 11);
     // The special entries behind an actor record, up to the end mark.
     void read_special_ireg_entries(DataSource *in, Game_object *obj);
+    // The two readers above run without placing anything: the source ends
+    // where theirs would and what they would throw is thrown (a restore's
+    // check before the world is cleared).
+    void check_ireg_objects(DataSource *in, int scx, int scy);
+    void check_special_ireg_entries(DataSource *in);
+    // A superchunk's movable-object file in the work directory, checked the
+    // same way; no file is no fault.
+    void check_ireg_file(int schunk);
     // An egg from the entry bytes after the length byte (12 of them).
     std::unique_ptr<Egg_object> create_egg(const unsigned char *entry, bool animated);
     void write_superchunk_objects(int schunk, DataSource *out);

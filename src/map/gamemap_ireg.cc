@@ -461,6 +461,33 @@ void Game_map::read_special_ireg_entries(DataSource *in, Game_object *obj) {
     place(p); // starts the scripts
 }
 
+void Game_map::check_ireg_objects(DataSource *in, int scx, int scy) {
+    // Stands for the actor whose contents these are: the list ends at its
+    // end mark, as an actor's does. Nothing is put into it.
+    Container_game_object owner(0, 0, 0, 0, 0, 0);
+    Pending p;
+    stage_ireg_list(in, scx, scy, &owner, 0x800, p);
+}
+
+void Game_map::check_special_ireg_entries(DataSource *in) {
+    Pending p;
+    Ireg_reader(*this, *in, 0, 0, p).read_specials(nullptr);
+}
+
+void Game_map::check_ireg_file(int schunk) {
+    std::size_t len = 0;
+    std::unique_ptr<unsigned char[]> bytes;
+    try {
+        bytes = read_game_file(superchunk_file_name(ireg_base, schunk), len);
+    } catch (const file_open_exception &) {
+        return;
+    }
+    BufferDataSource in(bytes.get(), static_cast<uint32_t>(len));
+    const auto [scx, scy] = schunk_origin(schunk);
+    Pending p;
+    stage_ireg_list(&in, scx, scy, nullptr, 1ul << okay_to_take_flag, p);
+}
+
 void Game_map::write_superchunk_objects(int schunk, DataSource *out) {
     const auto [scx, scy] = schunk_origin(schunk);
     for (int cy = scy; cy < scy + c_chunks_per_schunk; cy++)

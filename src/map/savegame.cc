@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <sstream>
 
 #include "engine/game.h"
+#include "files/atomic_file.h"
 #include "files/databuf.h"
 #include "files/exceptions.h"
 #include "files/flex.h"
@@ -243,7 +245,8 @@ bool read_current_entry(unzFile zip, std::vector<unsigned char> &out, uint64_t m
 
 // ---- Staging directory ----
 
-// Removes a directory tree without following links.
+// Removes a directory tree without following links. Each removal is a step
+// a test can stop at; a removal that fails leaves the rest for start-up.
 void remove_tree(const std::string &path) {
     if (DIR *dir = ::opendir(path.c_str())) {
         while (struct dirent *e = ::readdir(dir)) {
@@ -252,13 +255,16 @@ void remove_tree(const std::string &path) {
                 continue;
             std::string p = path + "/" + n;
             struct stat st;
-            if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
                 remove_tree(p);
-            else
+            } else {
+                (void)injected_file_failure(File_op::remove);
                 ::unlink(p.c_str());
+            }
         }
         ::closedir(dir);
     }
+    (void)injected_file_failure(File_op::remove);
     ::rmdir(path.c_str());
 }
 
@@ -291,28 +297,117 @@ bool copy_file(const std::string &from, const std::string &to) {
     return ok;
 }
 
+// Whether a system without the atomic exchange of two directories is
+// played (tests); the swap then takes two renames.
+bool exchange_allowed = true;
+
+bool do_rename(const std::string &from, const std::string &to) {
+    return !injected_file_failure(File_op::rename) && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+[[noreturn]] void fail_with(const char *format, const std::string &name) {
+    int err = errno;
+    std::string text = format;
+    std::size_t at = text.find("%s");
+    text.replace(at, 2, name);
+    errno = err;
+    throw file_exception(text);
+}
+
+// A new directory beside the work directory: its name, then the kind
+// ("save", "restore"), the process id and a count, so that start-up can
+// tell what a dead process left.
+std::string make_staging_dir(const std::string &gamedat, const char *kind) {
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0;; attempt++) {
+        std::string path =
+            gamedat + "." + kind + std::to_string(::getpid()) + "_" + std::to_string(serial++);
+        if (!injected_file_failure(File_op::create) && ::mkdir(path.c_str(), 0755) == 0)
+            return path;
+        if (errno != EEXIST || attempt > 100)
+            fail_with("Error writing to '%s'.", gamedat + "." + kind);
+    }
+}
+
+// Everything in the staged directory on disk before it becomes the work
+// directory: one flush of its file system instead of one per file.
+void sync_staged(const std::string &path) {
+    int dirfd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool synced = dirfd >= 0 && !injected_file_failure(File_op::fsync) && ::syncfs(dirfd) == 0;
+    if (dirfd >= 0)
+        ::close(dirfd);
+    if (!synced)
+        fail_with("Error writing to '%s'.", path);
+}
+
+// Puts the staged directory in the work directory's place in one step; the
+// old work directory (when there was one) ends up at the staged path.
+// Without an atomic exchange the old one is first moved to staged + ".old";
+// start-up finishes or undoes a swap that stopped between the renames.
+void swap_in(const std::string &staged, const std::string &gamedat, bool have_old) {
+    if (!have_old) {
+        if (!do_rename(staged, gamedat))
+            fail_with("Error writing to '%s'.", gamedat);
+    } else if (exchange_allowed && !injected_file_failure(File_op::rename) &&
+               ::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, gamedat.c_str(), RENAME_EXCHANGE) ==
+                   0) {
+    } else if (exchange_allowed && errno != EINVAL && errno != ENOSYS) {
+        fail_with("Error writing to '%s'.", gamedat);
+    } else {
+        std::string aside = staged + ".old";
+        if (!do_rename(gamedat, aside))
+            fail_with("Error writing to '%s'.", gamedat);
+        if (!do_rename(staged, gamedat)) {
+            int err = errno;
+            ::rename(aside.c_str(), gamedat.c_str());
+            errno = err;
+            fail_with("Error writing to '%s'.", gamedat);
+        }
+        // Not fatal: start-up removes it by its name.
+        do_rename(aside, staged);
+    }
+    sync_directory(directory_of(gamedat));
+}
+
+bool is_directory(const std::string &path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The regular files of a directory that belong to the game: temporary
+// files of unfinished writes are no part of it.
+std::vector<std::string> game_files_in(const std::string &dirpath) {
+    std::vector<std::string> names;
+    DIR *dir = ::opendir(dirpath.c_str());
+    if (!dir)
+        fail_with("Error opening current from zipfile '%s'.", dirpath);
+    while (struct dirent *e = ::readdir(dir)) {
+        std::string n = e->d_name;
+        struct stat st;
+        if (::lstat((dirpath + "/" + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            is_temporary_name(n))
+            continue;
+        names.push_back(n);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// A file of the old work directory in the new one: a second link (the
+// writers replace files by rename, never in place), else a copy.
+void carry_file(const std::string &from, const std::string &to) {
+    if (injected_file_failure(File_op::link) ||
+        (::link(from.c_str(), to.c_str()) != 0 && !copy_file(from, to)))
+        fail_with("Error writing to '%s'.", to);
+}
+
 // The new work directory, built beside <GAMEDAT>; swapped in by commit,
 // removed when dropped without it.
 class Staging {
 public:
     explicit Staging(const std::string &archive) : archive_(archive) {
-        gamedat_ = resolve_path_key("<GAMEDAT>");
-        while (gamedat_.size() > 1 && gamedat_.back() == '/')
-            gamedat_.pop_back();
-        char real[PATH_MAX];
-        if (::realpath(gamedat_.c_str(), real))
-            gamedat_ = real;
-        static std::atomic<unsigned> serial{0};
-        for (int attempt = 0;; attempt++) {
-            path_ =
-                gamedat_ + ".restore" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
-            if (::mkdir(path_.c_str(), 0755) == 0)
-                break;
-            if (errno != EEXIST || attempt > 100) {
-                path_.clear();
-                throw file_open_exception(gamedat_ + ".restore");
-            }
-        }
+        gamedat_ = work_directory();
+        path_ = make_staging_dir(gamedat_, "restore");
     }
     ~Staging() {
         if (fd_ >= 0)
@@ -327,7 +422,10 @@ public:
     // been checked by entry_name.
     void begin_file(const std::string &name) {
         current_ = path_ + "/" + name;
-        fd_ = ::open(current_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        fd_ = injected_file_failure(File_op::create)
+                  ? -1
+                  : ::open(current_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                           0644);
         if (fd_ < 0)
             fail("Error writing to '%s'.", current_);
         written_.insert(name);
@@ -336,89 +434,43 @@ public:
         total_ += len;
         if (total_ > max_unpacked_size)
             fail("Error reading current from zip '%s'.", archive_);
-        if (!write_fully(fd_, data, len))
+        if (injected_file_failure(File_op::write) || !write_fully(fd_, data, len))
             fail("Error writing to '%s'.", current_);
     }
     void end_file() {
         int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0)
+        bool failed = injected_file_failure(File_op::close);
+        if (::close(fd) != 0 || failed)
             fail("Error writing to '%s'.", current_);
     }
 
     // Keeps the old files that nothing replaced, then swaps the staging
     // directory in for <GAMEDAT>.
     void commit() {
-        struct stat st;
-        bool have_old = ::stat(gamedat_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        bool have_old = is_directory(gamedat_);
         if (have_old)
             carry_over();
-        // One flush of the file system instead of one per file: everything
-        // is on disk before the swap makes it the work directory.
-        int dirfd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        bool synced = dirfd >= 0 && ::syncfs(dirfd) == 0;
-        if (dirfd >= 0)
-            ::close(dirfd);
-        if (!synced)
-            fail("Error writing to '%s'.", path_);
-        if (!have_old) {
-            if (::rename(path_.c_str(), gamedat_.c_str()) != 0)
-                fail("Error writing to '%s'.", gamedat_);
-        } else if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, gamedat_.c_str(),
-                               RENAME_EXCHANGE) != 0) {
-            // Without an atomic exchange: move the old one aside first.
-            std::string aside = path_ + ".old";
-            if (::rename(gamedat_.c_str(), aside.c_str()) != 0)
-                fail("Error writing to '%s'.", gamedat_);
-            if (::rename(path_.c_str(), gamedat_.c_str()) != 0) {
-                int err = errno;
-                ::rename(aside.c_str(), gamedat_.c_str());
-                errno = err;
-                fail("Error writing to '%s'.", gamedat_);
-            }
-            ::rename(aside.c_str(), path_.c_str());
-        }
+        sync_staged(path_);
+        swap_in(path_, gamedat_, have_old);
         // The old work directory now lies at the staging path.
-        sync_directory(directory_of(gamedat_));
         if (have_old)
             remove_tree(path_);
         path_.clear();
     }
 
-    [[noreturn]] void fail(const char *format, const std::string &name) {
-        int err = errno;
-        std::string text = format;
-        std::size_t at = text.find("%s");
-        text.replace(at, 2, name);
-        errno = err;
-        throw file_exception(text);
-    }
+    [[noreturn]] void fail(const char *format, const std::string &name) { fail_with(format, name); }
 
 private:
     void carry_over() {
-        DIR *dir = ::opendir(gamedat_.c_str());
-        if (!dir)
-            fail("Error opening current from zipfile '%s'.", gamedat_);
-        std::vector<std::string> keep;
-        while (struct dirent *e = ::readdir(dir)) {
-            std::string n = e->d_name;
-            std::string p = gamedat_ + "/" + n;
-            struct stat st;
-            if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                continue;
+        for (const std::string &n : game_files_in(gamedat_)) {
             bool replaced = false;
             for (const std::string &w : written_)
                 replaced = replaced || same_name(w, n);
             for (const std::string &r : replaced_files())
                 replaced = replaced || same_name(base_name(r), n);
             if (!replaced)
-                keep.push_back(n);
-        }
-        ::closedir(dir);
-        for (const std::string &n : keep) {
-            std::string from = gamedat_ + "/" + n, to = path_ + "/" + n;
-            if (::link(from.c_str(), to.c_str()) != 0 && !copy_file(from, to))
-                fail("Error writing to '%s'.", to);
+                carry_file(gamedat_ + "/" + n, path_ + "/" + n);
         }
     }
 
@@ -1007,6 +1059,194 @@ bool read_zip_comment(const std::string &archive, std::string &comment) {
         return false;
     comment.assign(buf, strnlen(buf, static_cast<std::size_t>(n)));
     return true;
+}
+
+// ---- The work directory as one unit ----
+
+std::string work_directory() {
+    std::string path = resolve_path_key("<GAMEDAT>");
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    char real[PATH_MAX];
+    if (::realpath(path.c_str(), real))
+        return real;
+    // Missing (between the two renames of a swap): its directory's real path.
+    std::string dir = directory_of(path), base = base_name(path);
+    if (::realpath(dir.c_str(), real))
+        return std::string(real) + "/" + base;
+    return path;
+}
+
+namespace {
+
+// "<digits>_<digits>" from at to the end of name (or to the end less
+// ".old" when old may be given); the first digits are the process id.
+bool parse_owner(const std::string &name, std::size_t at, long &pid, bool *old) {
+    std::size_t end = name.size();
+    if (old) {
+        *old = name.size() > 4 && name.compare(name.size() - 4, 4, ".old") == 0;
+        if (*old)
+            end -= 4;
+    }
+    std::size_t us = name.find('_', at);
+    if (us == std::string::npos || us == at || us + 1 >= end || us > end)
+        return false;
+    for (std::size_t i = at; i < end; i++)
+        if (i != us && !std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    if (us - at > 9)
+        return false;
+    pid = std::stol(name.substr(at, us - at));
+    return pid > 0;
+}
+
+bool process_alive(long pid) {
+    return pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
+           errno == EPERM;
+}
+
+// Removes the temporary files of dead processes from one directory.
+int remove_dead_temporaries(const std::string &dirpath) {
+    int removed = 0;
+    DIR *dir = ::opendir(dirpath.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> dead;
+    while (struct dirent *e = ::readdir(dir)) {
+        long pid = 0;
+        std::string n = e->d_name;
+        struct stat st;
+        if (is_temporary_name(n, &pid) && !process_alive(pid) &&
+            ::lstat((dirpath + "/" + n).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            dead.push_back(dirpath + "/" + n);
+    }
+    ::closedir(dir);
+    for (const std::string &p : dead)
+        if (::unlink(p.c_str()) == 0)
+            removed++;
+    return removed;
+}
+
+} // namespace
+
+bool is_temporary_name(const std::string &name, long *pid) {
+    std::size_t at = name.rfind(".tmp");
+    long owner = 0;
+    if (at == std::string::npos || at == 0 || !parse_owner(name, at + 4, owner, nullptr))
+        return false;
+    if (pid)
+        *pid = owner;
+    return true;
+}
+
+Gamedat_update::Gamedat_update() {
+    gamedat_ = work_directory();
+    had_key_ = is_path_key_defined("<GAMEDAT>");
+    key_ = resolve_path_key("<GAMEDAT>");
+    path_ = make_staging_dir(gamedat_, "save");
+    try {
+        if (is_directory(gamedat_))
+            for (const std::string &n : game_files_in(gamedat_))
+                carry_file(gamedat_ + "/" + n, path_ + "/" + n);
+    } catch (...) {
+        remove_tree(path_);
+        throw;
+    }
+    add_path_key("<GAMEDAT>", path_);
+}
+
+Gamedat_update::~Gamedat_update() {
+    if (path_.empty())
+        return;
+    restore_key();
+    remove_tree(path_);
+}
+
+void Gamedat_update::restore_key() {
+    if (had_key_)
+        add_path_key("<GAMEDAT>", key_);
+    else
+        clear_path_key("<GAMEDAT>");
+}
+
+void Gamedat_update::commit() {
+    restore_key();
+    const bool have_old = is_directory(gamedat_);
+    try {
+        sync_staged(path_);
+        swap_in(path_, gamedat_, have_old);
+    } catch (...) {
+        remove_tree(path_);
+        path_.clear();
+        throw;
+    }
+    if (have_old)
+        remove_tree(path_); // the old work directory
+    path_.clear();
+}
+
+void set_directory_exchange(bool allowed) {
+    exchange_allowed = allowed;
+}
+
+void recover_work_directory() {
+    const std::string gamedat = work_directory();
+    const std::string parent = directory_of(gamedat), base = base_name(gamedat);
+    struct Leftover {
+        std::string path;
+        bool old;
+    };
+    std::vector<Leftover> dead;
+    if (DIR *dir = ::opendir(parent.c_str())) {
+        while (struct dirent *e = ::readdir(dir)) {
+            std::string n = e->d_name;
+            if (n.compare(0, base.size() + 1, base + ".") != 0)
+                continue;
+            for (const char *kind : {"save", "restore"}) {
+                std::string prefix = base + "." + kind;
+                long pid = 0;
+                bool old = false;
+                if (n.compare(0, prefix.size(), prefix) == 0 &&
+                    parse_owner(n, prefix.size(), pid, &old) && !process_alive(pid))
+                    dead.push_back({parent + "/" + n, old});
+            }
+        }
+        ::closedir(dir);
+    }
+    struct stat st;
+    if (::lstat(gamedat.c_str(), &st) != 0 && errno == ENOENT) {
+        // A swap stopped between its two renames: the new directory was
+        // whole before the old one was moved aside, so it is finished;
+        // without it the old one goes back.
+        for (const Leftover &l : dead) {
+            if (!l.old)
+                continue;
+            std::string staged = l.path.substr(0, l.path.size() - 4);
+            const bool finish = is_directory(staged);
+            if (::rename((finish ? staged : l.path).c_str(), gamedat.c_str()) == 0) {
+                std::cout << (finish ? "Finished" : "Undid") << " the interrupted swap of "
+                          << gamedat << std::endl;
+                sync_directory(parent);
+            }
+            break;
+        }
+    }
+    for (const Leftover &l : dead)
+        if (::lstat(l.path.c_str(), &st) == 0) {
+            remove_tree(l.path);
+            std::cout << "Removed " << l.path << ", left by an interrupted save or restore"
+                      << std::endl;
+        }
+    int removed = 0;
+    std::set<std::string> dirs = {gamedat};
+    for (const char *key : {"<SAVEGAME>", "<PATCH>"})
+        if (is_path_key_defined(key))
+            dirs.insert(resolve_path_key(key));
+    for (const std::string &d : dirs)
+        removed += remove_dead_temporaries(d);
+    if (removed)
+        std::cout << "Removed " << removed << " temporary file" << (removed == 1 ? "" : "s")
+                  << " of interrupted writes" << std::endl;
 }
 
 } // namespace Savegame

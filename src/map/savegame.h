@@ -3,8 +3,9 @@
 // and 2, and unpacked again. A save is written beside the slot and renamed
 // over it only when every byte is written; a restore unpacks and checks the
 // whole archive in a staging directory beside <GAMEDAT> and only then swaps
-// it in, so a damaged archive leaves the work directory as it was. Names
-// from an archive never leave the work directory.
+// it in, so a damaged archive leaves the work directory as it was. Writing
+// the live game into the work directory is staged the same way
+// (Gamedat_update). Names from an archive never leave the work directory.
 #pragma once
 
 #include <cstddef>
@@ -103,6 +104,49 @@ void unpack(const std::string &archive, const std::function<void()> &after_file 
 // the file cannot be opened and file_read_exception when the identity
 // cannot be read.
 bool read_identity(const std::string &archive, std::string &identity);
+
+// ---- The work directory as one unit ----
+
+// The work directory's real path (its directory's real path and its name
+// while it is missing).
+std::string work_directory();
+
+// A temporary file of an unfinished write: NAME.tmpPID_N; pid gets PID.
+bool is_temporary_name(const std::string &name, long *pid = nullptr);
+
+// Writing the live game into the work directory as one step. While the
+// update exists, <GAMEDAT> names a new directory beside the work directory
+// ("gamedat.savePID_N") that starts with the work directory's files
+// (temporary files left out); commit flushes it to disk and puts it in the
+// work directory's place by one rename. Destroyed without commit (a failed
+// write), it is removed and the work directory stays as it was. Throws
+// file_exception when the new directory cannot be made or swapped in.
+class Gamedat_update {
+public:
+    Gamedat_update();
+    ~Gamedat_update();
+    Gamedat_update(const Gamedat_update &) = delete;
+    Gamedat_update &operator=(const Gamedat_update &) = delete;
+    void commit();
+
+private:
+    void restore_key();
+    std::string gamedat_; // the work directory
+    std::string key_;     // <GAMEDAT> as it was
+    bool had_key_ = false;
+    std::string path_; // the new directory; empty once done
+};
+
+// Start-up's repair of what killed processes of the engine left: a swap of
+// the work directory stopped between its two renames is finished (or
+// undone when the new directory is gone), the staging directories beside
+// the work directory ("gamedat.savePID_N", "gamedat.restorePID_N") and the
+// temporary files in the work, saved-game and patch directories of
+// processes that no longer run are removed. Each is reported.
+void recover_work_directory();
+
+// Tests: false plays a system without the atomic exchange of directories.
+void set_directory_exchange(bool allowed);
 
 // The first 79 bytes of the file as a text; false when it cannot be read.
 bool read_title(const std::string &archive, std::string &title);

@@ -63,3 +63,10 @@ void media_set_window_icon(const unsigned char *pixels, const unsigned char *pal
 void media_clear_event_filter() {
     SDL_SetEventFilter(nullptr);
 }
+
+bool media_quit_requested() {
+    if (!up)
+        return false;
+    SDL_Event ev;
+    return SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0;
+}

@@ -22,3 +22,6 @@ void *media_open_joystick();
 // colour 0 is transparent.
 void media_set_window_icon(const unsigned char *pixels, const unsigned char *palette);
 void media_clear_event_filter();
+// Whether a quit request is pending (the media layer turns a termination
+// signal into one); it stays pending for the main loop.
+bool media_quit_requested();

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,7 +27,11 @@
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "handheld/gp2x.h"
+#include "map/savegame.h"
 #include "support/archive_builder.h"
+#include "support/captured_output.h"
+#include "support/world/demo_run.h"
+#include "video/media.h"
 
 namespace {
 
@@ -49,6 +55,9 @@ protected:
         const char *v = std::getenv("SDL_VIDEODRIVER");
         old_driver = v ? v : "";
         setenv("SDL_VIDEODRIVER", "quarn_no_such_driver", 1);
+        // A media layer that an earlier test left running would start
+        // whatever the driver says.
+        media_quit();
         make_dir(dir.file("home"));
         make_dir(dir.file("data"));
         fresh_archives();
@@ -87,11 +96,13 @@ protected:
                 game_name = options[++i];
         config_file_name = dir.file("quarn.cfg");
         Run_result r;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        r.status = run_engine((dir.path() + "/bin/quarn").c_str());
-        r.out = testing::internal::GetCapturedStdout();
-        r.err = testing::internal::GetCapturedStderr();
+        Captured_output captured;
+        try {
+            r.status = run_engine((dir.path() + "/bin/quarn").c_str());
+        } catch (const quarn_exception &e) {
+            ADD_FAILURE() << "run_engine threw: " << e.what();
+        }
+        captured.take(r.out, r.err);
         return r;
     }
 
@@ -300,11 +311,11 @@ TEST_F(Startup, TeardownRunsWhenAnErrorEndsTheRun) {
     reset_command_line_state();
     game_name = "mine";
     config_file_name = dir.file("quarn.cfg");
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    Captured_output captured;
     EXPECT_THROW(run_engine("quarn"), file_exception);
-    const std::string out = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    std::string out, err;
+    captured.take(out, err);
+    media_quit();
     EXPECT_TRUE(has(out, "Starting 'mine' game\n")) << out;
     EXPECT_EQ(Game_window::get_instance(), nullptr);
     EXPECT_EQ(Audio::get_ptr(), nullptr);
@@ -384,6 +395,82 @@ TEST(StartupVersion, RecordLines) {
     EXPECT_TRUE(has(v, "\nCompile-time options: HAVE_ZIP_SUPPORT\nCompiler: "));
     EXPECT_TRUE(has(v, "\n\nPlatform: "));
     EXPECT_EQ(v.find('(', v.find("Platform: ")), std::string::npos);
+}
+
+// ---- The chosen game's work directory ----
+
+std::string file_text(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The program itself on the demo game without its menu, ended after at most
+// `seconds`; -1 when it had to be killed.
+int run_program_on_demo(const Temp_dir &dir, std::string &err, int seconds) {
+    const std::string cfg = dir.file("quarn.cfg"), out_file = dir.file("out.txt"),
+                      err_file = dir.file("err.txt");
+    std::cout.flush();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!freopen(out_file.c_str(), "w", stdout) || !freopen(err_file.c_str(), "w", stderr))
+            _exit(120);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(QUARN_PROGRAM, QUARN_PROGRAM, "--game", "demo", "--nomenu", "-c", cfg.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(121);
+    }
+    int status = 0;
+    int waited = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (waited++ > seconds * 20) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            err = file_text(err_file);
+            return -1;
+        }
+        usleep(50000);
+    }
+    err = file_text(err_file);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A work directory that is not the demo's own ends start-up at once with a
+// message naming it and what is wrong, instead of asking again for ever.
+TEST(StartupWorkDirectory, OneThatCannotBeUsedEndsStartUpNamingIt) {
+    std::string demo_identity;
+    ASSERT_TRUE(Savegame::read_identity(std::string(QUARN_DEMO_DIR) + "/static/initgame.dat",
+                                        demo_identity));
+    struct Case {
+        const char *identity; // null: no identity file
+        bool npcs, nbuf;
+        std::string problem;
+    } cases[] = {
+        {"SOMEONE\n", true, false,
+         "its identity 'SOMEONE' is not the game's ('" + demo_identity + "')"},
+        {"", true, false, "its identity file is empty"},
+        {demo_identity.c_str(), false, false, "it has no npc.dat"},
+        {demo_identity.c_str(), true, true, "it holds j4nbuf.dat"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.problem);
+        Temp_dir dir;
+        write_demo_config(dir);
+        make_dir(dir.file("gamedat"));
+        if (c.identity)
+            write_text_file(dir.file("gamedat/identity"), c.identity);
+        if (c.npcs)
+            write_text_file(dir.file("gamedat/npc.dat"), "npcs");
+        if (c.nbuf)
+            write_text_file(dir.file("gamedat/j4nbuf.dat"), "x");
+        std::string err;
+        EXPECT_EQ(run_program_on_demo(dir, err, 60), status_bad_gamedat) << err;
+        EXPECT_TRUE(
+            has(err, "the work directory " + dir.file("gamedat") + " cannot be used: " + c.problem))
+            << err;
+        // Nothing in it was touched.
+        EXPECT_EQ(file_text(dir.file("gamedat/npc.dat")), c.npcs ? "npcs" : "");
+    }
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 // cheat switches, and the keys whose subsystems are still missing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "engine/startup.h"
 #include "engine/ticks.h"
 #include "files/atomic_file.h"
+#include "files/databuf.h"
 #include "files/utils.h"
 #include "games/tqgame.h"
 #include "gumps/gump_manager.h"
@@ -25,6 +28,7 @@
 #include "objects/iregobj.h"
 #include "shapes/shapeinf.h"
 #include "support/archive_builder.h"
+#include "support/captured_output.h"
 #include "support/dialog_answers.h"
 #include "support/shape_builder.h"
 #include "support/world/usecode_recorder.h"
@@ -283,6 +287,46 @@ TEST_F(Quick_save, AnUnreadableWorkDirectoryIsRefusedBeforeTheWorldGoes) {
     press("r QUICKRESTORE", 'r', 0);
     EXPECT_EQ(shown(), "Restoring game failed!");
     EXPECT_EQ(gw->get_main_actor(), av); // nothing was cleared
+}
+
+// Whatever file of the work directory re-reading would fail on, the quick
+// restore refuses it before the world is cleared and the game goes on.
+TEST_F(Quick_save, EveryFileTheRestoreReadsIsCheckedFirst) {
+    Actor *av = make_avatar();
+    press("s QUICKSAVE", 's', 0);
+    ASSERT_EQ(shown(), "Game saved");
+    std::ostringstream record;
+    {
+        StreamDataSource out(&record);
+        Actor::save_record(av, &out);
+    }
+    auto npc_file = [](int first, int more, const std::string &records) {
+        std::string b = {static_cast<char>(first), 0, static_cast<char>(more), 0};
+        return b + records;
+    };
+    const std::string whole = record.str();
+    struct Case {
+        const char *what;
+        std::string npcs;    // npc.dat
+        bool drop_schedules; // no schedule.dat here, none in the static data
+    } cases[] = {
+        {"the avatar's record cut short", npc_file(1, 0, whole.substr(0, 60)), false},
+        {"an NPC the counts promise is missing", npc_file(1, 2, whole + whole), false},
+        {"no schedules anywhere", npc_file(1, 0, whole), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        press("s QUICKSAVE", 's', 0);
+        ASSERT_EQ(shown(), "Game saved");
+        std::ofstream(dir.file("npc.dat"), std::ios::binary) << c.npcs;
+        if (c.drop_schedules)
+            std::remove(dir.file("schedule.dat").c_str());
+        Captured_output quiet;
+        press("r QUICKRESTORE", 'r', 0);
+        EXPECT_EQ(shown(), "Restoring game failed!");
+        EXPECT_EQ(gw->get_main_actor(), av);
+        EXPECT_TRUE(av->in_world());
+    }
 }
 
 } // namespace

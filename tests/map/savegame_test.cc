@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "files/utils.h"
 #include "gumps/yesno.h"
 #include "support/archive_builder.h"
+#include "support/captured_output.h"
 #include "support/dialog_answers.h"
 #include "support/world/savegame_builder.h"
 #include "support/world/world_fixture.h"
@@ -443,6 +448,217 @@ TEST_F(Saved_games, KilledSaveLeavesOldOrNew) {
         Byte_vector now = read_bytes_file(slot(9));
         EXPECT_TRUE(now == old_save || now == new_save) << "round " << round;
     }
+}
+
+// ---- Killed at every step ----
+
+constexpr int killed_status = 77;
+int steps_left = 0;
+void die_at_step(File_op) {
+    if (--steps_left == 0)
+        ::_exit(killed_status);
+}
+
+// Every file below the test directory but the static data, by path.
+using Tree = std::map<std::string, Byte_vector>;
+
+// A small work directory, so that a process can be killed at each of the
+// steps in turn quickly.
+class Killed_writes : public Saved_games {
+protected:
+    void SetUp() override {
+        Saved_games::SetUp();
+        std::filesystem::remove_all(dir.file("gamedat"));
+        make_dir(dir.file("gamedat"));
+        for (const char *f : {"identity", "npc.dat", "flaginit", "j4ireg05"})
+            write_text_file(gamedat(f), std::string(f) == "identity" ? "QUARN\x1a" : f);
+    }
+    // A saved game of the files given, packed as the save packs them.
+    void save_of(const std::vector<std::string> &files, const std::string &tag) {
+        for (const std::string &f : files)
+            write_text_file(gamedat(f), f == "identity" ? "QUARN\x1a" : f + ":" + tag);
+        std::vector<std::string> names;
+        for (const std::string &f : files)
+            names.push_back("<GAMEDAT>/" + f);
+        const std::string bytes = Savegame::pack(names, tag, save_compression_level);
+        write_bytes_file(slot(5), Byte_vector(bytes.begin(), bytes.end()));
+    }
+    // The files below one directory of the tree.
+    static Tree part(const Tree &t, const std::string &top) {
+        Tree p;
+        for (const auto &[path, bytes] : t)
+            if (path.compare(0, top.size() + 1, top + "/") == 0)
+                p[path] = bytes;
+        return p;
+    }
+    Tree tree() {
+        Tree t;
+        namespace fs = std::filesystem;
+        for (const auto &e : fs::recursive_directory_iterator(dir.path())) {
+            const std::string p = fs::relative(e.path(), dir.path()).string();
+            if (e.is_regular_file() && p.compare(0, 7, "static/") != 0)
+                t[p] = read_bytes_file(e.path().string());
+        }
+        return t;
+    }
+    void put_back(const Tree &t) {
+        for (const std::string &e : dir_entries(dir.path()))
+            if (e != "static")
+                std::filesystem::remove_all(dir.file(e));
+        make_dir(dir.file("gamedat"));
+        make_dir(dir.file("savegame"));
+        for (const auto &[path, bytes] : t)
+            write_bytes_file(dir.file(path), bytes);
+    }
+    // Runs op in a child process that dies at its n-th file step (never
+    // for 0); true when op went through.
+    bool run_child(const std::function<void()> &op, int n, bool exchange) {
+        std::cout.flush();
+        pid_t child = ::fork();
+        if (child == 0) {
+            Savegame::set_directory_exchange(exchange);
+            if (n > 0) {
+                steps_left = n;
+                set_file_op_hook(die_at_step);
+            }
+            try {
+                op();
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status));
+        const int code = WEXITSTATUS(status);
+        EXPECT_TRUE(code == 0 || (n > 0 && code == killed_status)) << "step " << n;
+        return code == 0;
+    }
+    // The process running op is killed at each of its file steps in turn;
+    // start-up's repair must then leave the whole old or the whole new
+    // state, with nothing else beside them.
+    void kill_at_every_step(const std::function<void()> &op, bool exchange = true) {
+        const Tree old_state = tree();
+        ASSERT_TRUE(run_child(op, 0, exchange));
+        const Tree new_state = tree();
+        ASSERT_NE(new_state, old_state);
+        int n = 1;
+        for (;; n++) {
+            put_back(old_state);
+            const bool done = run_child(op, n, exchange);
+            {
+                Captured_output quiet;
+                Savegame::recover_work_directory();
+            }
+            const Tree now = tree();
+            for (const char *top : {"gamedat", "savegame"})
+                EXPECT_TRUE(part(now, top) == part(old_state, top) ||
+                            part(now, top) == part(new_state, top))
+                    << top << " killed at step " << n;
+            EXPECT_EQ(dir_entries(dir.path()),
+                      (std::vector<std::string>{"gamedat", "savegame", "static"}))
+                << "killed at step " << n;
+            if (done || HasFailure())
+                break;
+        }
+        EXPECT_TRUE(tree() == new_state);
+        EXPECT_GT(n, 10);
+        put_back(old_state);
+    }
+};
+
+TEST_F(Killed_writes, QuickSaveEndsOldOrNew) {
+    gw->set_scroll_corner(100, 200);
+    kill_at_every_step([this] { gw->write_game(); });
+}
+
+// Where the two directories cannot be exchanged in one step, a swap cut
+// between its renames is finished or undone at start-up.
+TEST_F(Killed_writes, QuickSaveWithoutAnExchangeEndsOldOrNew) {
+    gw->set_scroll_corner(100, 200);
+    kill_at_every_step([this] { gw->write_game(); }, false);
+}
+
+// Editing mode leaves out the game files this small directory lacks.
+TEST_F(Killed_writes, SlotSaveEndsOldOrNewAtEveryLevel) {
+    Game::set_editing(true);
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        save_compression_level = level;
+        gw->save_gamedat(3, "earlier");
+        gw->set_scroll_corner(100 + level, 200);
+        kill_at_every_step([this] {
+            gw->write_game();
+            gw->save_gamedat(3, "later");
+        });
+    }
+}
+
+TEST_F(Killed_writes, RestoreEndsOldOrNew) {
+    for (bool exchange : {true, false}) {
+        SCOPED_TRACE(exchange ? "exchange" : "two renames");
+        save_of({"identity", "npc.dat", "gamewin.dat", "j4ireg05"}, "saved");
+        for (const char *f : {"npc.dat", "j4ireg05", "j4ireg06"})
+            write_text_file(gamedat(f), std::string(f) + ":current");
+        kill_at_every_step([this] { gw->restore_gamedat(5); }, exchange);
+    }
+}
+
+// What dead processes left is removed by its name; what a running one
+// (this one) is writing, and files that only look alike, stay.
+TEST_F(Saved_games, StartUpRemovesWhatDeadProcessesLeft) {
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child), live = std::to_string(::getpid());
+    const std::vector<std::string> gone = {
+        "gamedat/npc.dat.tmp" + dead + "_3", "savegame/quarn01tq.sav.tmp" + dead + "_0",
+        "gamedat.restore" + dead + "_0/npc.dat", "gamedat.save" + dead + "_2/gamewin.dat"};
+    const std::vector<std::string> kept = {
+        "gamedat/npc.dat.tmp" + live + "_3", "gamedat/notes.tmp", "gamedat/a.tmp12x_3",
+        "gamedat.restore" + live + "_1/npc.dat", "savegame/gamedat.save" + dead + "_1"};
+    for (const std::string &p : gone)
+        std::filesystem::create_directories(std::filesystem::path(dir.file(p)).parent_path());
+    for (const std::string &p : kept)
+        std::filesystem::create_directories(std::filesystem::path(dir.file(p)).parent_path());
+    for (const std::string &p : gone)
+        write_text_file(dir.file(p), "x");
+    for (const std::string &p : kept)
+        write_text_file(dir.file(p), "x");
+    Dir_snapshot work = snapshot_dir(dir.file("gamedat"));
+    work.erase("npc.dat.tmp" + dead + "_3");
+    std::string out, err;
+    {
+        Captured_output captured;
+        Savegame::recover_work_directory();
+        captured.take(out, err);
+    }
+    for (const std::string &p : gone)
+        EXPECT_FALSE(file_exists(dir.file(p))) << p;
+    EXPECT_FALSE(file_exists(dir.file("gamedat.restore" + dead + "_0")));
+    for (const std::string &p : kept)
+        EXPECT_TRUE(file_exists(dir.file(p))) << p;
+    EXPECT_EQ(snapshot_dir(dir.file("gamedat")), work);
+    EXPECT_NE(out.find("Removed " + dir.file("gamedat.restore" + dead + "_0")), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Removed 2 temporary files"), std::string::npos) << out;
+    std::filesystem::remove_all(dir.file("gamedat.restore" + live + "_1"));
+}
+
+// Neither a restore nor a save carries an unfinished write's temporary
+// file into the new work directory.
+TEST_F(Saved_games, NoCopyCarriesTemporaryFiles) {
+    const std::string stray = "npc.dat.tmp" + std::to_string(::getpid()) + "_99";
+    gw->save_gamedat(5, "saved");
+    write_text_file(gamedat(stray), "half a file");
+    gw->restore_gamedat(5);
+    EXPECT_FALSE(file_exists(gamedat(stray)));
+    write_text_file(gamedat(stray), "half a file");
+    gw->write_game();
+    EXPECT_FALSE(file_exists(gamedat(stray)));
+    EXPECT_TRUE(file_exists(gamedat("j4ireg05")));
 }
 
 } // namespace

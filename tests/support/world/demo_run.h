@@ -27,7 +27,14 @@ inline int run_demo_engine(const Temp_dir &dir, std::string &out) {
     skip_game_menu = true;
     config_file_name = dir.file("quarn.cfg");
     testing::internal::CaptureStdout();
-    const int status = run_engine("quarn");
+    int status;
+    try {
+        status = run_engine("quarn");
+    } catch (...) {
+        // The capture ends whatever happens, or the next test cannot capture.
+        out = testing::internal::GetCapturedStdout();
+        throw;
+    }
     out = testing::internal::GetCapturedStdout();
     return status;
 }
