@@ -468,6 +468,10 @@ class Killed_writes : public Saved_games {
 protected:
     void SetUp() override {
         Saved_games::SetUp();
+        // No superchunk in memory: a quick save writes only the few files
+        // beside them, and no question is asked here.
+        gw.reset();
+        gw.reset(new Game_window(320, 200));
         std::filesystem::remove_all(dir.file("gamedat"));
         make_dir(dir.file("gamedat"));
         for (const char *f : {"identity", "npc.dat", "flaginit", "j4ireg05"})
