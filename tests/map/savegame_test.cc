@@ -26,6 +26,7 @@
 #include "files/flex.h"
 #include "files/utils.h"
 #include "gumps/yesno.h"
+#include "map/gamemap.h"
 #include "support/archive_builder.h"
 #include "support/captured_output.h"
 #include "support/dialog_answers.h"
@@ -468,10 +469,13 @@ class Killed_writes : public Saved_games {
 protected:
     void SetUp() override {
         Saved_games::SetUp();
-        // No superchunk in memory: a quick save writes only the few files
-        // beside them, and no question is asked here.
+        // Only the superchunks around the view in memory (the thumbnail
+        // paints them): a quick save writes few files.
         gw.reset();
         gw.reset(new Game_window(320, 200));
+        for (int row : {11, 0, 1})
+            for (int col : {11, 0, 1})
+                gw->get_map()->set_superchunk_read(row * 12 + col, true);
         std::filesystem::remove_all(dir.file("gamedat"));
         make_dir(dir.file("gamedat"));
         for (const char *f : {"identity", "npc.dat", "flaginit", "j4ireg05"})
@@ -495,13 +499,25 @@ protected:
                 p[path] = bytes;
         return p;
     }
-    Tree tree() {
+    // With `comparable`, the parts that differ between two runs of one
+    // write are left out.
+    Tree tree(bool comparable = true) {
         Tree t;
         namespace fs = std::filesystem;
         for (const auto &e : fs::recursive_directory_iterator(dir.path())) {
             const std::string p = fs::relative(e.path(), dir.path()).string();
-            if (e.is_regular_file() && p.compare(0, 7, "static/") != 0)
-                t[p] = read_bytes_file(e.path().string());
+            if (!e.is_regular_file() || p.compare(0, 7, "static/") == 0)
+                continue;
+            Byte_vector bytes = read_bytes_file(e.path().string());
+            // The save information holds the time of day it was written, so
+            // two runs of one save differ there: its presence tells them
+            // apart from the old state, and a saved game by its title.
+            if (comparable && Savegame::base_name(p) == "saveinfo.dat")
+                bytes.clear();
+            if (comparable && p.compare(0, 9, "savegame/") == 0 &&
+                bytes.size() > Savegame::title_size)
+                bytes.resize(Savegame::title_size);
+            t[p] = bytes;
         }
         return t;
     }
@@ -527,7 +543,8 @@ protected:
             }
             try {
                 op();
-            } catch (...) {
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "step %d: %s\n", n, e.what());
                 ::_exit(1);
             }
             ::_exit(0);
@@ -543,13 +560,13 @@ protected:
     // start-up's repair must then leave the whole old or the whole new
     // state, with nothing else beside them.
     void kill_at_every_step(const std::function<void()> &op, bool exchange = true) {
-        const Tree old_state = tree();
+        const Tree old_files = tree(false), old_state = tree();
         ASSERT_TRUE(run_child(op, 0, exchange));
         const Tree new_state = tree();
         ASSERT_NE(new_state, old_state);
         int n = 1;
         for (;; n++) {
-            put_back(old_state);
+            put_back(old_files);
             const bool done = run_child(op, n, exchange);
             {
                 Captured_output quiet;
@@ -568,7 +585,7 @@ protected:
         }
         EXPECT_TRUE(tree() == new_state);
         EXPECT_GT(n, 10);
-        put_back(old_state);
+        put_back(old_files);
     }
 };
 
