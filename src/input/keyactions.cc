@@ -149,7 +149,7 @@ void act_about(P, R) {
     scroll.add_text("Written by the Quarn developers.");
     scroll.add_text("Quarn is free software: you may use, share and change it under the terms of "
                     "its licence.");
-    scroll.add_text("It comes with no warranty of any kind.");
+    scroll.add_text("It is given without warranty of any kind.");
     scroll.add_text("https://quarn.example.org/");
     scroll.show_pages();
 }

@@ -131,7 +131,7 @@ public:
     void append_string(const char *s);
     const char *get_user_choice_text() const { return has_choice ? user_choice.c_str() : nullptr; }
 
-    // Repaints, waits for a click or key and marks the shown text read.
+    // Repaints, takes a click or key and marks the shown text read.
     void click_to_continue();
     // Lets the player pick one of the answers; answers its index.
     int get_user_choice_num();

@@ -513,17 +513,22 @@ TEST_F(Try_keys, UseItemAndFoodTakeWhatThePartyCarries) {
 
 namespace {
 
+// A static directory with the menu and endgame shapes a game type opens.
+void write_menu_shapes(const Temp_dir &dir) {
+    make_dir(dir.file("static"));
+    const auto one = Shape_builder().rle_frame(Shape_builder::Block::solid(4, 3, 7)).entry();
+    Shape_builder::write_flex(dir.file("static/mainshp.flx"),
+                              std::vector<Shape_builder::Bytes>(20, one));
+    Shape_builder::write_flex(dir.file("static/endshape.flx"), {one});
+    add_path_key("<STATIC>", dir.file("static"));
+}
+
 // The stats and inventory keys over a party of the avatar and three.
 class Party_windows : public ::testing::Test {
 protected:
     void SetUp() override {
         Ticks::use_virtual(1000);
-        make_dir(dir.file("static"));
-        const auto one = Shape_builder().rle_frame(Shape_builder::Block::solid(4, 3, 7)).entry();
-        Shape_builder::write_flex(dir.file("static/mainshp.flx"),
-                                  std::vector<Shape_builder::Bytes>(20, one));
-        Shape_builder::write_flex(dir.file("static/endshape.flx"), {one});
-        add_path_key("<STATIC>", dir.file("static"));
+        write_menu_shapes(dir);
         w.build(320, 200);
         gw = w.gwin();
         mark_superchunks_read(gw->get_map());
@@ -612,12 +617,7 @@ class Sequences : public ::testing::Test {
 protected:
     void SetUp() override {
         Ticks::use_virtual(1000);
-        make_dir(dir.file("static"));
-        const auto one = Shape_builder().rle_frame(Shape_builder::Block::solid(4, 3, 7)).entry();
-        Shape_builder::write_flex(dir.file("static/mainshp.flx"),
-                                  std::vector<Shape_builder::Bytes>(20, one));
-        Shape_builder::write_flex(dir.file("static/endshape.flx"), {one});
-        add_path_key("<STATIC>", dir.file("static"));
+        write_menu_shapes(dir);
         w.build(320, 200);
         gw = w.gwin();
         mark_superchunks_read(gw->get_map());
