@@ -70,6 +70,11 @@ struct Render_state {
     int32_t max_lift = 31;  // objects at this lift or higher are not painted
 };
 
+// The areas to paint for the dirty parts within the box: overlapping parts,
+// and parts whose union is no larger than the two, joined; the box alone
+// when they cover no less than it.
+std::vector<Rectangle> separate_parts(const std::vector<Rectangle> &parts, const Rectangle &box);
+
 class Game_window {
 public:
     // The full game window with its video window; start-up creates one.

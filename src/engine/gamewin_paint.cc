@@ -65,6 +65,37 @@ void paint_grid(Image_buffer8 *ib, Shape_manager *sman, int w, int h) {
 }
 } // namespace
 
+std::vector<Rectangle> separate_parts(const std::vector<Rectangle> &parts, const Rectangle &box) {
+    std::vector<Rectangle> out;
+    for (const Rectangle &p : parts) {
+        const Rectangle c = p.intersect(box);
+        if (!c.is_empty())
+            out.push_back(c);
+    }
+    auto area = [](const Rectangle &r) { return static_cast<long>(r.w) * r.h; };
+    // Overlapping parts, and parts whose union is no larger than the two,
+    // become that union until none is left to join: no pixel is painted
+    // twice.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < out.size() && !joined; ++i)
+            for (size_t j = i + 1; j < out.size() && !joined; ++j) {
+                const Rectangle u = out[i].add(out[j]);
+                if (out[i].intersects(out[j]) || area(u) <= area(out[i]) + area(out[j])) {
+                    out[i] = u;
+                    out.erase(out.begin() + static_cast<long>(j));
+                    joined = true;
+                }
+            }
+    }
+    long in_parts = 0;
+    for (const Rectangle &p : out)
+        in_parts += area(p);
+    if (out.empty() || in_parts >= area(box))
+        return {box};
+    return out;
+}
+
 bool Game_window::get_infravision() const {
     return cheat.in_infravision();
 }
@@ -282,6 +313,18 @@ void Game_window::paint_dirty() {
         gumps->update_gumps();
     Rectangle box = dirty.intersect(get_win_rect());
     if (box.w > 0 && box.h > 0) {
+        // Changes far apart are painted one by one: the box between them
+        // holds nothing new. A whole window is painted whole, which also
+        // counts the lights in view.
+        if (!(box == get_win_rect())) {
+            std::vector<Rectangle> parts = separate_parts(dirty_parts, box);
+            if (parts.size() > 1) {
+                for (const Rectangle &p : parts)
+                    paint(p);
+                clear_dirty();
+                return;
+            }
+        }
         const size_t before = painted_parts.size();
         paint(box.x, box.y, box.w, box.h);
         // Only the dirty parts changed: the rest of the box was painted

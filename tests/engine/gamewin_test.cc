@@ -132,6 +132,40 @@ TEST(Rectangle_ops, TouchingIsNotIntersecting) {
     EXPECT_TRUE(a.intersect(b).is_empty());
 }
 
+// The areas a repaint paints for its dirty parts: far-apart parts apart,
+// overlapping or neighbouring ones as one, the box when they fill it.
+TEST(Separate_parts, JoinWhatOverlapsOrFitsTheBox) {
+    using R = Rectangle;
+    const R box(0, 0, 300, 200);
+    struct Case {
+        const char *name;
+        std::vector<R> parts;
+        std::vector<R> want;
+    };
+    const Case cases[] = {
+        {"far apart",
+         {R(0, 0, 20, 30), R(250, 150, 20, 30)},
+         {R(0, 0, 20, 30), R(250, 150, 20, 30)}},
+        {"overlapping",
+         {R(10, 10, 20, 30), R(18, 10, 20, 30), R(250, 150, 20, 30)},
+         {R(10, 10, 28, 30), R(250, 150, 20, 30)}},
+        {"side by side",
+         {R(10, 10, 20, 30), R(30, 10, 20, 30), R(250, 150, 20, 30)},
+         {R(10, 10, 40, 30), R(250, 150, 20, 30)}},
+        // A part joined brings a third within reach.
+        {"chained",
+         {R(0, 0, 20, 20), R(200, 100, 20, 20), R(15, 0, 200, 110)},
+         {R(0, 0, 220, 120)}},
+        {"filling the box", {R(0, 0, 300, 100), R(0, 100, 300, 100)}, {box}},
+        {"outside the box", {R(5, 5, 10, 10), R(400, 5, 10, 10)}, {R(5, 5, 10, 10)}},
+        {"none", {}, {box}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<R> got = separate_parts(c.parts, box);
+        EXPECT_EQ(got, c.want) << c.name;
+    }
+}
+
 TEST(Tile_ops, WrappedDistance) {
     EXPECT_EQ(Tile_position(3070, 0, 0).distance(Tile_position(2, 0, 5)), 4);
     EXPECT_EQ(Tile_position(0, 0, 0).distance(Tile_position(1536, 3, 0)), 1536);

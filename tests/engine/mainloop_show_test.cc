@@ -163,6 +163,45 @@ TEST_P(Shown, APassShowsOnlyItsPaintedArea) {
     barrel->remove_this();
 }
 
+// Objects far apart that move in one pass are painted each on its own: the
+// picture is what repainting the whole window gives, in front of and
+// behind what stands there.
+TEST_P(Shown, ChangesFarApartPaintAsAWholeRepaint) {
+    const Tile_position places[] = {{D::view_tx + 3, D::view_ty + 4, 0},
+                                    {D::tree_tx - 2, D::tree_ty + 1, 0},
+                                    {D::view_tx + 34, D::view_ty + 21, 0}};
+    std::vector<Ireg_game_object *> barrels;
+    for (const Tile_position &t : places) {
+        barrels.push_back(new Ireg_game_object(D::barrel, 0, 0, 0));
+        barrels.back()->move(t.tx, t.ty, t.tz);
+    }
+    Image_buffer8 *ib = gw->get_win_ib8();
+    auto pixels = [ib] {
+        std::vector<unsigned char> out;
+        for (int y = 0; y < ib->get_height(); y++) {
+            const unsigned char *row =
+                ib->get_bits() + static_cast<size_t>(y) * ib->get_line_width();
+            out.insert(out.end(), row, row + ib->get_width());
+        }
+        return out;
+    };
+    for (int i = 0; i < 8; i++) {
+        for (size_t b = 0; b < barrels.size(); b++)
+            if ((i + static_cast<int>(b)) % 3 != 0)
+                step(barrels[b], b == 1 ? 1 : -1, i % 2);
+        pass();
+        pointer->hide();
+        const std::vector<unsigned char> passes = pixels();
+        gw->paint();
+        ASSERT_TRUE(pixels() == passes) << "pass " << i;
+        pointer->draw();
+        win->show();
+        gw->clear_painted();
+    }
+    for (Ireg_game_object *b : barrels)
+        b->remove_this();
+}
+
 INSTANTIATE_TEST_SUITE_P(Scalers, Shown,
                          ::testing::Values(Image_window::SaI, Image_window::bilinear,
                                            Image_window::Scale2x),
