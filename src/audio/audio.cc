@@ -7,8 +7,10 @@
 
 #include "audio/chunk_table.h"
 #include "audio/midi.h"
+#include "audio/output_volume.h"
 #include "config/configuration.h"
 #include "engine/game.h"
+#include "engine/ticks.h"
 #include "files/flex.h"
 
 namespace {
@@ -77,6 +79,7 @@ void Audio::open_device(int rate, int num_channels) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         sdl_audio_initialised = false;
     }
+    resting = false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0 ||
         Mix_OpenAudio(rate, AUDIO_S16LSB, num_channels, 128) < 0) {
         std::cerr << "Couldn't open audio: " << SDL_GetError() << std::endl;
@@ -84,17 +87,67 @@ void Audio::open_device(int rate, int num_channels) {
         audio_enabled = false;
         return;
     }
+    asked_rate = rate;
+    asked_channels = num_channels;
+    query_mixer();
+    mixer_channels = Mix_AllocateChannels(-1);
+    chunks = std::make_unique<Chunk_table>(mixer_channels);
+    chunks->hook_mixer();
+    sdl_audio_initialised = true;
+    // TODO(audio): create the music player here (its constructor chooses the driver).
+    device_open = true;
+    quiet_since = Ticks::now();
+}
+
+void Audio::query_mixer() {
     int freq = 0, chans = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&freq, &format, &chans);
     actual_rate = freq;
     actual_format = format;
     actual_channels = static_cast<unsigned char>(chans);
-    chunks = std::make_unique<Chunk_table>(Mix_AllocateChannels(-1));
+}
+
+void Audio::rest_when_quiet() {
+    if (!device_open || resting || !chunks)
+        return;
+    chunks->reap();
+    const uint32_t now = Ticks::now();
+    const bool sounding =
+        chunks->live() > 0 || Mix_PlayingMusic() || (midi && midi->is_track_playing());
+    if (sounding) {
+        quiet_since = now;
+        return;
+    }
+    if (now - quiet_since < quiet_before_rest_ms)
+        return;
+    // Its thread ends with it. The mixer keeps its hooks (channel finished,
+    // music) for the next opening.
+    Mix_CloseAudio();
+    resting = true;
+}
+
+bool Audio::wake_mixer() {
+    if (!device_open)
+        return false;
+    quiet_since = Ticks::now();
+    if (!resting)
+        return true;
+    if (Mix_OpenAudio(asked_rate, AUDIO_S16LSB, asked_channels, 128) < 0) {
+        // As when the device first failed to open; the next request tries
+        // again.
+        std::cerr << "Couldn't open audio: " << SDL_GetError() << std::endl;
+        audio_enabled = false;
+        return false;
+    }
+    resting = false;
+    query_mixer();
+    if (Mix_AllocateChannels(-1) != mixer_channels)
+        Mix_AllocateChannels(mixer_channels);
     chunks->hook_mixer();
-    sdl_audio_initialised = true;
-    // TODO(audio): create the music player here (its constructor chooses the driver).
-    device_open = true;
+    const int volume = mixer_output_volume();
+    set_mixer_output_volume(volume, volume);
+    return true;
 }
 
 void Audio::close_device() {
@@ -104,9 +157,12 @@ void Audio::close_device() {
         player->stop_music();
     // The player's driver may hook the mixer: it goes before the mixer.
     midi.reset();
-    Mix_HaltChannel(-1);
-    chunks->reap();
-    Mix_CloseAudio();
+    if (!resting) {
+        Mix_HaltChannel(-1);
+        chunks->reap();
+        Mix_CloseAudio();
+    }
+    resting = false;
     chunks.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdl_audio_initialised = false;
@@ -137,7 +193,8 @@ int Audio::game_sfx(int num) {
 }
 
 void Audio::pause_all() {
-    if (!audio_enabled || !chunks)
+    // A resting mixer plays nothing to pause.
+    if (!audio_enabled || !chunks || resting)
         return;
     chunks->reap();
     Mix_Pause(-1);
@@ -145,7 +202,7 @@ void Audio::pause_all() {
 }
 
 void Audio::resume_all() {
-    if (!audio_enabled || !chunks)
+    if (!audio_enabled || !chunks || resting)
         return;
     chunks->reap();
     Mix_Resume(-1);
@@ -160,18 +217,23 @@ Midi_player *Audio::music_player(bool need_music_enabled) const {
     return midi.get();
 }
 
+Midi_player *Audio::music_player_awake() {
+    Midi_player *player = music_player();
+    return player && wake_mixer() ? player : nullptr;
+}
+
 void Audio::start_music(int num, bool repeat, int flex) {
-    if (Midi_player *player = music_player())
+    if (Midi_player *player = music_player_awake())
         player->start_track(num, repeat && allow_music_looping, flex);
 }
 
 void Audio::start_music_file(const std::string &name, int num, bool repeat) {
-    if (Midi_player *player = music_player())
+    if (Midi_player *player = music_player_awake())
         player->start_music_file(name, num, repeat && allow_music_looping);
 }
 
 void Audio::start_music_events(Midi_event_list *events, bool repeat) {
-    if (Midi_player *player = music_player())
+    if (Midi_player *player = music_player_awake())
         player->play_events(events, repeat && allow_music_looping);
 }
 
@@ -185,7 +247,7 @@ int Audio::track_for_type(int type) {
 
 void Audio::start_music_by_type(int type, bool repeat, int flex) {
     // The player takes track -1 for a stop.
-    if (Midi_player *player = music_player())
+    if (Midi_player *player = music_player_awake())
         player->start_track(track_for_type(type), repeat && allow_music_looping, flex);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -105,6 +106,14 @@ public:
     // and freed at the next sound request.
     int sounds_held() const;
 
+    // Closes the mixer, and so ends its thread, once nothing has sounded
+    // for a while; the device stays open to the rest of the engine and the
+    // next sound or music opens the mixer again. The main loop asks every
+    // pass.
+    void rest_when_quiet();
+    bool is_resting() const { return resting; }
+    static constexpr uint32_t quiet_before_rest_ms = 2000;
+
     // Pause and resume every channel and the music (losing the focus).
     void pause_all();
     void resume_all();
@@ -158,6 +167,13 @@ private:
     bool play_clip(const unsigned char *data, std::size_t len);
     // The music player when music may play.
     Midi_player *music_player(bool need_music_enabled = true) const;
+    // The same with the mixer open for it; null when it cannot open.
+    Midi_player *music_player_awake();
+    // Opens a resting mixer again as it was; false when the device is not
+    // open or the mixer cannot open (audio is then switched off).
+    bool wake_mixer();
+    // Reads what the open mixer really uses.
+    void query_mixer();
 
     static inline Audio *self = nullptr;
     bool speech_enabled = true;
@@ -172,6 +188,10 @@ private:
     int actual_rate = 0;
     unsigned short actual_format = 0;
     unsigned char actual_channels = 0;
+    // How the mixer was opened, to open it again after a rest.
+    int asked_rate = 0, asked_channels = 0, mixer_channels = 0;
+    bool resting = false;
+    uint32_t quiet_since = 0;
     std::unique_ptr<Flex> sfx_file;
     // What plays on the mixer's channels; present while the device is open.
     std::unique_ptr<Chunk_table> chunks;

@@ -68,9 +68,10 @@ public:
     }
 
 private:
-    // The open device's table, with the chunks of stopped channels freed.
+    // The open device's table, with the chunks of stopped channels freed;
+    // none while the mixer rests, when no channel plays.
     Chunk_table *table() {
-        Chunk_table *t = audio.chunks.get();
+        Chunk_table *t = audio.resting ? nullptr : audio.chunks.get();
         if (t)
             t->reap();
         return t;
@@ -109,13 +110,16 @@ Mix_Chunk *Mixer_channels::decode(int num) {
 }
 
 int Mixer_channels::play(int num, int volume, int dir, int repeat) {
-    Chunk_table *t = table();
-    if (!t || !audio.sfx_file)
+    if (!audio.chunks || !audio.sfx_file)
         return -1;
     if (num < 0 || static_cast<uint32_t>(num) >= audio.sfx_file->object_count()) {
         std::cerr << "SFX " << num << " is out of range" << std::endl;
         return -1;
     }
+    // Decoding needs the mixer open as much as playing does.
+    if (!audio.wake_mixer())
+        return -1;
+    Chunk_table *t = table();
     std::vector<unsigned char> samples;
     Mix_Chunk *chunk = nullptr;
     auto &cache = audio.sfx_cache;

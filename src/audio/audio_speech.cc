@@ -24,7 +24,7 @@ void Audio::play_samples(std::vector<unsigned char> samples) {
     // The mixer refuses a chunk that ends inside a frame.
     const std::size_t frame = 2u * (actual_channels ? actual_channels : 1);
     samples.resize(samples.size() - samples.size() % frame);
-    if (!chunks || samples.empty())
+    if (!chunks || samples.empty() || !wake_mixer())
         return;
     Mix_Chunk *chunk = Mix_QuickLoad_RAW(samples.data(), static_cast<Uint32>(samples.size()));
     if (!chunk) {

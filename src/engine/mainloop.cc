@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "actors/actors.h"
+#include "audio/audio.h"
 #include "cheats/cheat.h"
 #include "effects/earthquake.h"
 #include "engine/gamewin.h"
@@ -503,6 +504,9 @@ void play_pass(int *quit_code, Loop_timing &t) {
     } else if (pointer_moved && mp && win) {
         show_pointer_area(win, mp);
     }
+    // A silent mixer need not wake its thread every few milliseconds.
+    if (Audio *audio = Audio::get_ptr())
+        audio->rest_when_quiet();
 }
 
 Rectangle colour_area(const Image_buffer8 *ib, int first) {

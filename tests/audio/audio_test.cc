@@ -3,14 +3,19 @@
 // they hold, speech, voice clips, and the music requests it hands on.
 #include "audio/audio.h"
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/midi.h"
+#include "audio/output_volume.h"
 #include "audio_fixture.h"
+#include "engine/ticks.h"
 #include "files/flex.h"
 
 namespace {
@@ -359,6 +364,139 @@ TEST_F(Audio_object, ClipsPlayFromBuffersAndFiles) {
     EXPECT_EQ(audio->sounds_held(), 2);
     audio->stop_sound_effects();
     EXPECT_EQ(audio->sounds_held(), 0);
+}
+
+// The mixer rests when nothing has sounded for a while and every kind of
+// sound opens it again.
+class Resting_mixer : public Audio_fixture {
+protected:
+    void SetUp() override {
+        Audio_fixture::SetUp();
+        Ticks::use_virtual(1000);
+    }
+    void TearDown() override {
+        set_mixer_output_volume(100, 100);
+        Audio_fixture::TearDown();
+        Ticks::use_real();
+    }
+    // Quiet long enough, the mixer is closed while the device stays open.
+    void rest() {
+        Ticks::advance(Audio::quiet_before_rest_ms);
+        audio->rest_when_quiet();
+        ASSERT_TRUE(audio->is_resting());
+        EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
+        EXPECT_TRUE(audio->is_device_open());
+    }
+    static bool mixer_open() { return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0; }
+};
+
+TEST_F(Resting_mixer, OnlyAfterAQuietWhile) {
+    start(tone_waves(1, 1000));
+    Ticks::advance(Audio::quiet_before_rest_ms - 1);
+    audio->rest_when_quiet();
+    EXPECT_FALSE(audio->is_resting());
+    const int ch = audio->play_sound_effect(0, 128, 0, -1);
+    ASSERT_GE(ch, 0);
+    // A sound that goes on keeps it awake however long.
+    Ticks::advance(5 * Audio::quiet_before_rest_ms);
+    audio->rest_when_quiet();
+    EXPECT_FALSE(audio->is_resting());
+    EXPECT_TRUE(audio->is_channel_playing(ch));
+    // The quiet counts from when it was last heard sounding.
+    audio->halt_channel(ch);
+    Ticks::advance(Audio::quiet_before_rest_ms - 1);
+    audio->rest_when_quiet();
+    EXPECT_FALSE(audio->is_resting());
+    rest();
+}
+
+TEST_F(Resting_mixer, ARestingMixerAnswersAsASilentOne) {
+    start(tone_waves(1, 1000));
+    const int ch = audio->play_sound_effect(0);
+    ASSERT_GE(ch, 0);
+    audio->halt_channel(ch);
+    rest();
+    EXPECT_FALSE(audio->is_channel_playing(ch));
+    audio->set_channel_volume(ch, 10);
+    audio->set_channel_position(ch, 90, 0);
+    audio->halt_channel(ch);
+    audio->pause_all();
+    audio->resume_all();
+    audio->stop_sound_effects();
+    audio->stop_music();
+    set_mixer_output_volume(50, 50);
+    // Nothing there to play wakes it.
+    EXPECT_EQ(audio->play_sound_effect(1), -1);
+    audio->play_buffer(nullptr, 0);
+    EXPECT_TRUE(audio->is_resting());
+    EXPECT_EQ(audio->sounds_held(), 0);
+    // Switching audio off and on keeps the device, and its rest.
+    audio->set_audio_enabled(false);
+    audio->set_audio_enabled(true);
+    EXPECT_TRUE(audio->is_resting());
+    // Awake, it holds the volume set while it rested.
+    ASSERT_GE(audio->play_sound_effect(0), 0);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 64);
+    EXPECT_EQ(audio->get_actual_rate(), 22050);
+    // The destructor closes a resting device too.
+    audio->stop_sound_effects();
+    rest();
+    Audio::destroy_instance();
+    EXPECT_FALSE(mixer_open());
+}
+
+TEST_F(Resting_mixer, EverySoundWakesIt) {
+    start(tone_waves(2, 1000));
+    auto p = std::make_unique<Recording_player>();
+    Recording_player *player = p.get();
+    audio->set_midi(std::move(p));
+    const Byte_vector raw(22050 * 4, 0);
+    const Byte_vector voc = Voc_builder().whole_sound(166, tone8(300, 500, 11111)).bytes();
+    struct Case {
+        const char *name;
+        std::function<void()> play;
+    } cases[] = {
+        {"effect", [&] { EXPECT_GE(audio->play_sound_effect(0), 0); }},
+        {"effect to decode", [&] { EXPECT_GE(audio->play_sound_effect(1, 64, 4, 2), 0); }},
+        {"raw samples", [&] { audio->play_buffer(raw.data(), raw.size()); }},
+        {"voice clip", [&] { audio->play_buffer(voc.data(), voc.size()); }},
+        {"music", [&] { audio->start_music(4, false); }},
+        {"music file", [&] { audio->start_music_file("<STATIC>/score.xmi", 1, false); }},
+        {"music events", [&] { audio->start_music_events(nullptr, false); }},
+        {"music kind", [&] { audio->start_music_by_type(0, false); }},
+    };
+    for (const Case &c : cases) {
+        audio->stop_sound_effects();
+        rest();
+        c.play();
+        EXPECT_FALSE(audio->is_resting()) << c.name;
+        EXPECT_TRUE(mixer_open()) << c.name;
+    }
+    EXPECT_EQ(player->calls.size(), 4u);
+    // The player hears of a stop without the mixer.
+    audio->stop_sound_effects();
+    rest();
+    audio->stop_music();
+    EXPECT_TRUE(audio->is_resting());
+}
+
+std::atomic<int> music_hook_calls{0};
+void count_music_hook(void *, Uint8 *, int) {
+    ++music_hook_calls;
+}
+
+// A music hook set once (the synthesiser's) still runs after a rest.
+TEST_F(Resting_mixer, TheMusicHookOutlastsARest) {
+    start(tone_waves(1, 1000));
+    Mix_HookMusic(&count_music_hook, nullptr);
+    rest();
+    const int ch = audio->play_sound_effect(0, 128, 0, -1);
+    ASSERT_GE(ch, 0);
+    const int before = music_hook_calls.load();
+    for (int i = 0; i < 1000 && music_hook_calls.load() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(music_hook_calls.load(), before);
+    Mix_HookMusic(nullptr, nullptr);
 }
 
 } // namespace

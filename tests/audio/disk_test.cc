@@ -10,6 +10,7 @@
 
 #include "audio/audio.h"
 #include "audio_fixture.h"
+#include "engine/ticks.h"
 
 namespace {
 
@@ -81,6 +82,24 @@ TEST_F(Disk_output, AnEffectIsHeardAtItsPitchAndLoudness) {
     EXPECT_EQ(h.left, h.right);
     const Heard quiet = record([&] { return audio->play_sound_effect(0, 32); });
     EXPECT_NEAR(quiet.rms(quiet.left) / h.rms(h.left), 0.25, 0.02);
+}
+
+// The mixer opened again after a rest plays as the first opening did, at
+// the volume and from the direction asked.
+TEST_F(Disk_output, AfterARestEffectsSoundAsBefore) {
+    const Heard before = record([&] { return audio->play_sound_effect(0, 64, 4); });
+    Ticks::use_virtual(1000);
+    const Heard after = record([&] {
+        Ticks::advance(Audio::quiet_before_rest_ms);
+        audio->rest_when_quiet();
+        EXPECT_TRUE(audio->is_resting());
+        return audio->play_sound_effect(0, 64, 4);
+    });
+    Ticks::use_real();
+    ASSERT_FALSE(after.left.empty());
+    EXPECT_NEAR(after.pitch(), before.pitch(), 10);
+    EXPECT_NEAR(after.rms(after.left), before.rms(before.left), 200);
+    EXPECT_NEAR(after.rms(after.right), before.rms(before.right), 200);
 }
 
 TEST_F(Disk_output, TheDirectionTurnsTheSoundAroundTheListener) {
