@@ -148,6 +148,9 @@ void add(const char *name, Scene scene, int scale, double goal_instructions) {
     c.baseline_name = "copy_window";
     c.goal_instructions = goal_instructions;
     c.units = passes_per_call;
+    // Three seconds of play first: the shapes in view are read and the
+    // silent mixer has gone to rest, as in any later second.
+    c.warmup_calls = 3;
     measure::cases().push_back(std::move(c));
 }
 
