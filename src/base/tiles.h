@@ -26,12 +26,19 @@ inline Chunk_coords schunk_origin(int schunk) {
 
 // A tile coordinate brought into the world's 0..3071, from any int.
 inline int wrap_tile(int t) {
+    if (static_cast<unsigned>(t) < static_cast<unsigned>(c_num_tiles))
+        return t; // most are inside already: no division
     return ((t % c_num_tiles) + c_num_tiles) % c_num_tiles;
 }
 
 // Distance along one axis, the short way round the world.
 inline int wrapped_tile_delta(int a, int b) {
-    int d = wrap_tile(a - b);
+    int d = a - b;
+    // Within a world of each other, as tile coordinates are.
+    if (d < 0 && d > -c_num_tiles)
+        d += c_num_tiles;
+    else
+        d = wrap_tile(d);
     return d < c_num_tiles / 2 ? d : c_num_tiles - d;
 }
 

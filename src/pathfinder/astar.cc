@@ -1,7 +1,10 @@
 #include "pathfinder/astar.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <deque>
+#include <unordered_map>
+
+#include "pathfinder/tilegrid.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ inline short step_wrap(int t) {
 }
 
 // Buckets of open nodes by total cost; each bucket is a circle through its
-// entry node.
+// entry node, linked both ways so a node leaves it at once.
 class Open_set {
 public:
     Open_set() : buckets(256, nullptr), lowest(256) {}
@@ -33,9 +36,13 @@ public:
         Path_node *&entry = buckets[t];
         if (!entry) {
             entry = node;
-            node->bucket_next = node;
+            node->bucket_next = node->bucket_prev = node;
         } else {
-            node->bucket_next = entry->bucket_next;
+            // Right after the entry: the next one taken.
+            Path_node *after = entry->bucket_next;
+            node->bucket_next = after;
+            node->bucket_prev = entry;
+            after->bucket_prev = node;
             entry->bucket_next = node;
         }
         // Lowest at or past the old size means "empty": it must follow a
@@ -46,15 +53,8 @@ public:
     Path_node *take() {
         if (static_cast<size_t>(lowest) >= buckets.size() || !buckets[lowest])
             return nullptr;
-        Path_node *&entry = buckets[lowest];
-        Path_node *taken = entry->bucket_next;
-        if (taken == entry)
-            entry = nullptr;
-        else
-            entry->bucket_next = taken->bucket_next;
-        taken->bucket_next = nullptr;
-        if (!entry)
-            move_lowest_up();
+        Path_node *taken = buckets[lowest]->bucket_next;
+        remove(taken);
         return taken;
     }
     void remove(Path_node *node) {
@@ -63,14 +63,12 @@ public:
         if (node->bucket_next == node) {
             entry = nullptr;
         } else {
-            Path_node *prev = entry;
-            while (prev->bucket_next != node)
-                prev = prev->bucket_next;
-            prev->bucket_next = node->bucket_next;
+            node->bucket_prev->bucket_next = node->bucket_next;
+            node->bucket_next->bucket_prev = node->bucket_prev;
             if (entry == node)
                 entry = node->bucket_next;
         }
-        node->bucket_next = nullptr;
+        node->bucket_next = node->bucket_prev = nullptr;
         if (!entry && t == lowest)
             move_lowest_up();
     }
@@ -85,51 +83,67 @@ private:
     int lowest; // no bucket below it holds a node
 };
 
-// Every node of one search, pooled, and found by tile.
+// Every node of one search, pooled, and found by tile: through a grid of
+// the ground about the start, a hash of the tiles beyond it.
 class Node_table {
 public:
-    Node_table() : heads(1024, nullptr) {}
+    explicit Node_table(const Tile_position &centre) { near.centre_on(centre.tx, centre.ty); }
 
     Path_node *find(const Tile_position &t) const {
-        for (Path_node *n = heads[slot(t)]; n; n = n->hash_next)
-            if (n->tile == t)
+        Path_node *const *head = near.find(t.tx, t.ty);
+        return find_lift(head ? *head : far_head(t), t.tz);
+    }
+    // The nodes of a tile (all of one x and y) hold the one of the lift.
+    static Path_node *find_lift(Path_node *n, int tz) {
+        for (; n; n = n->hash_next)
+            if (n->tile.tz == tz)
                 return n;
         return nullptr;
     }
+    // The first nodes of a tile inside the world and of its eight
+    // neighbours (Tile_grid::around), or null.
+    Path_node *const *heads_around(const Tile_position &t) const {
+        const unsigned inner = c_num_tiles - 2;
+        if (static_cast<unsigned>(t.tx - 1) >= inner || static_cast<unsigned>(t.ty - 1) >= inner)
+            return nullptr; // a neighbour wraps
+        return near.around(t.tx, t.ty);
+    }
     Path_node *create(const Tile_position &t) {
-        if (pool.size() >= heads.size())
-            grow();
-        pool.emplace_back();
-        Path_node *node = &pool.back();
+        if (slabs.empty() || slabs.back().size() == slabs.back().capacity()) {
+            // Slabs never grow in place: their nodes keep their addresses.
+            const size_t n =
+                slabs.empty() ? 64 : std::min<size_t>(2 * slabs.back().capacity(), 4096);
+            slabs.emplace_back();
+            slabs.back().reserve(n);
+        }
+        slabs.back().emplace_back();
+        Path_node *node = &slabs.back().back();
         node->tile = t;
-        Path_node *&head = heads[slot(t)];
-        node->hash_next = head;
-        head = node;
+        Path_node **head = near.get(t.tx, t.ty);
+        if (!head)
+            head = &far[far_key(t)];
+        node->hash_next = *head;
+        *head = node;
+        count++;
         return node;
     }
-    size_t size() const { return pool.size(); }
+    size_t size() const { return count; }
 
 private:
-    static uint32_t hash(const Tile_position &t) {
-        return static_cast<uint32_t>(t.tx) + 4096u * static_cast<uint32_t>(t.ty) +
-               16777216u * static_cast<uint32_t>(t.tz);
+    static uint32_t far_key(const Tile_position &t) {
+        return static_cast<uint16_t>(t.tx) | static_cast<uint32_t>(static_cast<uint16_t>(t.ty))
+                                                 << 16;
     }
-    size_t slot(const Tile_position &t) const {
-        uint32_t h = hash(t);
-        h ^= h >> 13;
-        h *= 0x9e3779b1u;
-        return (h ^ (h >> 16)) & (heads.size() - 1);
+    Path_node *far_head(const Tile_position &t) const {
+        if (far.empty())
+            return nullptr;
+        auto it = far.find(far_key(t));
+        return it == far.end() ? nullptr : it->second;
     }
-    void grow() {
-        heads.assign(heads.size() * 2, nullptr);
-        for (Path_node &n : pool) {
-            Path_node *&head = heads[slot(n.tile)];
-            n.hash_next = head;
-            head = &n;
-        }
-    }
-    std::vector<Path_node *> heads; // power-of-two size
-    std::deque<Path_node> pool;     // stable addresses
+    Tile_grid<Path_node *> near;                   // first node of each tile
+    std::unordered_map<uint32_t, Path_node *> far; // the same beyond the grid
+    std::vector<std::vector<Path_node>> slabs;
+    size_t count = 0;
 };
 
 } // namespace
@@ -139,7 +153,7 @@ std::unique_ptr<Tile_position[]> astar_search(const Tile_position &start, const 
                                               int node_budget) {
     count = 0;
     Open_set open;
-    Node_table nodes;
+    Node_table nodes(start);
     int e = client->estimated_cost(start, goal);
     Path_node *first = nodes.create(start);
     first->cost_to_goal = static_cast<short>(e);
@@ -161,15 +175,28 @@ std::unique_ptr<Tile_position[]> astar_search(const Tile_position &start, const 
             count = n;
             return path;
         }
-        for (const auto &d : neighbours) {
-            Tile_position next = node->tile;
-            next.tx = step_wrap(next.tx + d[0]);
-            next.ty = step_wrap(next.ty + d[1]);
-            int step = client->step_cost(node->tile, next);
+        // Wrapped once for the eight neighbours.
+        const Tile_position at = node->tile;
+        const short xs[3] = {step_wrap(at.tx - 1), step_wrap(at.tx), step_wrap(at.tx + 1)};
+        const short ys[3] = {step_wrap(at.ty - 1), step_wrap(at.ty), step_wrap(at.ty + 1)};
+        Tile_position nexts[8];
+        for (int i = 0; i < 8; i++)
+            nexts[i] = Tile_position(xs[neighbours[i][0] + 1], ys[neighbours[i][1] + 1], at.tz);
+        int steps[8];
+        client->step_costs(at, nexts, steps);
+        Path_node *const *heads = nodes.heads_around(at);
+        for (int i = 0; i < 8; i++) {
+            const int step = steps[i];
             if (step == -1)
                 continue;
+            const Tile_position &next = nexts[i];
             int new_cost = node->cost_so_far + step;
-            Path_node *old = nodes.find(next);
+            Path_node *old =
+                heads
+                    ? Node_table::find_lift(
+                          heads[neighbours[i][1] * Tile_grid<Path_node *>::row + neighbours[i][0]],
+                          next.tz)
+                    : nodes.find(next);
             if (old && new_cost >= old->cost_so_far)
                 continue;
             int est = client->estimated_cost(next, goal);

@@ -15,7 +15,8 @@ struct Path_node {
     short total_cost = 0;             // bucket in the open set
     Path_node *parent = nullptr;      // null for the start
     Path_node *bucket_next = nullptr; // null while not in the open set
-    Path_node *hash_next = nullptr;   // chain of the node table
+    Path_node *bucket_prev = nullptr;
+    Path_node *hash_next = nullptr; // the other lifts of the tile
 };
 
 // Nodes one search may create before it answers "no path": the cost limit

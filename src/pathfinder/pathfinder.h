@@ -16,6 +16,12 @@ public:
     // Cost of stepping to a neighbour, -1 when impossible; may change to's
     // lift.
     virtual int step_cost(const Tile_position &from, Tile_position &to) = 0;
+    // The eight steps of a search from one tile at once, each as step_cost
+    // gives it: a client may share the work between neighbours.
+    virtual void step_costs(const Tile_position &from, Tile_position (&to)[8], int (&costs)[8]) {
+        for (int i = 0; i < 8; i++)
+            costs[i] = step_cost(from, to[i]);
+    }
     virtual int estimated_cost(const Tile_position &from, const Tile_position &to) = 0;
     // Same x and y, and the goal's lift is -1 (any) or equal.
     virtual bool reached_goal(const Tile_position &tile, const Tile_position &goal) {

@@ -255,19 +255,35 @@ int Monster_pathfinder_client::max_total_cost(int start_estimate) {
 }
 
 int Monster_pathfinder_client::step_cost(const Tile_position &from, Tile_position &to) {
+    if (x_tiles != 1 || y_tiles != 1)
+        return footprint_step_cost(from, to);
+    // A footprint of one tile newly enters just that tile.
+    int new_lift;
+    if (memo.blocked(to.tx, to.ty, from.tz, new_lift, z_tiles, move_flags, 1))
+        return -1;
+    to.tz = static_cast<short>(new_lift);
+    return 1;
+}
+
+void Monster_pathfinder_client::step_costs(const Tile_position &from, Tile_position (&to)[8],
+                                           int (&costs)[8]) {
+    if (x_tiles != 1 || y_tiles != 1) {
+        for (int i = 0; i < 8; i++)
+            costs[i] = footprint_step_cost(from, to[i]);
+        return;
+    }
+    bool blocked[8];
+    memo.blocked_around(from, to, blocked, z_tiles, move_flags, 1);
+    for (int i = 0; i < 8; i++)
+        costs[i] = blocked[i] ? -1 : 1;
+}
+
+int Monster_pathfinder_client::footprint_step_cost(const Tile_position &from, Tile_position &to) {
     // The footprint test of Map_chunk::is_footprint_blocked (a drop of 1,
     // the default rise) over the kept tile tests.
     auto tile = [this](int x, int y, int lift, int &new_lift) {
         return memo.blocked(x, y, lift, new_lift, z_tiles, move_flags, 1);
     };
-    if (x_tiles == 1 && y_tiles == 1) {
-        // A footprint of one tile newly enters just that tile.
-        int new_lift;
-        if (tile(to.tx, to.ty, from.tz, new_lift))
-            return -1;
-        to.tz = static_cast<short>(new_lift);
-        return 1;
-    }
     return Map_chunk::footprint_blocked_by(x_tiles, y_tiles, from, to, tile) ? -1 : 1;
 }
 
@@ -290,8 +306,35 @@ int near_wrap(int t) {
 }
 } // namespace
 
-bool Tile_test_memo::blocked(int x, int y, int lift, int &new_lift, int height, int move_flags,
-                             int max_drop) {
+void Tile_test_memo::blocked_around(const Tile_position &from, Tile_position (&to)[8],
+                                    bool (&blocked)[8], int height, int move_flags, int max_drop) {
+    const int lift = from.tz;
+    const uint16_t *centre = lift >= 0 && lift < 128 ? grid.around(from.tx, from.ty) : nullptr;
+    const unsigned want = 0x80u | static_cast<unsigned>(lift);
+    for (int i = 0; i < 8; i++) {
+        Tile_position &t = to[i];
+        int new_lift;
+        const int dx = t.tx - from.tx, dy = t.ty - from.ty;
+        if (centre && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
+            const unsigned cell = centre[dy * Tile_grid<uint16_t>::row + dx];
+            if ((cell >> 8) == want) {
+                const unsigned result = cell & 0xffu;
+                blocked[i] = result == blocked_mark;
+                if (!blocked[i])
+                    t.tz = static_cast<short>(result);
+                continue;
+            }
+            blocked[i] = test(t.tx, t.ty, lift, new_lift, height, move_flags, max_drop);
+        } else {
+            blocked[i] = this->blocked(t.tx, t.ty, lift, new_lift, height, move_flags, max_drop);
+        }
+        if (!blocked[i])
+            t.tz = static_cast<short>(new_lift);
+    }
+}
+
+bool Tile_test_memo::test(int x, int y, int lift, int &new_lift, int height, int move_flags,
+                          int max_drop) {
     x = near_wrap(x);
     y = near_wrap(y);
     if (x < 0 || x >= c_num_tiles || y < 0 || y >= c_num_tiles) {
@@ -303,6 +346,20 @@ bool Tile_test_memo::blocked(int x, int y, int lift, int &new_lift, int height, 
     if (lift < 0 || lift > 127) {
         const bool b = Map_chunk::is_blocked(t, height, move_flags, max_drop);
         new_lift = t.tz;
+        return b;
+    }
+    if (!grid_placed) {
+        grid.centre_on(x, y);
+        grid_placed = true;
+    }
+    uint16_t *cell = grid.get(x, y);
+    if (cell && *cell == 0) {
+        const bool b = Map_chunk::is_blocked(t, height, move_flags, max_drop);
+        new_lift = t.tz;
+        // A new lift the low byte cannot hold is tested again when asked.
+        if (b || (t.tz >= 0 && t.tz < static_cast<int>(blocked_mark)))
+            *cell = static_cast<uint16_t>(0x8000u | static_cast<unsigned>(lift) << 8 |
+                                          (b ? blocked_mark : static_cast<unsigned>(t.tz)));
         return b;
     }
     if (keys.empty()) {

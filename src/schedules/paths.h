@@ -6,6 +6,7 @@
 
 #include "base/rect.h"
 #include "pathfinder/pathfinder.h"
+#include "pathfinder/tilegrid.h"
 
 class Actor;
 class Game_object;
@@ -75,17 +76,40 @@ protected:
     int goal_distance;
 };
 
-// A creature of any footprint closing in on a target.
 // The single-tile blocked tests of one search, kept: the search asks after
 // the same tiles again from each neighbour it expands, and the world does
 // not change while it runs.
 class Tile_test_memo {
 public:
     // Map_chunk::is_blocked of the tile (x, y) (wrapped here) at a lift.
-    bool blocked(int x, int y, int lift, int &new_lift, int height, int move_flags, int max_drop);
+    bool blocked(int x, int y, int lift, int &new_lift, int height, int move_flags, int max_drop) {
+        // Most asks are of a tile kept in the grid at the same lift.
+        const uint16_t *cell = grid.find(x, y);
+        if (cell && static_cast<unsigned>(lift) < 128u &&
+            (*cell >> 8) == (0x80u | static_cast<unsigned>(lift))) {
+            const unsigned result = *cell & 0xffu;
+            if (result == blocked_mark)
+                return true;
+            new_lift = static_cast<int>(result);
+            return false;
+        }
+        return test(x, y, lift, new_lift, height, move_flags, max_drop);
+    }
+    // blocked() of tiles at from's lift, each to[i] (its lift becomes the
+    // new lift when not blocked), sharing the work where they are from's
+    // neighbours.
+    void blocked_around(const Tile_position &from, Tile_position (&to)[8], bool (&blocked)[8],
+                        int height, int move_flags, int max_drop);
 
 private:
+    bool test(int x, int y, int lift, int &new_lift, int height, int move_flags, int max_drop);
     void grow();
+    // By tile about the first one asked: 0 for none, else 0x8000, the lift
+    // asked at (7 bits) and the new lift or blocked_mark in the low byte.
+    static constexpr unsigned blocked_mark = 0xff;
+    Tile_grid<uint16_t> grid;
+    bool grid_placed = false;
+    // Tiles beyond the grid and second lifts of a tile.
     std::vector<uint32_t> keys; // 0: an empty slot
     std::vector<int8_t> lifts;  // the new lift, -1 when blocked
     size_t used = 0;
@@ -94,6 +118,7 @@ private:
     int shift = initial_shift;
 };
 
+// A creature of any footprint closing in on a target.
 class Monster_pathfinder_client : public Fast_pathfinder_client {
 public:
     Monster_pathfinder_client(Actor *npc, int dist, Game_object *target);
@@ -101,12 +126,14 @@ public:
 
     int max_total_cost(int start_estimate) override;
     int step_cost(const Tile_position &from, Tile_position &to) override;
+    void step_costs(const Tile_position &from, Tile_position (&to)[8], int (&costs)[8]) override;
     bool reached_goal(const Tile_position &tile, const Tile_position &goal) override;
 
     const Rectangle &get_goal_box() const { return goal_box; }
 
 private:
     void set_extents(Actor *npc);
+    int footprint_step_cost(const Tile_position &from, Tile_position &to);
     Rectangle goal_box;
     int intelligence = 0;
     int x_tiles = 1, y_tiles = 1, z_tiles = 1;
