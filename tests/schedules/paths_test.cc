@@ -325,3 +325,47 @@ TEST(Tile_memo, AnswersAsTheMap) {
                     }
                 }
 }
+
+// The eight neighbours asked at once answer as each asked alone, inside a
+// block of the memo's grid, on its edges and across the world's edge, where
+// the neighbours come wrapped as a search hands them out.
+TEST(Tile_memo, NeighboursAtOnceAnswerAsEachAlone) {
+    World_fixture w;
+    auto &post_shape = w.shape(310);
+    post_shape.ztiles = 5;
+    post_shape.tfa[0] = World_fixture::tfa0_solid;
+    auto &step_shape = w.shape(311);
+    step_shape.ztiles = 1;
+    step_shape.tfa[0] = World_fixture::tfa0_solid;
+    w.build();
+    (new Ireg_game_object(310, 0, 0, 0))->move(3, 3, 0);
+    (new Ireg_game_object(311, 0, 0, 0))->move(4, 3, 0);
+    (new Ireg_game_object(311, 0, 0, 0))->move(3071, 2, 0);
+    Tile_test_memo around, alone;
+    for (int round = 0; round < 2; round++)
+        for (int lift : {0, 1})
+            for (int y = 0; y < 20; y++)
+                for (int x = -1; x < 20; x++) {
+                    const Tile_position from(static_cast<short>(wrap_tile(x)),
+                                             static_cast<short>(y), static_cast<short>(lift));
+                    Tile_position to[8];
+                    int k = 0;
+                    for (int dy = -1; dy <= 1; dy++)
+                        for (int dx = -1; dx <= 1; dx++)
+                            if (dx || dy)
+                                to[k++] = Tile_position(static_cast<short>(wrap_tile(x + dx)),
+                                                        static_cast<short>(wrap_tile(y + dy)),
+                                                        static_cast<short>(lift));
+                    bool blocked[8];
+                    around.blocked_around(from, to, blocked, 4, move_walk, 1);
+                    for (int i = 0; i < 8; i++) {
+                        int new_lift = -1;
+                        EXPECT_EQ(blocked[i], alone.blocked(to[i].tx, to[i].ty, lift, new_lift, 4,
+                                                            move_walk, 1))
+                            << to[i].tx << "," << to[i].ty << " lift " << lift;
+                        if (!blocked[i]) {
+                            EXPECT_EQ(to[i].tz, new_lift) << to[i].tx << "," << to[i].ty;
+                        }
+                    }
+                }
+}
