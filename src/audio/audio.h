@@ -108,8 +108,8 @@ public:
 
     // Closes the mixer, and so ends its thread, once nothing has sounded
     // for a while; the device stays open to the rest of the engine and the
-    // next sound or music opens the mixer again. The main loop asks every
-    // pass.
+    // next sound or music opens the mixer again. Every pass of the main
+    // and modal loops asks.
     void rest_when_quiet();
     bool is_resting() const { return resting; }
     static constexpr uint32_t quiet_before_rest_ms = 2000;

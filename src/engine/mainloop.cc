@@ -387,6 +387,10 @@ void pace_pass(Loop_timing &t) {
     } else {
         t.next_pass = now + pass_ms;
     }
+    // A silent mixer need not wake its thread every few milliseconds, in
+    // the main loop or a modal one.
+    if (Audio *audio = Audio::get_ptr())
+        audio->rest_when_quiet();
 }
 
 void play_pass(int *quit_code, Loop_timing &t) {
@@ -504,9 +508,6 @@ void play_pass(int *quit_code, Loop_timing &t) {
     } else if (pointer_moved && mp && win) {
         show_pointer_area(win, mp);
     }
-    // A silent mixer need not wake its thread every few milliseconds.
-    if (Audio *audio = Audio::get_ptr())
-        audio->rest_when_quiet();
 }
 
 Rectangle colour_area(const Image_buffer8 *ib, int first) {

@@ -75,7 +75,8 @@ struct Loop_timing {
     uint32_t next_pass = 0; // deadline of the next pass, 0 before the first
 };
 
-// Waits for the pass's deadline: 50 ms after the last one.
+// Waits for the pass's deadline: 50 ms after the last one; a quiet mixer
+// may rest.
 void pace_pass(Loop_timing &t);
 // The pointer scale for window coordinates.
 int pointer_scale();

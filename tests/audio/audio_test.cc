@@ -15,6 +15,7 @@
 #include "audio/midi.h"
 #include "audio/output_volume.h"
 #include "audio_fixture.h"
+#include "engine/mainloop.h"
 #include "engine/ticks.h"
 #include "files/flex.h"
 
@@ -408,6 +409,17 @@ TEST_F(Resting_mixer, OnlyAfterAQuietWhile) {
     audio->rest_when_quiet();
     EXPECT_FALSE(audio->is_resting());
     rest();
+}
+
+// Each pass of a loop, main or modal, paces itself and lets the mixer rest.
+TEST_F(Resting_mixer, LoopPassesLetItRest) {
+    start({});
+    Loop_timing timing;
+    int passes = 0;
+    for (; passes < 100 && !audio->is_resting(); passes++)
+        pace_pass(timing);
+    EXPECT_TRUE(audio->is_resting());
+    EXPECT_NEAR(passes * 50, static_cast<int>(Audio::quiet_before_rest_ms), 100);
 }
 
 TEST_F(Resting_mixer, ARestingMixerAnswersAsASilentOne) {
