@@ -1,5 +1,6 @@
 #include "video/palette.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@
 namespace {
 
 const char palettes_file[] = "<STATIC>/palettes.flx";
+
+// A colour must come closer than this to be the nearest.
+constexpr long nearest_limit = 0xfffffff;
 
 using Bytes = std::unique_ptr<unsigned char[]>;
 
@@ -181,7 +185,7 @@ void Game_palette::set_palette_data(const unsigned char *data) {
 
 int Game_palette::nearest_color(int r, int g, int b) const {
     int best = -1;
-    long best_dist = 0xfffffff;
+    long best_dist = nearest_limit;
     for (int i = 0; i < first_special_color; i++) {
         const long dr = r - pal1[3 * i];
         const long dg = g - pal1[3 * i + 1];
@@ -195,14 +199,85 @@ int Game_palette::nearest_color(int r, int g, int b) const {
     return best;
 }
 
+namespace {
+
+// The nearest of the searchable colours by a search outward over the colours
+// sorted by their sum of components: a colour whose sum differs by d lies at
+// least d * d / 3 away, so once that passes the best distance so far, so does
+// the rest of that side. The answers are those of the plain search, ties to
+// the lower index included.
+class Nearest_colour_search {
+public:
+    Nearest_colour_search(const unsigned char *pal, int count) : size(count) {
+        for (int i = 0; i < count; i++) {
+            const int r = pal[3 * i], g = pal[3 * i + 1], b = pal[3 * i + 2];
+            entries[i] = {r, g, b, r + g + b, i};
+        }
+        std::stable_sort(entries, entries + count,
+                         [](const Entry &x, const Entry &y) { return x.sum < y.sum; });
+        for (int k = 0; k < count; k++)
+            place[entries[k].index] = k;
+    }
+
+    // `hint` (a colour index or -1), likely near, lets the search stop soon.
+    int find(int r, int g, int b, long limit, int hint) const {
+        const long sum = static_cast<long>(r) + g + b;
+        long best = limit;
+        int best_index = -1;
+        auto consider = [&](const Entry &e) {
+            const long dr = r - e.r, dg = g - e.g, db = b - e.b;
+            const long dist = dr * dr + dg * dg + db * db;
+            if (dist < best || (dist == best && best_index >= 0 && e.index < best_index)) {
+                best = dist;
+                best_index = e.index;
+            }
+        };
+        if (hint >= 0 && hint < size)
+            consider(entries[place[hint]]);
+        const Entry *const first = entries;
+        const Entry *const end = entries + size;
+        const Entry *const start =
+            std::lower_bound(first, end, sum, [](const Entry &e, long v) { return e.sum < v; });
+        for (const Entry *e = start; e < end; ++e) {
+            const long d = e->sum - sum;
+            if (d * d > 3 * best)
+                break;
+            consider(*e);
+        }
+        for (const Entry *e = start; e > first;) {
+            --e;
+            const long d = sum - e->sum;
+            if (d * d > 3 * best)
+                break;
+            consider(*e);
+        }
+        return best_index;
+    }
+
+private:
+    struct Entry {
+        int r, g, b, sum, index;
+    };
+    Entry entries[Game_palette::num_colors];
+    int place[Game_palette::num_colors]; // colour index -> sorted place
+    int size;
+};
+
+} // namespace
+
 void Game_palette::build_blend_table(int r, int g, int b, int alpha, unsigned char *table) const {
     const int ur = static_cast<unsigned char>(r);
     const int rest = 255 - alpha;
+    // Eleven tables of 256 searches each at start-up: worth a sorted search.
+    const Nearest_colour_search search(pal1, first_special_color);
+    int last = -1;
     for (int i = 0; i < num_colors; i++) {
         const int nr = ur * alpha / 255 + rest * pal1[3 * i] / 255;
         const int ng = g * alpha / 255 + rest * pal1[3 * i + 1] / 255;
         const int nb = b * alpha / 255 + rest * pal1[3 * i + 2] / 255;
-        table[i] = static_cast<unsigned char>(nearest_color(nr, ng, nb));
+        // Neighbouring colours mostly blend to neighbours.
+        last = search.find(nr, ng, nb, nearest_limit, last);
+        table[i] = static_cast<unsigned char>(last);
     }
 }
 

@@ -437,6 +437,40 @@ TEST(PaletteArithmetic, BlendTables) {
                                         63 * 128 / 255 + 127 * 35 / 255));
 }
 
+// The tables' quick search answers as the plain one does, over palettes of
+// ties, gaps, components above 63 and one colour everywhere.
+TEST(PaletteArithmetic, BlendTablesMatchThePlainSearch) {
+    using Fill = int (*)(int i, int c);
+    const struct {
+        const char *name;
+        Fill fill;
+    } palettes[] = {
+        {"spread", [](int i, int c) { return (i * (7 + 2 * c) + 11 * c) % 64; }},
+        {"twins", [](int i, int c) { return (i / 4 * (3 + c)) % 64; }},
+        {"few greens", [](int i, int c) { return c == 1 ? (i % 3) * 30 : (i * 5 + c) % 64; }},
+        {"one colour", [](int, int c) { return 20 + c; }},
+        {"bright", [](int i, int c) { return (i * 37 + 91 * c) % 256; }},
+    };
+    const int targets[][4] = {{36, 10, 48, 128}, {63, 52, 12, 64}, {0, 0, 0, 255},
+                              {63, 63, 63, 1},   {25, 10, 2, 200}, {255, 0, 255, 128}};
+    for (const auto &pal : palettes) {
+        Game_palette p;
+        for (int i = 0; i < 256; i++)
+            p.set_color(i, pal.fill(i, 0), pal.fill(i, 1), pal.fill(i, 2));
+        for (const auto &t : targets) {
+            unsigned char table[256];
+            p.build_blend_table(t[0], t[1], t[2], t[3], table);
+            const int rest = 255 - t[3];
+            for (int i = 0; i < 256; i++) {
+                const int expect = p.nearest_color(t[0] * t[3] / 255 + rest * p.get_red(i) / 255,
+                                                   t[1] * t[3] / 255 + rest * p.get_green(i) / 255,
+                                                   t[2] * t[3] / 255 + rest * p.get_blue(i) / 255);
+                ASSERT_EQ(table[i], expect) << pal.name << " alpha " << t[3] << " colour " << i;
+            }
+        }
+    }
+}
+
 TEST(PaletteArithmetic, FadeStepTruncatesTowardZero) {
     unsigned char to[768], from[768], out[768];
     for (int k = 0; k < 768; k++) {
