@@ -593,6 +593,11 @@ private:
     int32_t load_screen_tick = 0;
     int32_t load_screen_first = 0;
     int32_t load_screen_count = 0;
+    // Fills the window with the loading picture's noise.
+    void draw_loading_noise();
+    // The loading picture's noise as first drawn, for its later showings.
+    std::vector<unsigned char> loading_picture;
+    int loading_picture_w = 0, loading_picture_h = 0, loading_picture_low = -1;
     int32_t skip_lift = 16;
     bool paint_eggs = false;
     bool armageddon = false;

@@ -197,14 +197,13 @@ void Game_window::show_loading_screen() {
         load_screen_first = 16;
         load_screen_count = 96;
     }
-    fill_noise(get_width(), get_height(), 0, 0, load_screen_first,
-               load_screen_first + load_screen_count - 1);
+    draw_loading_noise();
     if (palette) {
         if (Quarn_Game == FIRST_GAME_PART && game_path_exists("<STATIC>/intropal.dat"))
             palette->load("<STATIC>/intropal.dat", 2);
         else if (Quarn_Game == SECOND_GAME_PART && game_path_exists("<STATIC>/mainshp.flx"))
             palette->load("<STATIC>/mainshp.flx", 1);
-        palette->apply(true);
+        palette->apply(false);
     }
     if (window)
         window->show();
@@ -212,13 +211,47 @@ void Game_window::show_loading_screen() {
     load_screen_tick = static_cast<int32_t>(Ticks::now()) | (Ticks::now() == 0 ? 1 : 0);
 }
 
+void Game_window::draw_loading_noise() {
+    const int w = get_width(), h = get_height();
+    const int low = load_screen_first, high = load_screen_first + load_screen_count - 1;
+    Image_buffer8 *ib = get_win_ib8();
+    int cx, cy, cw, ch;
+    ib->get_clip(cx, cy, cw, ch);
+    const bool whole = ib->get_bits() && cx == 0 && cy == 0 && cw >= w && ch >= h &&
+                       ib->get_width() == w && ib->get_height() == h;
+    // Start-up shows the picture twice (unpacking the new game, then loading
+    // it): the noise drawn the first time serves again.
+    const size_t bytes = static_cast<size_t>(w) * h;
+    if (whole && loading_picture.size() == bytes && loading_picture_w == w &&
+        loading_picture_h == h && loading_picture_low == low) {
+        // The draw the noise would take, so later draws stay as they were.
+        (void)std::rand();
+        for (int y = 0; y < h; ++y)
+            std::memcpy(ib->get_bits() + static_cast<size_t>(y) * ib->get_line_width(),
+                        loading_picture.data() + static_cast<size_t>(y) * w, w);
+        set_painted();
+        return;
+    }
+    fill_noise(w, h, 0, 0, low, high);
+    if (!whole)
+        return;
+    loading_picture.resize(bytes);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(loading_picture.data() + static_cast<size_t>(y) * w,
+                    ib->get_bits() + static_cast<size_t>(y) * ib->get_line_width(), w);
+    loading_picture_w = w;
+    loading_picture_h = h;
+    loading_picture_low = low;
+}
+
 void Game_window::animate_loading_screen() {
     uint32_t now = Ticks::now();
     if (load_screen_tick == 0 || static_cast<uint32_t>(load_screen_tick) + 75 >= now)
         return;
+    // Four steps, sent to the display once.
     for (int i = 0; i < 4; i++)
         if (window)
-            window->rotate_colors(load_screen_first, load_screen_count, 1);
+            window->rotate_colors(load_screen_first, load_screen_count, i == 3);
     if (window)
         window->show();
     clear_painted();
@@ -280,11 +313,13 @@ void Game_window::fill_noise(int w, int h, int x, int y, int low, int high) {
     if (back.w <= 0 || back.h <= 0)
         return;
     const int pitch = reach.w;
-    std::vector<unsigned char> scratch(static_cast<size_t>(pitch) * reach.h);
+    // Not cleared: what lies outside `back` is drawn over but never read.
+    std::unique_ptr<unsigned char[]> scratch(
+        new unsigned char[static_cast<size_t>(pitch) * reach.h]);
     unsigned char *const bits = ib->get_bits();
     const int line = ib->get_line_width();
     auto at = [&](int px, int py) {
-        return scratch.data() + static_cast<size_t>(py - reach.y) * pitch + (px - reach.x);
+        return scratch.get() + static_cast<size_t>(py - reach.y) * pitch + (px - reach.x);
     };
     for (int r = back.y; r < back.y + back.h; ++r)
         std::memcpy(at(back.x, r), bits + static_cast<size_t>(r) * line + back.x, back.w);
@@ -297,8 +332,9 @@ void Game_window::fill_noise(int w, int h, int x, int y, int low, int high) {
     Noise_random random(static_cast<uint64_t>(std::rand()));
     // The table holds the places as seen from a blob at the area's corner.
     unsigned char *const origin = at(x, y);
-    std::vector<unsigned char *> places(place_table + 6);
-    for (unsigned char *&place : places) {
+    std::unique_ptr<unsigned char *[]> places(new unsigned char *[place_table + 6]);
+    for (size_t n = 0; n < place_table + 6; n++) {
+        unsigned char *&place = places[n];
         uint32_t r = random.next();
         const int k = static_cast<int>(take_below(r, plus_places));
         place =
@@ -311,7 +347,7 @@ void Game_window::fill_noise(int w, int h, int x, int y, int low, int high) {
         const uint32_t cx = take_below(r, static_cast<uint32_t>(w));
         const uint32_t cy = take_below(r, static_cast<uint32_t>(h));
         const size_t centre = static_cast<size_t>(cy) * pitch + cx;
-        unsigned char *const *six = places.data() + (random.next() >> place_shift);
+        unsigned char *const *six = places.get() + (random.next() >> place_shift);
         for (int j = 0; j < 6; j++) {
             unsigned char *const p = six[j] + centre;
             p[-1] = p[0] = p[1] = pix;

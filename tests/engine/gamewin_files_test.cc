@@ -231,6 +231,45 @@ TEST_F(State_file, LoadingScreenShowsOnce) {
     EXPECT_EQ(gw->get_load_screen_tick(), tick + 100);
 }
 
+// Start-up shows the loading picture while the new game unpacks and again
+// while it loads: the second showing brings back the first picture.
+TEST_F(State_file, LoadingPictureComesBackForItsSecondShowing) {
+    Temp_dir stat;
+    add_path_key("<STATIC>", stat.path());
+    auto named = [](const std::string &name, const std::string &bytes) {
+        Byte_vector b(13, 0);
+        std::copy(name.begin(), name.end(), b.begin());
+        b.insert(b.end(), bytes.begin(), bytes.end());
+        return b;
+    };
+    write_flex_file(stat.file("initgame.dat"),
+                    {named("identity", "QUARN\x1a"), named("npc.dat", "npcs")});
+    Image_buffer8 *ib = gw->get_win_ib8();
+    auto picture = [ib] {
+        std::vector<unsigned char> px;
+        for (int y = 0; y < ib->get_height(); ++y)
+            for (int x = 0; x < ib->get_width(); ++x)
+                px.push_back(ib->get_pixel8(x, y));
+        return px;
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(gw->init_gamedat(true));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gw->get_load_screen_tick(), 0); // the unpacking took it down
+    const std::vector<unsigned char> first = picture();
+    const std::set<int> colours(first.begin(), first.end());
+    EXPECT_GT(colours.size(), 60u);
+    // The first part's colours, or every other game's.
+    const bool first_part = *colours.begin() >= 128;
+    EXPECT_GE(*colours.begin(), first_part ? 128 : 16);
+    EXPECT_LE(*colours.rbegin(), first_part ? 207 : 111);
+    ib->fill_all(0);
+    gw->show_loading_screen();
+    EXPECT_NE(gw->get_load_screen_tick(), 0);
+    EXPECT_EQ(picture(), first);
+    clear_path_key("<STATIC>");
+}
+
 // The noise covers its rectangle with the given colours; its blobs spill
 // up to 9 pixels beyond it but never past the clip rectangle, and one seed
 // of the C library's generator gives one picture.
