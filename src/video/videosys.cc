@@ -1,5 +1,7 @@
 #include "video/videosys.h"
 
+#include <cstring>
+
 namespace {
 
 class Sdl_video_system : public Video_system {
@@ -7,6 +9,11 @@ public:
     SDL_Surface *set_video_mode(int w, int h, int bpp, Uint32 flags) override {
         if (!ensure_video())
             return nullptr;
+        // The dummy display has no palette hardware: asked for one, SDL keeps
+        // a shadow of the screen and copies it whole on every update and every
+        // colour change, to a screen no one sees.
+        if (headless())
+            flags &= ~static_cast<Uint32>(SDL_HWPALETTE);
         return SDL_SetVideoMode(w, h, bpp, flags);
     }
     int video_mode_ok(int w, int h, int bpp, Uint32 flags) override {
@@ -34,6 +41,10 @@ public:
     const char *get_error() override { return SDL_GetError(); }
 
 private:
+    static bool headless() {
+        char name[16] = {};
+        return SDL_VideoDriverName(name, sizeof(name)) && std::strcmp(name, "dummy") == 0;
+    }
     // The mode queries need the video subsystem; SDL_SetVideoMode would start
     // it on its own, SDL_VideoModeOK would not.
     static bool ensure_video() {
