@@ -60,8 +60,9 @@ int create_temporary(const std::string &target, std::string &temp) {
 // write makes the stream bad.
 class Atomic_file::Buffer : public std::streambuf {
 public:
-    explicit Buffer(int fd) : fd_(fd), space_(64 * 1024) {
-        setp(space_.data(), space_.data() + space_.size());
+    // The space is not cleared: only what the stream puts there is written.
+    explicit Buffer(int fd) : fd_(fd), space_(new char[space_size]) {
+        setp(space_.get(), space_.get() + space_size);
     }
     bool failed() const { return failed_; }
 
@@ -105,13 +106,14 @@ private:
         const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
         if (n && !write_all(fd_, pbase(), n))
             failed_ = true;
-        setp(space_.data(), space_.data() + space_.size());
+        setp(space_.get(), space_.get() + space_size);
         return !failed_;
     }
 
     int fd_;
     bool failed_ = false;
-    std::vector<char> space_;
+    static constexpr std::size_t space_size = 64 * 1024;
+    std::unique_ptr<char[]> space_;
 };
 
 Atomic_file::Atomic_file(const std::string &name) : name_(name), target_(game_output_path(name)) {
