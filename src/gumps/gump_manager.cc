@@ -17,6 +17,7 @@
 #include "gumps/actor_gump.h"
 #include "gumps/container_gump.h"
 #include "gumps/jawbone_gump.h"
+#include "gumps/paperdoll.h"
 #include "gumps/slider.h"
 #include "gumps/yesno.h"
 #include "handheld/gp2x.h"
@@ -209,14 +210,16 @@ void Gump_manager::open_gump(Game_object *obj, int shapenum) {
     Game *game = Game::get_current();
     const int jawbone_shape = game ? game->get_shape_by_name("gumps/jawbone") : -1;
     Gump *gump = nullptr;
-    if (paperdoll == 1 && actor) {
+    if (paperdoll == 2 && actor) {
+        gump = new Paperdoll_gump(actor, x, y, actor->get_npc_num());
+    } else if (paperdoll == 1 && actor) {
         gump = new Actor_gump(actor, x, y, shapenum);
     } else if (Quarn_Game == SECOND_GAME_PART && shapenum == jawbone_shape) {
         if (auto *jaw = dynamic_cast<Jawbone_object *>(obj))
             gump = new Jawbone_gump(jaw, x, y);
     }
-    // TODO(gumps): the paperdoll, statistics, spellbook, spell scroll and
-    // combat statistics windows; until they exist those objects open in a
+    // TODO(gumps): the statistics, spellbook, spell scroll and combat
+    // statistics windows; until they exist those objects open in a
     // container window.
     if (!gump) {
         auto *cont = new Container_gump(obj, x, y, shapenum);

@@ -54,19 +54,24 @@ void World_fixture::build(int win_w, int win_h) {
                                static_cast<unsigned char>(d.second.volume));
         info.set_occludes(d.second.occludes);
     }
-    if (!sprites.empty()) {
-        std::vector<Shape_builder::Bytes> sentries(sprites.rbegin()->first + 1);
-        for (auto &sp : sprites) {
+    auto write_named = [this](const std::map<int, std::vector<Shape_builder::Block>> &named,
+                              const char *name, int file) {
+        if (named.empty())
+            return;
+        std::vector<Shape_builder::Bytes> out(named.rbegin()->first + 1);
+        for (auto &sp : named) {
             Shape_builder b;
             for (const auto &blk : sp.second)
                 b.rle_frame(blk);
             if (!sp.second.empty())
-                sentries[sp.first] = b.entry();
+                out[sp.first] = b.entry();
         }
-        std::string spath = dir.file("sprites.vga");
-        Shape_builder::write_flex(spath, sentries);
-        manager->get_file(3)->load(spath.c_str());
-    }
+        const std::string out_path = dir.file(name);
+        Shape_builder::write_flex(out_path, out);
+        manager->get_file(file)->load(out_path.c_str());
+    };
+    write_named(sprites, "sprites.vga", 3);
+    write_named(paperdolls, "paperdol.vga", 2);
     {
         std::vector<Shape_builder::Bytes> gentries(
             std::max(num_gumps, gumps.empty() ? 0 : gumps.rbegin()->first + 1));

@@ -65,6 +65,8 @@ public:
     // Frames of a sprite (shape file 3); a sprite named with no frames has
     // none. The file is written only when a sprite is named.
     std::vector<Shape_builder::Block> &sprite(int num) { return sprites[num]; }
+    // Frames of a paperdoll shape (shape file 2), as for sprites.
+    std::vector<Shape_builder::Block> &paperdoll(int num) { return paperdolls[num]; }
     // Frames of a gump shape (shape file 1). Every gump shape below
     // `num_gumps` not named here is a plain 60 x 40 frame with its origin
     // at the top left, so that windows open.
@@ -82,6 +84,7 @@ private:
     int num_shapes;
     std::map<int, Shape_def> defs;
     std::map<int, std::vector<Shape_builder::Block>> sprites;
+    std::map<int, std::vector<Shape_builder::Block>> paperdolls;
     std::map<int, std::vector<Shape_builder::Block>> gumps;
     Temp_dir dir;
     std::unique_ptr<Shape_manager> manager;
