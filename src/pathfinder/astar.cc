@@ -8,8 +8,6 @@
 
 namespace {
 
-const int neighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-
 // One step from a coordinate inside the world, wrapped: the same as
 // wrap_tile, without its divisions.
 inline short step_wrap(int t) {
@@ -181,22 +179,23 @@ std::unique_ptr<Tile_position[]> astar_search(const Tile_position &start, const 
         const short ys[3] = {step_wrap(at.ty - 1), step_wrap(at.ty), step_wrap(at.ty + 1)};
         Tile_position nexts[8];
         for (int i = 0; i < 8; i++)
-            nexts[i] = Tile_position(xs[neighbours[i][0] + 1], ys[neighbours[i][1] + 1], at.tz);
+            nexts[i] =
+                Tile_position(xs[path_neighbours[i][0] + 1], ys[path_neighbours[i][1] + 1], at.tz);
         int steps[8];
         client->step_costs(at, nexts, steps);
         Path_node *const *heads = nodes.heads_around(at);
+#pragma GCC unroll 8
         for (int i = 0; i < 8; i++) {
             const int step = steps[i];
             if (step == -1)
                 continue;
             const Tile_position &next = nexts[i];
             int new_cost = node->cost_so_far + step;
-            Path_node *old =
-                heads
-                    ? Node_table::find_lift(
-                          heads[neighbours[i][1] * Tile_grid<Path_node *>::row + neighbours[i][0]],
-                          next.tz)
-                    : nodes.find(next);
+            Path_node *old = heads ? Node_table::find_lift(
+                                         heads[path_neighbours[i][1] * Tile_grid<Path_node *>::row +
+                                               path_neighbours[i][0]],
+                                         next.tz)
+                                   : nodes.find(next);
             if (old && new_cost >= old->cost_so_far)
                 continue;
             int est = client->estimated_cost(next, goal);

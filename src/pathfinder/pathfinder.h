@@ -4,6 +4,10 @@
 
 #include "base/tiles.h"
 
+// The eight steps from a tile, in the order a search takes them (x, y).
+constexpr int path_neighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                       {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+
 class Pathfinder_client {
 public:
     int move_flags = 0; // the walker's type-flag word
@@ -17,7 +21,8 @@ public:
     // lift.
     virtual int step_cost(const Tile_position &from, Tile_position &to) = 0;
     // The eight steps of a search from one tile at once, each as step_cost
-    // gives it: a client may share the work between neighbours.
+    // gives it: to[i] is from moved by path_neighbours[i], wrapped into the
+    // world. A client may share the work between neighbours.
     virtual void step_costs(const Tile_position &from, Tile_position (&to)[8], int (&costs)[8]) {
         for (int i = 0; i < 8; i++)
             costs[i] = step_cost(from, to[i]);

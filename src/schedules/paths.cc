@@ -272,10 +272,7 @@ void Monster_pathfinder_client::step_costs(const Tile_position &from, Tile_posit
             costs[i] = footprint_step_cost(from, to[i]);
         return;
     }
-    bool blocked[8];
-    memo.blocked_around(from, to, blocked, z_tiles, move_flags, 1);
-    for (int i = 0; i < 8; i++)
-        costs[i] = blocked[i] ? -1 : 1;
+    memo.unit_steps_around(from, to, costs, z_tiles, move_flags, 1);
 }
 
 int Monster_pathfinder_client::footprint_step_cost(const Tile_position &from, Tile_position &to) {
@@ -306,31 +303,82 @@ int near_wrap(int t) {
 }
 } // namespace
 
-void Tile_test_memo::blocked_around(const Tile_position &from, Tile_position (&to)[8],
-                                    bool (&blocked)[8], int height, int move_flags, int max_drop) {
+void Tile_test_memo::unit_steps_around(const Tile_position &from, Tile_position (&to)[8],
+                                       int (&costs)[8], int height, int move_flags, int max_drop) {
     const int lift = from.tz;
-    const uint16_t *centre = lift >= 0 && lift < 128 ? grid.around(from.tx, from.ty) : nullptr;
+    // Inside the world by one tile the neighbours do not wrap: they lie
+    // around from's cell when its block holds them all.
+    const unsigned inner = c_num_tiles - 2;
+    uint16_t *centre = nullptr;
+    if (static_cast<unsigned>(from.tx - 1) < inner && static_cast<unsigned>(from.ty - 1) < inner &&
+        static_cast<unsigned>(lift) < 128u) {
+        place_grid(from.tx, from.ty);
+        centre = grid.get_around(from.tx, from.ty);
+    }
     const unsigned want = 0x80u | static_cast<unsigned>(lift);
+#pragma GCC unroll 8
     for (int i = 0; i < 8; i++) {
-        Tile_position &t = to[i];
         int new_lift;
-        const int dx = t.tx - from.tx, dy = t.ty - from.ty;
-        if (centre && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
-            const unsigned cell = centre[dy * Tile_grid<uint16_t>::row + dx];
-            if ((cell >> 8) == want) {
+        if (centre) {
+            uint16_t &cell =
+                centre[path_neighbours[i][1] * Tile_grid<uint16_t>::row + path_neighbours[i][0]];
+            if ((cell >> 8u) == want) {
                 const unsigned result = cell & 0xffu;
-                blocked[i] = result == blocked_mark;
-                if (!blocked[i])
-                    t.tz = static_cast<short>(result);
+                if (result == blocked_mark) {
+                    costs[i] = -1;
+                } else {
+                    to[i].tz = static_cast<short>(result);
+                    costs[i] = 1;
+                }
                 continue;
             }
-            blocked[i] = test(t.tx, t.ty, lift, new_lift, height, move_flags, max_drop);
-        } else {
-            blocked[i] = this->blocked(t.tx, t.ty, lift, new_lift, height, move_flags, max_drop);
+            bool b;
+            if (cell == 0) {
+                // A tile of the world not asked yet.
+                b = tile_blocked(to[i].tx, to[i].ty, lift, new_lift, height, move_flags, max_drop);
+                cell = memo_cell(lift, b, new_lift);
+            } else {
+                b = test(to[i].tx, to[i].ty, lift, new_lift, height, move_flags, max_drop);
+            }
+            if (b) {
+                costs[i] = -1;
+                continue;
+            }
+        } else if (blocked(to[i].tx, to[i].ty, lift, new_lift, height, move_flags, max_drop)) {
+            costs[i] = -1;
+            continue;
         }
-        if (!blocked[i])
-            t.tz = static_cast<short>(new_lift);
+        to[i].tz = static_cast<short>(new_lift);
+        costs[i] = 1;
     }
+}
+
+uint16_t Tile_test_memo::memo_cell(int lift, bool blocked, int new_lift) {
+    // A new lift the low byte cannot hold is tested again when asked.
+    if (!blocked && (new_lift < 0 || new_lift >= static_cast<int>(blocked_mark)))
+        return 0;
+    return static_cast<uint16_t>(0x8000u | static_cast<unsigned>(lift) << 8 |
+                                 (blocked ? blocked_mark : static_cast<unsigned>(new_lift)));
+}
+
+bool Tile_test_memo::tile_blocked(int x, int y, int lift, int &new_lift, int height, int move_flags,
+                                  int max_drop) {
+    // Map_chunk::is_blocked of a tile inside the world, with the cache of
+    // the chunk asked last kept.
+    const unsigned ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
+    const int cx = static_cast<int>(ux / c_tiles_per_chunk);
+    const int cy = static_cast<int>(uy / c_tiles_per_chunk);
+    if (cx != cache_cx || cy != cache_cy) {
+        cache = Game_singletons::gmap->get_chunk(cx, cy)->need_cache();
+        cache_cx = cx;
+        cache_cy = cy;
+    }
+    int nl = lift;
+    const bool b =
+        cache->is_blocked(height, lift, static_cast<int>(ux % c_tiles_per_chunk),
+                          static_cast<int>(uy % c_tiles_per_chunk), nl, move_flags, max_drop, -1);
+    new_lift = b ? lift : nl;
+    return b;
 }
 
 bool Tile_test_memo::test(int x, int y, int lift, int &new_lift, int height, int move_flags,
@@ -348,18 +396,11 @@ bool Tile_test_memo::test(int x, int y, int lift, int &new_lift, int height, int
         new_lift = t.tz;
         return b;
     }
-    if (!grid_placed) {
-        grid.centre_on(x, y);
-        grid_placed = true;
-    }
+    place_grid(x, y);
     uint16_t *cell = grid.get(x, y);
     if (cell && *cell == 0) {
-        const bool b = Map_chunk::is_blocked(t, height, move_flags, max_drop);
-        new_lift = t.tz;
-        // A new lift the low byte cannot hold is tested again when asked.
-        if (b || (t.tz >= 0 && t.tz < static_cast<int>(blocked_mark)))
-            *cell = static_cast<uint16_t>(0x8000u | static_cast<unsigned>(lift) << 8 |
-                                          (b ? blocked_mark : static_cast<unsigned>(t.tz)));
+        const bool b = tile_blocked(x, y, lift, new_lift, height, move_flags, max_drop);
+        *cell = memo_cell(lift, b, new_lift);
         return b;
     }
     if (keys.empty()) {

@@ -9,6 +9,7 @@
 #include "pathfinder/tilegrid.h"
 
 class Actor;
+class Chunk_blocking_cache;
 class Game_object;
 
 // A character walking to within a distance of a tile.
@@ -95,20 +96,31 @@ public:
         }
         return test(x, y, lift, new_lift, height, move_flags, max_drop);
     }
-    // blocked() of tiles at from's lift, each to[i] (its lift becomes the
-    // new lift when not blocked), sharing the work where they are from's
-    // neighbours.
-    void blocked_around(const Tile_position &from, Tile_position (&to)[8], bool (&blocked)[8],
-                        int height, int move_flags, int max_drop);
+    // Unit steps from `from` to its eight neighbours to[i] (as a search
+    // hands them out, Pathfinder_client::step_costs) at from's lift: cost 1
+    // with to[i]'s lift the new lift, or -1 where blocked() says blocked.
+    void unit_steps_around(const Tile_position &from, Tile_position (&to)[8], int (&costs)[8],
+                           int height, int move_flags, int max_drop);
 
 private:
     bool test(int x, int y, int lift, int &new_lift, int height, int move_flags, int max_drop);
+    bool tile_blocked(int x, int y, int lift, int &new_lift, int height, int move_flags,
+                      int max_drop);
+    void place_grid(int x, int y) {
+        if (!grid_placed)
+            grid.centre_on(x, y);
+        grid_placed = true;
+    }
     void grow();
     // By tile about the first one asked: 0 for none, else 0x8000, the lift
     // asked at (7 bits) and the new lift or blocked_mark in the low byte.
     static constexpr unsigned blocked_mark = 0xff;
+    // The cell of a tile tested at a lift; 0 (none) when it cannot be kept.
+    static uint16_t memo_cell(int lift, bool blocked, int new_lift);
     Tile_grid<uint16_t> grid;
     bool grid_placed = false;
+    Chunk_blocking_cache *cache = nullptr; // of the chunk tested last
+    int cache_cx = -1, cache_cy = -1;
     // Tiles beyond the grid and second lifts of a tile.
     std::vector<uint32_t> keys; // 0: an empty slot
     std::vector<int8_t> lifts;  // the new lift, -1 when blocked

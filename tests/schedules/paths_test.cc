@@ -326,9 +326,9 @@ TEST(Tile_memo, AnswersAsTheMap) {
                 }
 }
 
-// The eight neighbours asked at once answer as each asked alone, inside a
-// block of the memo's grid, on its edges and across the world's edge, where
-// the neighbours come wrapped as a search hands them out.
+// The eight unit steps asked at once answer as each tile asked alone: inside
+// a block of the memo's grid, on its edges, and across the world's edge,
+// where the neighbours come wrapped as a search hands them out.
 TEST(Tile_memo, NeighboursAtOnceAnswerAsEachAlone) {
     World_fixture w;
     auto &post_shape = w.shape(310);
@@ -338,34 +338,42 @@ TEST(Tile_memo, NeighboursAtOnceAnswerAsEachAlone) {
     step_shape.ztiles = 1;
     step_shape.tfa[0] = World_fixture::tfa0_solid;
     w.build();
-    (new Ireg_game_object(310, 0, 0, 0))->move(3, 3, 0);
-    (new Ireg_game_object(311, 0, 0, 0))->move(4, 3, 0);
+    for (int x : {3, 40, 51, 52, 53})
+        (new Ireg_game_object(310, 0, 0, 0))->move(x, x == 3 ? 3 : 40, 0);
+    for (int x : {4, 41, 50})
+        (new Ireg_game_object(311, 0, 0, 0))->move(x, x == 4 ? 3 : 41, 0);
     (new Ireg_game_object(311, 0, 0, 0))->move(3071, 2, 0);
-    Tile_test_memo around, alone;
-    for (int round = 0; round < 2; round++)
-        for (int lift : {0, 1})
-            for (int y = 0; y < 20; y++)
-                for (int x = -1; x < 20; x++) {
-                    const Tile_position from(static_cast<short>(wrap_tile(x)),
-                                             static_cast<short>(y), static_cast<short>(lift));
-                    Tile_position to[8];
-                    int k = 0;
-                    for (int dy = -1; dy <= 1; dy++)
-                        for (int dx = -1; dx <= 1; dx++)
-                            if (dx || dy)
-                                to[k++] = Tile_position(static_cast<short>(wrap_tile(x + dx)),
-                                                        static_cast<short>(wrap_tile(y + dy)),
-                                                        static_cast<short>(lift));
-                    bool blocked[8];
-                    around.blocked_around(from, to, blocked, 4, move_walk, 1);
-                    for (int i = 0; i < 8; i++) {
-                        int new_lift = -1;
-                        EXPECT_EQ(blocked[i], alone.blocked(to[i].tx, to[i].ty, lift, new_lift, 4,
-                                                            move_walk, 1))
-                            << to[i].tx << "," << to[i].ty << " lift " << lift;
-                        if (!blocked[i]) {
-                            EXPECT_EQ(to[i].tz, new_lift) << to[i].tx << "," << to[i].ty;
+    struct Area {
+        int x0, x1, y0, y1;
+    };
+    // Ground about the first tile asked, whose grid holds it, then the
+    // corner of the world, whose grid stops at its edge.
+    for (const Area &a : {Area{30, 70, 30, 70}, Area{-1, 20, 0, 20}}) {
+        Tile_test_memo around, alone;
+        for (int round = 0; round < 2; round++)
+            for (int lift : {0, 1})
+                for (int y = a.y0; y < a.y1; y++)
+                    for (int x = a.x0; x < a.x1; x++) {
+                        const Tile_position from(static_cast<short>(wrap_tile(x)),
+                                                 static_cast<short>(y), static_cast<short>(lift));
+                        Tile_position to[8];
+                        for (int i = 0; i < 8; i++)
+                            to[i] = Tile_position(
+                                static_cast<short>(wrap_tile(x + path_neighbours[i][0])),
+                                static_cast<short>(wrap_tile(y + path_neighbours[i][1])),
+                                static_cast<short>(lift));
+                        int costs[8];
+                        around.unit_steps_around(from, to, costs, 4, move_walk, 1);
+                        for (int i = 0; i < 8; i++) {
+                            int new_lift = -1;
+                            const bool blocked =
+                                alone.blocked(to[i].tx, to[i].ty, lift, new_lift, 4, move_walk, 1);
+                            EXPECT_EQ(costs[i], blocked ? -1 : 1)
+                                << to[i].tx << "," << to[i].ty << " lift " << lift;
+                            if (!blocked) {
+                                EXPECT_EQ(to[i].tz, new_lift) << to[i].tx << "," << to[i].ty;
+                            }
                         }
                     }
-                }
+    }
 }
