@@ -119,6 +119,7 @@ bool Configuration::read_config_string(const std::string &text) {
 
 std::string Configuration::dump() const {
     std::string out;
+    out.reserve(4096);
     root_->dump(out, 0);
     out += "\n";
     return out;

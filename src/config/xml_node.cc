@@ -146,20 +146,22 @@ void Xml_node::parse(const std::string &s, std::size_t &pos, int depth) {
 }
 
 void Xml_node::dump(std::string &out, int depth) const {
-    const std::string ind(static_cast<std::size_t>(depth), ' ');
-    out += ind + "<" + id_ + ">\n";
+    // Appended piece by piece: the whole file is written on every stored
+    // setting, some twenty times at start-up.
+    const std::size_t ind = static_cast<std::size_t>(depth);
+    out.append(ind, ' ').append(1, '<').append(id_).append(">\n");
     if (!id_.empty() && id_.back() == '/')
         return;
     for (const auto &c : children_)
         c->dump(out, depth + 1);
     if (!content_.empty())
-        out += ind + encode_entity(content_);
+        out.append(ind, ' ').append(encode_entity(content_));
     if (!id_.empty() && id_[0] == '?')
         return;
     if (!content_.empty())
-        out += "\n";
+        out += '\n';
     if (!no_close_)
-        out += ind + "</" + id_.substr(0, id_.find(' ')) + ">\n";
+        out.append(ind, ' ').append("</").append(id_, 0, id_.find(' ')).append(">\n");
 }
 
 std::string Xml_node::dump(int depth) const {
