@@ -176,6 +176,10 @@ private:
     void send_colours();
 
     unsigned char colours[768] = {};
+    // Component value -> level before gamma, for the maximum and brightness
+    // last used (none yet).
+    unsigned char levels[256] = {};
+    unsigned long level_max = 0, level_bright = ~0ul;
     Image_buffer8 *ibuf8;
 
     static Gamma_table GammaRed;

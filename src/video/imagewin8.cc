@@ -59,12 +59,20 @@ void Image_window8::set_palette(const unsigned char *rgbs, int maxval, int brigh
     // A maximum of 0 would divide by zero; a negative brightness means dark.
     const unsigned long max = maxval > 0 ? static_cast<unsigned long>(maxval) : 1;
     const unsigned long bright = brightness > 0 ? static_cast<unsigned long>(brightness) : 0;
-    const Gamma_table *tables[3] = {&GammaRed, &GammaGreen, &GammaBlue};
-    for (int i = 0; i < 768; ++i) {
-        unsigned long v = rgbs[i] * bright * 255 / (max * 100);
-        if (v > 255)
-            v = 255;
-        colours[i] = (*tables[i % 3])[static_cast<unsigned>(v)];
+    // Each component value's level, kept while the maximum and brightness
+    // stay (a fade sends some thirty palettes with the same two).
+    if (max != level_max || bright != level_bright) {
+        for (unsigned v = 0; v < 256; ++v) {
+            const unsigned long level = v * bright * 255 / (max * 100);
+            levels[v] = static_cast<unsigned char>(level > 255 ? 255 : level);
+        }
+        level_max = max;
+        level_bright = bright;
+    }
+    for (int i = 0; i < 768; i += 3) {
+        colours[i] = GammaRed[levels[rgbs[i]]];
+        colours[i + 1] = GammaGreen[levels[rgbs[i + 1]]];
+        colours[i + 2] = GammaBlue[levels[rgbs[i + 2]]];
     }
     send_colours();
     if (!uses_palette)
