@@ -69,6 +69,25 @@ uint32_t BufferDataSource::read_u8() {
     return *buf_ptr++;
 }
 
+// The wider values straight from the block while it holds them whole; near
+// the end, byte by byte with zeros for what is missing.
+uint32_t BufferDataSource::read_u16le() {
+    if (remaining() < 2)
+        return DataSource::read_u16le();
+    const uint32_t v = buf_ptr[0] | (uint32_t(buf_ptr[1]) << 8);
+    buf_ptr += 2;
+    return v;
+}
+
+uint32_t BufferDataSource::read_u32le() {
+    if (remaining() < 4)
+        return DataSource::read_u32le();
+    const uint32_t v = buf_ptr[0] | (uint32_t(buf_ptr[1]) << 8) | (uint32_t(buf_ptr[2]) << 16) |
+                       (uint32_t(buf_ptr[3]) << 24);
+    buf_ptr += 4;
+    return v;
+}
+
 void BufferDataSource::read_bytes(char *b, uint32_t len) {
     uint32_t n = len < remaining() ? len : remaining();
     if (n)
@@ -108,6 +127,20 @@ uint32_t StreamDataSource::peek_u8() {
 
 uint32_t StreamDataSource::read_u8() {
     return static_cast<uint32_t>(in->get()) & 0xff;
+}
+
+// One read for the bytes of a wider value; each one missing reads as 0xFF,
+// as it would byte by byte.
+uint32_t StreamDataSource::read_u16le() {
+    unsigned char b[2] = {0xff, 0xff};
+    in->read(reinterpret_cast<char *>(b), 2);
+    return b[0] | (uint32_t(b[1]) << 8);
+}
+
+uint32_t StreamDataSource::read_u32le() {
+    unsigned char b[4] = {0xff, 0xff, 0xff, 0xff};
+    in->read(reinterpret_cast<char *>(b), 4);
+    return b[0] | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
 void StreamDataSource::read_bytes(char *b, uint32_t len) {

@@ -46,6 +46,8 @@ public:
 
     uint32_t peek_u8() override;
     uint32_t read_u8() override;
+    uint32_t read_u16le() override;
+    uint32_t read_u32le() override;
     void read_bytes(char *b, uint32_t len) override;
 
     void write_u8(uint32_t val) override;
@@ -77,6 +79,8 @@ public:
 
     uint32_t peek_u8() override;
     uint32_t read_u8() override;
+    uint32_t read_u16le() override;
+    uint32_t read_u32le() override;
     void read_bytes(char *b, uint32_t len) override;
 
     void write_u8(uint32_t val) override;

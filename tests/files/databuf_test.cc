@@ -116,6 +116,30 @@ TEST(StreamDataSource, PeekAtTheEndGivesTheEndValue) {
     EXPECT_TRUE(in.at_end());
 }
 
+// A wide value that runs past the end keeps the bytes there, the rest read
+// as 0xFF, and leaves the source at its end; one that ends on the last byte
+// does not.
+TEST(StreamDataSource, WideValuesPastTheEnd) {
+    const struct {
+        std::string bytes;
+        bool wide;
+        uint32_t value;
+    } cases[] = {
+        {std::string("\x01\x02\x03", 3), true, 0xFF030201u},
+        {std::string("\x01", 1), false, 0xFF01u},
+        {std::string(), true, 0xFFFFFFFFu},
+        {std::string("\x01\x02\x03\x04", 4), true, 0x04030201u},
+    };
+    for (const auto &c : cases) {
+        std::istringstream s(c.bytes);
+        StreamDataSource in(&s);
+        EXPECT_EQ(c.wide ? in.read_u32le() : in.read_u16le(), c.value) << c.bytes.size();
+        EXPECT_EQ(in.at_end(), c.bytes.size() < (c.wide ? 4u : 2u)) << c.bytes.size();
+        EXPECT_EQ(in.read_u8(), 0xFFu);
+        EXPECT_TRUE(in.at_end());
+    }
+}
+
 TEST(StreamDataSource, WritesBothByteOrders) {
     std::ostringstream s;
     StreamDataSource out(&s);
