@@ -67,10 +67,20 @@ void setup_item_text(std::istream &txtfile, std::istream &msgfile) {
         std::uint32_t offset, length;
     };
     std::vector<Slot> slots(count);
+    // The index in one read: a seek per entry costs the stream its buffer.
+    std::vector<unsigned char> index(8ull * count);
+    txtfile.clear();
+    txtfile.seekg(static_cast<std::streamoff>(flex_table_pos));
+    if (count && !txtfile.read(reinterpret_cast<char *>(index.data()),
+                               static_cast<std::streamsize>(index.size())))
+        bad_text_file();
+    auto u32_at = [&index](std::size_t pos) {
+        return std::uint32_t(index[pos]) | (std::uint32_t(index[pos + 1]) << 8) |
+               (std::uint32_t(index[pos + 2]) << 16) | (std::uint32_t(index[pos + 3]) << 24);
+    };
     for (std::uint32_t i = 0; i < count; i++) {
-        std::uint64_t pos = flex_table_pos + 8ull * i;
-        slots[i].offset = read_u32(txtfile, pos);
-        slots[i].length = slots[i].offset ? read_u32(txtfile, pos + 4) : 0;
+        slots[i].offset = u32_at(8ull * i);
+        slots[i].length = slots[i].offset ? u32_at(8ull * i + 4) : 0;
         if (slots[i].offset && std::uint64_t(slots[i].offset) + slots[i].length > size)
             bad_text_file();
     }
@@ -94,15 +104,20 @@ void setup_item_text(std::istream &txtfile, std::istream &msgfile) {
 
     // Built whole before the table in use is replaced.
     std::vector<std::unique_ptr<char[]>> texts(total);
+    // Texts mostly follow one another: a seek only where one does not.
+    std::uint64_t at = ~0ull;
     for (int i = 0; i < n; i++) {
         if (!slots[i].offset)
             continue;
         std::uint32_t len = slots[i].length;
         texts[i].reset(new char[len + 1]);
-        txtfile.clear();
-        txtfile.seekg(static_cast<std::streamoff>(slots[i].offset));
+        if (slots[i].offset != at) {
+            txtfile.clear();
+            txtfile.seekg(static_cast<std::streamoff>(slots[i].offset));
+        }
         if (!txtfile.read(texts[i].get(), len))
             bad_text_file();
+        at = std::uint64_t(slots[i].offset) + len;
         texts[i][len] = 0; // ends at its first NUL, or after its last byte
     }
     for (int k = first_msg; k < total && k < static_cast<int>(msglist.size()); k++)
