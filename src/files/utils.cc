@@ -43,6 +43,20 @@ std::vector<std::string> case_variants(const std::string &name) {
     return out;
 }
 
+// Tries the resolved path, then the case variants in the same order, until
+// `attempt` succeeds; the variants are made only when the path before fails
+// (mostly the first one is there).
+template <class Attempt>
+bool try_case_variants(const std::string &name, Attempt attempt) {
+    std::string p = resolve_path_key(name);
+    if (attempt(p))
+        return true;
+    for (int m = 1; uppercase_path_tail(p, m); ++m)
+        if (attempt(p))
+            return true;
+    return false;
+}
+
 bool stat_ok(const std::string &p, struct stat *st) {
     return ::stat(p.c_str(), st) == 0;
 }
@@ -141,28 +155,31 @@ bool is_directory(const std::string &p) {
 // case-insensitive media (an upper-case directory) can still be written,
 // yet a file that exists but cannot be opened never gets a sibling.
 std::string game_output_path(const std::string &name) {
-    std::vector<std::string> variants = case_variants(name);
-    for (const std::string &v : variants)
-        if (is_regular_file(v))
-            return v;
-    for (const std::string &v : variants)
-        if (exists(v) || is_directory(directory_of(v)))
-            return v;
-    return variants.front();
+    std::string found;
+    auto take = [&found](const std::string &v) {
+        found = v;
+        return true;
+    };
+    if (try_case_variants(name,
+                          [&](const std::string &v) { return is_regular_file(v) && take(v); }))
+        return found;
+    if (try_case_variants(name, [&](const std::string &v) {
+            return (exists(v) || is_directory(directory_of(v))) && take(v);
+        }))
+        return found;
+    return resolve_path_key(name);
 }
 
 std::FILE *open_game_file(const std::string &name, const char *mode) {
-    std::vector<std::string> variants = case_variants(name);
     std::FILE *f = nullptr;
-    if (is_write_mode(mode)) {
+    if (is_write_mode(mode))
         f = std::fopen(game_output_path(name).c_str(), mode);
-    } else {
-        for (const std::string &v : variants)
-            if ((f = std::fopen(v.c_str(), mode)) != nullptr)
-                break;
-    }
+    else
+        try_case_variants(name, [&](const std::string &v) {
+            return (f = std::fopen(v.c_str(), mode)) != nullptr;
+        });
     if (!f)
-        throw file_open_exception(variants.front());
+        throw file_open_exception(resolve_path_key(name));
     return f;
 }
 
@@ -170,14 +187,13 @@ bool open_game_istream(std::ifstream &in, const std::string &name, bool is_text)
     std::ios::openmode mode = std::ios::in;
     if (!is_text)
         mode |= std::ios::binary;
-    std::vector<std::string> variants = case_variants(name);
-    for (const std::string &v : variants) {
-        in.clear();
-        in.open(v.c_str(), mode);
-        if (in.good())
-            return true;
-    }
-    throw file_open_exception(variants.front());
+    if (try_case_variants(name, [&](const std::string &v) {
+            in.clear();
+            in.open(v.c_str(), mode);
+            return in.good();
+        }))
+        return true;
+    throw file_open_exception(resolve_path_key(name));
 }
 
 bool open_game_ostream(std::ofstream &out, const std::string &name, bool is_text) {
@@ -247,10 +263,7 @@ std::string patch_or_static(const std::string &name) {
 }
 
 bool game_path_exists(const std::string &name) {
-    for (const std::string &v : case_variants(name))
-        if (exists(v))
-            return true;
-    return false;
+    return try_case_variants(name, [](const std::string &v) { return exists(v); });
 }
 
 void remove_game_file(const std::string &name) {
