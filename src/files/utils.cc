@@ -296,15 +296,20 @@ int list_game_files(const std::string &mask, std::vector<std::string> &names) {
 
 namespace {
 
+// The byte table and three more for four bytes at a time: entry i of table
+// k is the register after byte i and k zero bytes.
 struct Crc_table {
-    uint32_t t[256];
+    uint32_t t[4][256];
     Crc_table() {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (int k = 1; k < 4; ++k)
+            for (uint32_t i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xff];
     }
 };
 
@@ -316,9 +321,16 @@ const Crc_table &crc_table() {
 } // namespace
 
 uint32_t crc32_update(uint32_t crc, const unsigned char *data, std::size_t len) {
-    const uint32_t *t = crc_table().t;
-    for (std::size_t i = 0; i < len; ++i)
-        crc = t[(crc ^ data[i]) & 0xff] ^ (crc >> 8);
+    const Crc_table &c = crc_table();
+    std::size_t i = 0;
+    for (; i + 4 <= len; i += 4) {
+        crc ^= uint32_t(data[i]) | (uint32_t(data[i + 1]) << 8) | (uint32_t(data[i + 2]) << 16) |
+               (uint32_t(data[i + 3]) << 24);
+        crc = c.t[3][crc & 0xff] ^ c.t[2][(crc >> 8) & 0xff] ^ c.t[1][(crc >> 16) & 0xff] ^
+              c.t[0][crc >> 24];
+    }
+    for (; i < len; ++i)
+        crc = c.t[0][(crc ^ data[i]) & 0xff] ^ (crc >> 8);
     return crc;
 }
 

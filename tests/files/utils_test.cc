@@ -294,6 +294,13 @@ TEST_F(GameFiles, Crc32) {
         big[i] = static_cast<unsigned char>(i * 7);
     write_bytes_file(dir.file("big"), big);
     EXPECT_EQ(compute_file_crc32("<T>/big"), crc32_update(0, big.data(), big.size()));
+    // Four bytes at a time or one: the same register, in pieces of any length.
+    EXPECT_EQ(crc32_update(0, big.data(), 1000), 0x1741C27Fu);
+    uint32_t crc = 0;
+    std::size_t at = 0;
+    for (std::size_t piece = 1; at + piece <= 1000; at += piece++)
+        crc = crc32_update(crc, big.data() + at, piece);
+    EXPECT_EQ(crc32_update(crc, big.data() + at, 1000 - at), 0x1741C27Fu);
 }
 
 TEST_F(GameFiles, ReadWholeFile) {
