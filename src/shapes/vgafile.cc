@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "files/databuf.h"
 #include "files/exceptions.h"
@@ -26,10 +27,14 @@ int flex_count(DataSource *src, const char *name) {
 // past its end: their shapes are not shown.
 void report_entries_past_end(DataSource *src, const char *name, int count) {
     const uint64_t total = src->size();
+    // The index lies inside the file (flex_count saw to it): one read.
+    std::vector<unsigned char> index(8 * static_cast<size_t>(count));
+    src->seek(128);
+    src->read_bytes(reinterpret_cast<char *>(index.data()), static_cast<uint32_t>(index.size()));
+    BufferDataSource entries(index.data(), static_cast<uint32_t>(index.size()));
     int first = -1, bad = 0;
     for (int i = 0; i < count; ++i) {
-        src->seek(128 + 8 * static_cast<uint64_t>(i));
-        const uint64_t off = src->read_u32le(), len = src->read_u32le();
+        const uint64_t off = entries.read_u32le(), len = entries.read_u32le();
         if (len && off + len > total) {
             if (first < 0)
                 first = i;
