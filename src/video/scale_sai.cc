@@ -51,9 +51,8 @@ using Lanes_for =
 // answer is positive when c and d side with b (so a is the line), negative
 // when they side with a.
 inline int vote(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-    const int on_a = (a == c) + (a == d);
-    const int on_b = (b == c) + (b == d);
-    return (on_a <= 1) - (on_b <= 1);
+    // A side has c and d both, or the other has them, or neither.
+    return ((b == c) & (b == d)) - ((a == c) & (a == d));
 }
 
 // The 4 x 4 neighbourhood of one pixel, as indices read where a rule needs
