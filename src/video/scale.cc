@@ -111,9 +111,17 @@ void Scale_point(const uint8_t *src, int x, int y, int w, int h, int sline, int 
         return;
     }
 #endif
-    for (int row = y; row < y + h; ++row)
-        expand_row(src + row * sline + x, w, dest + row * factor * dline + x * factor, dline,
-                   factor, factor);
+    const uint8_t *from = src + y * sline + x;
+    if (factor == 2) {
+        // The usual doubling without the general row's dispatch.
+        uint8_t *to = dest + 2 * (y * dline + x);
+        for (int left = h; left > 0; --left, from += sline, to += 2 * dline)
+            expand_rows<2>(from, w, to, dline, 2);
+        return;
+    }
+    uint8_t *to = dest + y * factor * dline + x * factor;
+    for (int row = 0; row < h; ++row, from += sline, to += factor * dline)
+        expand_row(from, w, to, dline, factor, factor);
 }
 
 void Scale_interlace(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
