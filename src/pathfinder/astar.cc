@@ -24,13 +24,15 @@ inline short step_wrap(int t) {
 // entry node, linked both ways so a node leaves it at once.
 class Open_set {
 public:
-    Open_set() : buckets(256, nullptr), lowest(256) {}
+    Open_set() : buckets(256, nullptr), size(256), lowest(256) {}
 
     void add(Path_node *node) {
         int t = node->total_cost;
-        size_t old_size = buckets.size();
-        if (static_cast<size_t>(t) >= buckets.size())
+        const int old_size = size;
+        if (t >= size) {
             buckets.resize(t + 1, nullptr);
+            size = t + 1;
+        }
         Path_node *&entry = buckets[t];
         if (!entry) {
             entry = node;
@@ -45,11 +47,11 @@ public:
         }
         // Lowest at or past the old size means "empty": it must follow a
         // node added above the old table too.
-        if (t < lowest || static_cast<size_t>(lowest) >= old_size)
+        if (t < lowest || lowest >= old_size)
             lowest = t;
     }
     Path_node *take() {
-        if (static_cast<size_t>(lowest) >= buckets.size() || !buckets[lowest])
+        if (lowest >= size || !buckets[lowest])
             return nullptr;
         Path_node *taken = buckets[lowest]->bucket_next;
         remove(taken);
@@ -73,11 +75,11 @@ public:
 
 private:
     void move_lowest_up() {
-        int size = static_cast<int>(buckets.size());
         while (lowest < size && !buckets[lowest])
             lowest++;
     }
     std::vector<Path_node *> buckets;
+    int size;   // of buckets
     int lowest; // no bucket below it holds a node
 };
 

@@ -361,8 +361,8 @@ uint16_t Tile_test_memo::memo_cell(int lift, bool blocked, int new_lift) {
                                  (blocked ? blocked_mark : static_cast<unsigned>(new_lift)));
 }
 
-bool Tile_test_memo::tile_blocked(int x, int y, int lift, int &new_lift, int height, int move_flags,
-                                  int max_drop) {
+inline bool Tile_test_memo::tile_blocked(int x, int y, int lift, int &new_lift, int height,
+                                         int move_flags, int max_drop) {
     // Map_chunk::is_blocked of a tile inside the world, with the cache of
     // the chunk asked last kept.
     const unsigned ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
