@@ -205,49 +205,55 @@ namespace {
 // sorted by their sum of components: a colour whose sum differs by d lies at
 // least d * d / 3 away, so once that passes the best distance so far, so does
 // the rest of that side. The answers are those of the plain search, ties to
-// the lower index included.
+// the lower index included. Components are bytes.
 class Nearest_colour_search {
 public:
     Nearest_colour_search(const unsigned char *pal, int count) : size(count) {
+        // Sorted by counting the sums: stable, so equal sums keep index order.
+        int at[max_sum + 2] = {};
+        for (int i = 0; i < count; i++)
+            at[pal[3 * i] + pal[3 * i + 1] + pal[3 * i + 2] + 1]++;
+        for (int v = 0; v <= max_sum; v++)
+            at[v + 1] += at[v];
+        std::copy(at, at + max_sum + 1, from_sum);
         for (int i = 0; i < count; i++) {
             const int r = pal[3 * i], g = pal[3 * i + 1], b = pal[3 * i + 2];
-            entries[i] = {r, g, b, r + g + b, i};
+            const int k = at[r + g + b]++;
+            entries[k] = {r, g, b, r + g + b, i};
+            place[i] = k;
         }
-        std::stable_sort(entries, entries + count,
-                         [](const Entry &x, const Entry &y) { return x.sum < y.sum; });
-        for (int k = 0; k < count; k++)
-            place[entries[k].index] = k;
     }
 
     // `hint` (a colour index or -1), likely near, lets the search stop soon.
-    int find(int r, int g, int b, long limit, int hint) const {
-        const long sum = static_cast<long>(r) + g + b;
-        long best = limit;
+    int find(int r, int g, int b, int hint) const {
+        const int sum = r + g + b;
+        int best = static_cast<int>(nearest_limit);
         int best_index = -1;
+        int reach = 3 * best; // how far a sum may differ, squared
         auto consider = [&](const Entry &e) {
-            const long dr = r - e.r, dg = g - e.g, db = b - e.b;
-            const long dist = dr * dr + dg * dg + db * db;
+            const int dr = r - e.r, dg = g - e.g, db = b - e.b;
+            const int dist = dr * dr + dg * dg + db * db;
             if (dist < best || (dist == best && best_index >= 0 && e.index < best_index)) {
                 best = dist;
                 best_index = e.index;
+                reach = 3 * best;
             }
         };
         if (hint >= 0 && hint < size)
             consider(entries[place[hint]]);
         const Entry *const first = entries;
         const Entry *const end = entries + size;
-        const Entry *const start =
-            std::lower_bound(first, end, sum, [](const Entry &e, long v) { return e.sum < v; });
+        const Entry *const start = first + from_sum[sum];
         for (const Entry *e = start; e < end; ++e) {
-            const long d = e->sum - sum;
-            if (d * d > 3 * best)
+            const int d = e->sum - sum;
+            if (d * d > reach)
                 break;
             consider(*e);
         }
         for (const Entry *e = start; e > first;) {
             --e;
-            const long d = sum - e->sum;
-            if (d * d > 3 * best)
+            const int d = sum - e->sum;
+            if (d * d > reach)
                 break;
             consider(*e);
         }
@@ -255,11 +261,13 @@ public:
     }
 
 private:
+    static constexpr int max_sum = 3 * 255;
     struct Entry {
         int r, g, b, sum, index;
     };
     Entry entries[Game_palette::num_colors];
     int place[Game_palette::num_colors]; // colour index -> sorted place
+    short from_sum[max_sum + 1];         // sum -> first sorted place not below it
     int size;
 };
 
@@ -275,8 +283,10 @@ void Game_palette::build_blend_table(int r, int g, int b, int alpha, unsigned ch
         const int nr = ur * alpha / 255 + rest * pal1[3 * i] / 255;
         const int ng = g * alpha / 255 + rest * pal1[3 * i + 1] / 255;
         const int nb = b * alpha / 255 + rest * pal1[3 * i + 2] / 255;
-        // Neighbouring colours mostly blend to neighbours.
-        last = search.find(nr, ng, nb, nearest_limit, last);
+        // Neighbouring colours mostly blend to neighbours. Components outside
+        // a byte (from odd arguments) take the plain search.
+        const bool bytes = (nr | ng | nb) >= 0 && nr < 256 && ng < 256 && nb < 256;
+        last = bytes ? search.find(nr, ng, nb, last) : nearest_color(nr, ng, nb);
         table[i] = static_cast<unsigned char>(last);
     }
 }

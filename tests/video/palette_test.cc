@@ -451,8 +451,10 @@ TEST(PaletteArithmetic, BlendTablesMatchThePlainSearch) {
         {"one colour", [](int, int c) { return 20 + c; }},
         {"bright", [](int i, int c) { return (i * 37 + 91 * c) % 256; }},
     };
-    const int targets[][4] = {{36, 10, 48, 128}, {63, 52, 12, 64}, {0, 0, 0, 255},
-                              {63, 63, 63, 1},   {25, 10, 2, 200}, {255, 0, 255, 128}};
+    // The last two blend to components outside a byte.
+    const int targets[][4] = {{36, 10, 48, 128},   {63, 52, 12, 64}, {0, 0, 0, 255},
+                              {63, 63, 63, 1},     {25, 10, 2, 200}, {255, 0, 255, 128},
+                              {10, -20, 600, 128}, {40, 20, 10, 300}};
     for (const auto &pal : palettes) {
         Game_palette p;
         for (int i = 0; i < 256; i++)
@@ -462,7 +464,8 @@ TEST(PaletteArithmetic, BlendTablesMatchThePlainSearch) {
             p.build_blend_table(t[0], t[1], t[2], t[3], table);
             const int rest = 255 - t[3];
             for (int i = 0; i < 256; i++) {
-                const int expect = p.nearest_color(t[0] * t[3] / 255 + rest * p.get_red(i) / 255,
+                const int expect = p.nearest_color(static_cast<unsigned char>(t[0]) * t[3] / 255 +
+                                                       rest * p.get_red(i) / 255,
                                                    t[1] * t[3] / 255 + rest * p.get_green(i) / 255,
                                                    t[2] * t[3] / 255 + rest * p.get_blue(i) / 255);
                 ASSERT_EQ(table[i], expect) << pal.name << " alpha " << t[3] << " colour " << i;
