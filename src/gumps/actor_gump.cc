@@ -1,7 +1,5 @@
 #include "gumps/actor_gump.h"
 
-#include <cstdio>
-
 #include "actors/actors.h"
 #include "gumps/misc_buttons.h"
 #include "shapes/shapeman.h"
@@ -14,7 +12,7 @@ const int spot_pos[Actor_gump::num_spots][2] = {
 };
 } // namespace
 
-Actor_gump::Actor_gump(Actor *a, int px, int py, int shnum) : Gump(a, px, py, shnum) {
+Actor_gump::Actor_gump(Actor *a, int px, int py, int shnum) : Inventory_gump(a, px, py, shnum) {
     set_object_area(Rectangle(26, 0, 104, 132), 6, 136);
     heart = std::make_unique<Heart_button>(this, 124, 132);
     if (a && a->get_npc_num() == 0) {
@@ -29,23 +27,6 @@ Actor_gump::Actor_gump(Actor *a, int px, int py, int shnum) : Gump(a, px, py, sh
 }
 
 Actor_gump::~Actor_gump() = default;
-
-Actor *Actor_gump::actor() const {
-    return owner ? owner->as_actor() : nullptr;
-}
-
-Actor *Actor_gump::find_actor_at(int, int) {
-    return actor();
-}
-
-Gump_button *Actor_gump::on_button(int mx, int my) {
-    if (Gump_button *b = Gump::on_button(mx, my))
-        return b;
-    for (Gump_button *b : {heart.get(), disk.get(), combat.get(), halo.get(), cmode.get()})
-        if (b && b->on_button(mx, my))
-            return b;
-    return nullptr;
-}
 
 int Actor_gump::find_closest_spot(int mx, int my, bool free_only) {
     Actor *a = actor();
@@ -83,29 +64,6 @@ void Actor_gump::place_at_spot(Game_object *obj, int spot) {
     obj->set_gump_pos(tx, ty);
 }
 
-bool Actor_gump::add_object(Game_object *obj, int mx, int my, int, int, bool dont_check,
-                            bool combine) {
-    Actor *a = actor();
-    if (!a)
-        return false;
-    Game_object *onto = find_object(mx, my);
-    if (onto && onto != obj && onto->add(obj, true, combine))
-        return true;
-    const int spot = find_closest_spot(mx, my, true);
-    if (spot >= 0 && a->add_readied(obj, spot))
-        return true;
-    return a->add(obj, dont_check, combine);
-}
-
-std::string Actor_gump::weight_text() const {
-    Actor *a = actor();
-    if (!a)
-        return std::string();
-    char buf[40];
-    std::snprintf(buf, sizeof(buf), "%d/%d", a->get_weight() / 10, a->get_max_weight());
-    return buf;
-}
-
 void Actor_gump::paint() {
     Actor *a = actor();
     for (int s = 0; a && s < num_spots; s++)
@@ -122,9 +80,7 @@ void Actor_gump::paint() {
             mark.paint_shape(x + 36, y + 55);
         }
     }
-    for (Gump_button *b : {heart.get(), disk.get(), combat.get(), halo.get(), cmode.get()})
-        if (b)
-            b->paint();
+    paint_buttons();
     if (a && sman) {
         const std::string t = weight_text();
         sman->paint_text(2, t.c_str(), x + (102 - sman->get_text_width(2, t.c_str())) / 2 + 28,

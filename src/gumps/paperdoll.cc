@@ -1,7 +1,5 @@
 #include "gumps/paperdoll.h"
 
-#include <cstdio>
-
 #include "actors/actors.h"
 #include "cheats/cheat.h"
 #include "engine/game.h"
@@ -310,7 +308,7 @@ bool frame_hit(Shape_frame *f, int rx, int ry) {
 } // namespace
 
 Paperdoll_gump::Paperdoll_gump(Actor *a, int px, int py, int)
-    : Gump(a, px, py, 123, SF_PAPERDOL_VGA) {
+    : Inventory_gump(a, px, py, 123, SF_PAPERDOL_VGA) {
     set_object_area(Rectangle(26, 0, 104, 140), 6, 145);
     const bool avatar = a && a->get_npc_num() == 0;
     heart = std::make_unique<Heart_button>(this, 97, 137);
@@ -330,24 +328,6 @@ Paperdoll_gump::Paperdoll_gump(Actor *a, int px, int py, int)
 }
 
 Paperdoll_gump::~Paperdoll_gump() = default;
-
-Actor *Paperdoll_gump::actor() const {
-    return owner ? owner->as_actor() : nullptr;
-}
-
-Actor *Paperdoll_gump::find_actor_at(int, int) {
-    return actor();
-}
-
-Gump_button *Paperdoll_gump::on_button(int mx, int my) {
-    if (Gump_button *b = Gump::on_button(mx, my))
-        return b;
-    for (Gump_button *b :
-         {heart.get(), disk.get(), combat.get(), cstats.get(), halo.get(), cmode.get()})
-        if (b && b->on_button(mx, my))
-            return b;
-    return nullptr;
-}
 
 int Paperdoll_gump::find_closest_spot(int mx, int my, bool free_only) {
     Actor *a = actor();
@@ -377,20 +357,6 @@ void Paperdoll_gump::place_at_spot(Game_object *obj, int spot) {
                       spots[spot].iy + f->get_yabove() - f->get_height() / 2 - object_area.y);
 }
 
-bool Paperdoll_gump::add_object(Game_object *obj, int mx, int my, int, int, bool dont_check,
-                                bool combine) {
-    Actor *a = actor();
-    if (!a)
-        return false;
-    Game_object *onto = find_object(mx, my);
-    if (onto && onto != obj && onto->add(obj, true, combine))
-        return true;
-    const int spot = find_closest_spot(mx, my, true);
-    if (spot >= 0 && a->add_readied(obj, spot))
-        return true;
-    return a->add(obj, dont_check, combine);
-}
-
 const Paperdoll_character_record *Paperdoll_gump::figure() const {
     Actor *a = actor();
     if (!a)
@@ -410,15 +376,6 @@ int Paperdoll_gump::grip() const {
     Actor *a = actor();
     const Paperdoll_item_record *r = record_of(a ? a->get_readied(3) : nullptr, -1);
     return r ? r->type : 0;
-}
-
-std::string Paperdoll_gump::weight_text() const {
-    Actor *a = actor();
-    if (!a)
-        return std::string();
-    char buf[40];
-    std::snprintf(buf, sizeof(buf), "%d/%d", a->get_weight() / 10, a->get_max_weight());
-    return buf;
 }
 
 void Paperdoll_gump::draw(int file, int shape, int frame, int sx, int sy, bool translucent) {
@@ -471,10 +428,7 @@ void Paperdoll_gump::paint() {
             for (const Layer &l : second_draw)
                 paint_layer(l);
     }
-    for (Gump_button *b :
-         {heart.get(), disk.get(), combat.get(), cstats.get(), halo.get(), cmode.get()})
-        if (b)
-            b->paint();
+    paint_buttons();
     if (a && sman) {
         const std::string t = weight_text();
         sman->paint_text(2, t.c_str(), x + 84 - sman->get_text_width(2, t.c_str()) / 2, y + 114);

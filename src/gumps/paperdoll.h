@@ -4,16 +4,13 @@
 // ready things.
 #pragma once
 
-#include <memory>
-#include <string>
-
-#include "gumps/gump.h"
+#include "gumps/inventory_gump.h"
 #include "gumps/paperdoll_tables.h"
 
 class Actor;
 class Gump_button;
 
-class Paperdoll_gump : public Gump {
+class Paperdoll_gump : public Inventory_gump {
 public:
     // The NPC number is not used.
     Paperdoll_gump(Actor *a, int px, int py, int npcnum);
@@ -28,20 +25,13 @@ public:
     // That row, or else the table's first row (null for an empty table).
     static const Paperdoll_character_record *character_record_or_default(int shape);
 
-    Actor *find_actor_at(int, int) override;
-    Gump_button *on_button(int mx, int my) override;
-    // The spot whose drop point is nearest (free ones only when asked), or -1.
-    int find_closest_spot(int mx, int my, bool free_only);
+    int find_closest_spot(int mx, int my, bool free_only) override;
     // Centres the object's own frame on the spot's item position.
     void place_at_spot(Game_object *obj, int spot);
-    bool add_object(Game_object *obj, int mx, int my, int sx, int sy, bool dont_check = false,
-                    bool combine = false) override;
     // The topmost layer under the point; bare arms, head or body hide what
     // lies beneath them.
     Game_object *find_object(int mx, int my) override;
     void paint() override;
-    // The weight line: the weight in tenths and the limit.
-    std::string weight_text() const;
     // The figure's record: the owner's shape, its shape before a
     // polymorph, its base shape, else the table's first row.
     const Paperdoll_character_record *figure() const;
@@ -58,9 +48,7 @@ protected:
     virtual void outline(int file, int shape, int frame, int sx, int sy);
 
 private:
-    Actor *actor() const;
     void paint_layer(const Layer &l);
     // 1 hit an object, -1 hit bare skin, 0 missed.
     int hit_layer(const Layer &l, int px, int py, Game_object *&found);
-    std::unique_ptr<Gump_button> heart, disk, combat, cstats, halo, cmode;
 };

@@ -35,6 +35,18 @@ enum {
     egg_shape = 275
 };
 
+// An initial game of two named files: an identity and a stand-in npc.dat.
+void write_initial_game(const Temp_dir &stat) {
+    auto named = [](const std::string &name, const std::string &bytes) {
+        Byte_vector b(13, 0);
+        std::copy(name.begin(), name.end(), b.begin());
+        b.insert(b.end(), bytes.begin(), bytes.end());
+        return b;
+    };
+    write_flex_file(stat.file("initgame.dat"),
+                    {named("identity", "QUARN\x1a"), named("npc.dat", "npcs")});
+}
+
 class State_file : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -192,14 +204,7 @@ TEST_F(State_file, ContinueNeedsNpcsAndAnIdentity) {
 TEST_F(State_file, NewGameFromTheInitialGameThenContinue) {
     Temp_dir stat;
     add_path_key("<STATIC>", stat.path());
-    auto named = [](const std::string &name, const std::string &bytes) {
-        Byte_vector b(13, 0);
-        std::copy(name.begin(), name.end(), b.begin());
-        b.insert(b.end(), bytes.begin(), bytes.end());
-        return b;
-    };
-    write_flex_file(stat.file("initgame.dat"),
-                    {named("identity", "QUARN\x1a"), named("npc.dat", "npcs")});
+    write_initial_game(stat);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(gw->init_gamedat(true));
     std::string out = testing::internal::GetCapturedStdout();
@@ -236,14 +241,7 @@ TEST_F(State_file, LoadingScreenShowsOnce) {
 TEST_F(State_file, LoadingPictureComesBackForItsSecondShowing) {
     Temp_dir stat;
     add_path_key("<STATIC>", stat.path());
-    auto named = [](const std::string &name, const std::string &bytes) {
-        Byte_vector b(13, 0);
-        std::copy(name.begin(), name.end(), b.begin());
-        b.insert(b.end(), bytes.begin(), bytes.end());
-        return b;
-    };
-    write_flex_file(stat.file("initgame.dat"),
-                    {named("identity", "QUARN\x1a"), named("npc.dat", "npcs")});
+    write_initial_game(stat);
     Image_buffer8 *ib = gw->get_win_ib8();
     auto picture = [ib] {
         std::vector<unsigned char> px;

@@ -294,11 +294,10 @@ TEST_F(Paths, MonsterFootprintTouchesTheGoalBox) {
 
 } // namespace
 
-// The tile tests a search keeps answer as the map's own test, asked first
-// or again, at several lifts, across the world's edge and for tiles that
-// differ only in lift.
-TEST(Tile_memo, AnswersAsTheMap) {
-    World_fixture w;
+namespace {
+// A world with a solid post (310, five tiles high) and a solid step (311,
+// one tile high) to place.
+void posts_and_steps(World_fixture &w) {
     auto &post_shape = w.shape(310);
     post_shape.ztiles = 5;
     post_shape.tfa[0] = World_fixture::tfa0_solid;
@@ -306,6 +305,15 @@ TEST(Tile_memo, AnswersAsTheMap) {
     step_shape.ztiles = 1;
     step_shape.tfa[0] = World_fixture::tfa0_solid;
     w.build();
+}
+} // namespace
+
+// The tile tests a search keeps answer as the map's own test, asked first
+// or again, at several lifts, across the world's edge and for tiles that
+// differ only in lift.
+TEST(Tile_memo, AnswersAsTheMap) {
+    World_fixture w;
+    posts_and_steps(w);
     (new Ireg_game_object(310, 0, 0, 0))->move(3, 3, 0);
     (new Ireg_game_object(311, 0, 0, 0))->move(4, 3, 0);
     (new Ireg_game_object(311, 0, 0, 0))->move(3071, 2, 0);
@@ -331,13 +339,7 @@ TEST(Tile_memo, AnswersAsTheMap) {
 // where the neighbours come wrapped as a search hands them out.
 TEST(Tile_memo, NeighboursAtOnceAnswerAsEachAlone) {
     World_fixture w;
-    auto &post_shape = w.shape(310);
-    post_shape.ztiles = 5;
-    post_shape.tfa[0] = World_fixture::tfa0_solid;
-    auto &step_shape = w.shape(311);
-    step_shape.ztiles = 1;
-    step_shape.tfa[0] = World_fixture::tfa0_solid;
-    w.build();
+    posts_and_steps(w);
     for (int x : {3, 40, 51, 52, 53})
         (new Ireg_game_object(310, 0, 0, 0))->move(x, x == 3 ? 3 : 40, 0);
     for (int x : {4, 41, 50})
