@@ -87,6 +87,7 @@ void add(const std::string &name, size_t bytes, std::function<void()> convert, d
 
 using Eight = void (*)(const uint8_t *, int, int, int, int, int, int, uint8_t *, int, int);
 
+#ifdef QUARN_SCALE_PORTABLE
 // Beside a plain version of the scaler instead of the copy.
 void add_plain(const std::string &name, bool dirty, Eight fn, Eight plain) {
     const int dline = src_w * 2;
@@ -105,6 +106,7 @@ void add_plain(const std::string &name, bool dirty, Eight fn, Eight plain) {
     c.goal_ratio = 1;
     measure::cases().push_back(std::move(c));
 }
+#endif
 
 void add_8bit(const std::string &name, int factor, bool dirty, Eight fn, double goal_ratio) {
     const int dline = src_w * factor;
@@ -124,6 +126,7 @@ void scale2x_8(const uint8_t *src, int x, int y, int w, int h, int sline, int sh
     Scale_2x(src, x, y, w, h, sline, sheight, dest, dline);
 }
 
+#ifdef QUARN_SCALE_PORTABLE
 // The rule written plainly, a branch per pixel: what the portable code is
 // held to without the compiler's vectors.
 void plain_scale2x(const uint8_t *src, int x, int y, int w, int h, int sline, int sheight,
@@ -148,7 +151,9 @@ void plain_scale2x(const uint8_t *src, int x, int y, int w, int h, int sline, in
         }
     }
 }
+#endif
 
+#ifdef QUARN_SCALE_PORTABLE
 // Each pixel written as a 2 x 2 block, plainly.
 void plain_point2(const uint8_t *src, int x, int y, int w, int h, int sline, int, uint8_t *dest,
                   int dline, int) {
@@ -158,6 +163,7 @@ void plain_point2(const uint8_t *src, int x, int y, int w, int h, int sline, int
             o[0] = o[1] = o[dline] = o[dline + 1] = src[row * sline + col];
         }
 }
+#endif
 
 template <class Manip>
 using Routine = void (*)(const uint8_t *, int, int, int, int, int, int, typename Manip::Pixel *,

@@ -29,6 +29,11 @@ std::atomic<long> allocations{0};
 
 } // namespace
 
+// The replaced pair allocates with malloc and frees with free; GCC takes
+// the free it inlines into the static set-up for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void *operator new(std::size_t n) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void *p = std::malloc(n ? n : 1))
