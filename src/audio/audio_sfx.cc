@@ -50,7 +50,17 @@ public:
     explicit Mixer_channels(Audio &a) : audio(a) {}
     int play(int num, int volume, int dir, int repeat) override;
     bool is_playing(int channel) override {
-        return table() && channel >= 0 && Mix_Playing(channel) != 0;
+        Chunk_table *t = audio.resting ? nullptr : audio.chunks.get();
+        if (!t || channel < 0)
+            return false;
+        // The mixer ends a channel and runs its hook in one locked pass:
+        // asked under the lock, a stopped channel's record is on the list
+        // already, and freed before the answer goes back.
+        SDL_LockAudio();
+        const bool playing = Mix_Playing(channel) != 0;
+        SDL_UnlockAudio();
+        t->reap();
+        return playing;
     }
     void set_volume(int channel, int volume) override {
         if (table() && channel >= 0)

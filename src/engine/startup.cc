@@ -195,7 +195,9 @@ std::string gamedat_problem() {
     return "it cannot be used";
 }
 
-// Shutdown in its order, run however run_engine ends.
+// Shutdown in its order, run however run_engine ends. The game type the
+// chosen game set and the configuration's cheat switch go back as the run
+// found them: a later run in the same process (tests) starts afresh.
 struct Engine_teardown {
     Engine_teardown() = default;
     Engine_teardown(const Engine_teardown &) = delete;
@@ -210,7 +212,11 @@ struct Engine_teardown {
         gp2x_hw_close();
         config = nullptr;
         config_owner.reset();
+        cheat.set_enabled(cheats_were_enabled);
+        Quarn_Game = game_type;
     }
+    const bool cheats_were_enabled = cheat.enabled();
+    const int game_type = Quarn_Game;
 };
 
 } // namespace

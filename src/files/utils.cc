@@ -112,6 +112,14 @@ void reset_path_keys() {
     path_keys() = stored_path_keys();
 }
 
+Path_key_table path_key_table() {
+    return path_keys();
+}
+
+void set_path_key_table(const Path_key_table &table) {
+    path_keys() = table;
+}
+
 std::string resolve_path_key(const std::string &path) {
     if (path.empty() || path[0] != '<')
         return path;

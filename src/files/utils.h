@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ bool is_path_key_defined(const std::string &key);
 // Keeps a copy of the whole table; reset_path_keys brings it back.
 void store_path_keys();
 void reset_path_keys();
+// The whole table, and one put in its place (tests run several starts in
+// one process and put back what each found).
+std::map<std::string, std::string> path_key_table();
+void set_path_key_table(const std::map<std::string, std::string> &table);
 // The path with a leading defined key replaced by its directory; any other
 // path comes back unchanged.
 std::string resolve_path_key(const std::string &path);

@@ -275,6 +275,18 @@ TEST_F(Audio_object, MusicRequestsGoToThePlayer) {
                                         "track 6 once 0", "stop"}));
 }
 
+// A closed mixer still answers its old channel count with the channels
+// gone: the output volume set after the device closed is only kept.
+TEST_F(Audio_object, TheOutputVolumeIsKeptWhenTheDeviceHasClosed) {
+    start({});
+    ASSERT_TRUE(audio->is_device_open());
+    Audio::destroy_instance();
+    audio = nullptr;
+    set_mixer_output_volume(40, 20);
+    EXPECT_EQ(mixer_output_volume(), 40);
+    set_mixer_output_volume(100, 100);
+}
+
 TEST(Audio_numbers, EngineEffectsTakeTheSecondPartsNumbers) {
     const int saved = Quarn_Game;
     Audio::create_instance();

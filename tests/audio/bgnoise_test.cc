@@ -83,8 +83,7 @@ protected:
         Quarn_Game = saved_game;
         Audio *audio = Audio::get_ptr();
         audio->set_channels(std::move(old_channels));
-        audio->set_midi(nullptr);
-        audio->set_music_enabled(false);
+        Audio::destroy_instance();
         gw->set_main_actor(nullptr);
         Ticks::use_real();
     }

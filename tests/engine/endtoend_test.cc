@@ -13,10 +13,12 @@
 
 #include "actors/actors.h"
 #include "actors/monsters.h"
+#include "cheats/cheat.h"
 #include "effects/earthquake.h"
 #include "effects/effects.h"
 #include "effects/showcase.h"
 #include "effects/weather.h"
+#include "engine/game.h"
 #include "engine/gameclk.h"
 #include "engine/gamewin.h"
 #include "engine/mainloop.h"
@@ -244,6 +246,24 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
     // The new game's work directory holds the initial game.
     for (const char *f : {"identity", "npc.dat", "gamewin.dat", "newgame.ver"})
         EXPECT_TRUE(file_exists(dir.file(std::string("gamedat/") + f))) << f;
+}
+
+// The game type the demo set and the cheat switch of its configuration last
+// as long as the run: a later run or test finds what it had.
+TEST_F(End_to_end, TheGameTypeAndTheCheatSwitchGoBackWhenTheRunEnds) {
+    const int type = Quarn_Game;
+    const bool cheats = cheat.enabled();
+    ASSERT_FALSE(cheats); // the configuration's switch makes the difference
+    int type_in_play = -1;
+    bool cheats_in_play = false;
+    look_after(1, [&] {
+        type_in_play = Quarn_Game;
+        cheats_in_play = cheat.enabled();
+    });
+    EXPECT_EQ(type_in_play, NAMED_GAME);
+    EXPECT_TRUE(cheats_in_play);
+    EXPECT_EQ(Quarn_Game, type);
+    EXPECT_EQ(cheat.enabled(), cheats);
 }
 
 TEST_F(End_to_end, TheViewOpensOnTheAvatarWithTheWorldPainted) {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@ protected:
         // A media layer that an earlier test left running would start
         // whatever the driver says.
         media_quit();
+        path_keys = path_key_table();
         make_dir(dir.file("home"));
         make_dir(dir.file("data"));
         fresh_archives();
@@ -72,6 +74,7 @@ protected:
         setenv("HOME", old_home.c_str(), 1);
         setenv("SDL_VIDEODRIVER", old_driver.c_str(), 1);
         reset_command_line_state();
+        set_path_key_table(path_keys);
     }
 
     // A configuration naming the temporary data directory, plus the
@@ -116,6 +119,28 @@ protected:
 
     Temp_dir dir;
     std::string old_cwd, old_home, old_driver;
+    std::map<std::string, std::string> path_keys;
+};
+
+// What quarn_main sets for the whole process (the child reaper and the
+// termination handler), put back when the block ends: a reaper left behind
+// would take the children of later tests from their own waits.
+class Kept_signal_actions {
+public:
+    Kept_signal_actions() {
+        for (int i = 0; i < 3; ++i)
+            sigaction(kept[i], nullptr, &old[i]);
+    }
+    ~Kept_signal_actions() {
+        for (int i = 0; i < 3; ++i)
+            sigaction(kept[i], &old[i], nullptr);
+    }
+    Kept_signal_actions(const Kept_signal_actions &) = delete;
+    Kept_signal_actions &operator=(const Kept_signal_actions &) = delete;
+
+private:
+    static constexpr int kept[3] = {SIGCHLD, SIGTERM, SIGINT};
+    struct sigaction old[3] = {};
 };
 
 bool has(const std::string &text, const std::string &part) {
@@ -342,6 +367,7 @@ TEST(StartupOptions, EarlyEnds) {
         {{"quarn", "--game", "a/b"}, 1, "Error: --game needs the plain name"},
         {{"quarn", "--game", ".."}, 1, "Error: --game needs the plain name"},
     };
+    Kept_signal_actions kept;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args[1]);
         testing::internal::CaptureStderr();
@@ -356,6 +382,7 @@ TEST(StartupOptions, EarlyEnds) {
 
 TEST(StartupOptions, UsageHasFourteenLines) {
     const char *args[] = {"quarn", "-h"};
+    Kept_signal_actions kept;
     testing::internal::CaptureStderr();
     quarn_main(2, const_cast<char **>(args));
     const std::string err = testing::internal::GetCapturedStderr();
@@ -372,6 +399,7 @@ TEST(StartupOptions, PlainGameNames) {
 }
 
 TEST(StartupSignals, ReapChildReapsEveryFinishedChildAndKeepsErrno) {
+    Kept_signal_actions kept;
     signal(SIGCHLD, SIG_DFL);
     for (int i = 0; i < 3; ++i) {
         const pid_t pid = fork();

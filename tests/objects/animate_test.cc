@@ -92,6 +92,7 @@ protected:
     void TearDown() override {
         Audio::get_ptr()->set_channels(std::move(old_channels));
         forget_object_sfx();
+        Audio::destroy_instance();
         Quarn_Game = FIRST_GAME_PART;
         Ticks::use_real();
     }
@@ -389,6 +390,7 @@ TEST(Audio_channels, MixerChannelsWithoutEffectsPlayNothing) {
     EXPECT_FALSE(audio->is_channel_playing(0));
     audio->halt_channel(0); // harmless without an open mixer
     audio->set_channel_volume(-1, 10);
+    Audio::destroy_instance();
 }
 
 } // namespace

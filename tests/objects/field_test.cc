@@ -37,6 +37,9 @@ class Fields : public ::testing::Test {
 protected:
     void SetUp() override {
         Ticks::use_virtual(1000);
+        // The fields' chances come from rand: each test starts from the
+        // sequence it has in a process of its own, whatever ran before.
+        std::srand(1);
         for (int s : {fire, small_fire, poison, sleep_shape, hazard}) {
             w.shape(s).rle.assign(10, World_fixture::box(8, 8));
             w.shape(s).tfa[1] = World_fixture::tfa1_field;

@@ -93,13 +93,12 @@ protected:
         current_ticks = first_theme_start;
     }
     void TearDown() override {
-        Audio::get_ptr()->set_midi(nullptr);
-        Audio::get_ptr()->set_music_enabled(false);
         for (Special_effect *e = gwin->get_effects()->get_effects(); e;
              e = gwin->get_effects()->get_effects())
             gwin->get_effects()->remove_effect(e);
         Schedule_world::TearDown();
         paperdolls.clear();
+        Audio::destroy_instance();
         Quarn_Game = saved_game;
     }
     // A non-player character with the alignment, near enough to count.

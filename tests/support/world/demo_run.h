@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/startup.h"
+#include "files/utils.h"
 #include "support/archive_builder.h"
 
 // Writes dir's quarn.cfg naming the demo tree, its game data and saves in dir;
@@ -26,6 +27,9 @@ inline int run_demo_engine(const Temp_dir &dir, std::string &out) {
     game_name = "demo";
     skip_game_menu = true;
     config_file_name = dir.file("quarn.cfg");
+    // The run points the path keys at the demo: later tests find the keys
+    // they had.
+    const auto keys = path_key_table();
     testing::internal::CaptureStdout();
     int status;
     try {
@@ -33,8 +37,10 @@ inline int run_demo_engine(const Temp_dir &dir, std::string &out) {
     } catch (...) {
         // The capture ends whatever happens, or the next test cannot capture.
         out = testing::internal::GetCapturedStdout();
+        set_path_key_table(keys);
         throw;
     }
     out = testing::internal::GetCapturedStdout();
+    set_path_key_table(keys);
     return status;
 }
