@@ -248,6 +248,10 @@ int Game::wait_delay(int ms, int first_colour, int colour_count) {
     wait_delay_slices(ms, colour_count, slices, slice_ms);
     const int delay = ms == 0 ? 1 : ms;
     for (int i = 0; i < slices; ++i) {
+        // A termination signal breaks the wait as a key would, so whoever
+        // waits (start-up's screens, a sequence) can end.
+        if (termination_requested)
+            return 1;
         const uint32_t start = Ticks::now();
         if (const int r = wait_input ? wait_input() : read_wait_input())
             return r;

@@ -154,10 +154,11 @@ bool check_archives() {
     return ok;
 }
 
-// A termination signal reaches the game as a quit request, which only the
-// main loop reads: start-up looks for one between its steps and ends.
+// A termination signal sets the engine's flag (or, where the media layer
+// caught it, queues a quit request); only the main loop reads either, so
+// start-up looks for both between its steps and ends.
 void end_startup_if_terminated() {
-    if (!media_quit_requested())
+    if (!termination_requested && !media_quit_requested())
         return;
     std::cerr << "Start-up ended: termination requested" << std::endl;
     throw Startup_exit{status_terminated};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/gamewin.h"
+#include "engine/mainloop.h"
 #include "engine/ticks.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
@@ -247,6 +248,19 @@ TEST(Game_wait, WaitsOnTheClockAndBreaksOnInput) {
     Game::set_wait_input([] { return ++passes == 3 ? 2 : 0; });
     EXPECT_EQ(Game::wait_delay(1000), 2);
     EXPECT_EQ(passes, 3);
+    Game::set_wait_input(nullptr);
+    Ticks::use_real();
+}
+
+// A termination signal ends a wait at once, as a key would, so start-up's
+// screens and the sequences never hold the program.
+TEST(Game_wait, ATerminationRequestEndsIt) {
+    Ticks::use_virtual(1000);
+    Game::set_wait_input([] { return 0; });
+    termination_requested = 1;
+    EXPECT_EQ(Game::wait_delay(1000), 1);
+    EXPECT_EQ(Ticks::now(), 1000u);
+    termination_requested = 0;
     Game::set_wait_input(nullptr);
     Ticks::use_real();
 }

@@ -25,6 +25,7 @@
 #include "config/configuration.h"
 #include "engine/game.h"
 #include "engine/gamewin.h"
+#include "engine/mainloop.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
 #include "handheld/gp2x.h"
@@ -413,6 +414,49 @@ TEST(StartupSignals, ReapChildReapsEveryFinishedChildAndKeepsErrno) {
     EXPECT_EQ(errno, 1234);
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+// SIGTERM or SIGINT while the game is being chosen ends start-up with a
+// message and its own status: nothing is played and no work directory made.
+TEST(StartupSignals, ATerminationSignalEndsStartUp) {
+    Kept_signal_actions kept;
+    install_termination_handler();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const char *h = std::getenv("HOME");
+    const std::string old_home = h ? h : "";
+    const bool media_was_up = media_is_up();
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        Temp_dir dir;
+        write_demo_config(dir);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        setenv("HOME", dir.path().c_str(), 1);
+        reset_command_line_state();
+        game_name = "demo";
+        skip_game_menu = true;
+        config_file_name = dir.file("quarn.cfg");
+        std::raise(sig);
+        EXPECT_EQ(termination_requested, 1); // the engine's handler caught it
+        int status = -1;
+        std::string out, err;
+        const auto keys = path_key_table();
+        {
+            Captured_output captured;
+            status = run_engine("quarn");
+            captured.take(out, err);
+        }
+        set_path_key_table(keys);
+        termination_requested = 0;
+        EXPECT_EQ(status, status_terminated) << out << err;
+        EXPECT_TRUE(has(err, "Start-up ended: termination requested")) << err;
+        EXPECT_NE(access(dir.file("gamedat").c_str(), F_OK), 0);
+        reset_command_line_state();
+        setenv("HOME", old_home.c_str(), 1);
+        ASSERT_EQ(chdir(cwd), 0);
+    }
+    if (!media_was_up)
+        media_quit();
 }
 
 TEST(StartupVersion, RecordLines) {
