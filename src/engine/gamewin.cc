@@ -19,6 +19,7 @@
 #include "objects/barge.h"
 #include "objects/gameobj.h"
 #include "schedules/combat.h"
+#include "shapes/items.h"
 #include "shapes/shapeid.h"
 #include "shapes/shapeman.h"
 #include "usecode/ucmachine.h"
@@ -219,6 +220,8 @@ Game_window::~Game_window() {
         Game_singletons::sman = nullptr;
     own_shapes.reset();
     shapes = nullptr;
+    if (read_item_text)
+        free_item_text();
     gumps.reset();
     Game_singletons::gumpman = nullptr;
     if (Game_singletons::eman == effects.get())

@@ -545,6 +545,8 @@ private:
     // borrowed.
     Shape_manager *shapes = nullptr;
     std::unique_ptr<Shape_manager> own_shapes;
+    // The item texts are engine-wide: the window that read them frees them.
+    bool read_item_text = false;
     std::unique_ptr<Time_sensitive_queue> time_queue;
     std::unique_ptr<Background_noise> background_noise;
     // The script machine, made when the game's files are read.

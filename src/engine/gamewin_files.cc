@@ -405,6 +405,7 @@ void Game_window::init_files(bool show_loading) {
     if (game_path_exists("<DATA>/quarnmsg.txt"))
         open_game_istream(msg, "<DATA>/quarnmsg.txt", true);
     setup_item_text(txt, msg);
+    read_item_text = true;
 
     uint32_t now = Ticks::now();
     std::srand(now);

@@ -19,6 +19,7 @@
 #include "files/j4file.h"
 #include "files/utils.h"
 #include "support/archive_builder.h"
+#include "support/path_keys.h"
 #include "support/shape_builder.h"
 #include "support/sound_builder.h"
 
@@ -83,6 +84,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
+    Kept_path_keys kept_keys;
     Temp_dir dir;
     Configuration conf;
     Configuration *saved_config = nullptr;

@@ -33,6 +33,7 @@
 #include "schedules/crafts.h"
 #include "schedules/sit.h"
 #include "schedules/waiter.h"
+#include "shapes/items.h"
 #include "shapes/monsters.h"
 #include "shapes/shapeinf.h"
 #include "shapes/shapeman.h"
@@ -248,22 +249,27 @@ TEST_F(End_to_end, TheDemoWorldIsPaintedAndTheGameQuitsThroughTheLoop) {
         EXPECT_TRUE(file_exists(dir.file(std::string("gamedat/") + f))) << f;
 }
 
-// The game type the demo set and the cheat switch of its configuration last
-// as long as the run: a later run or test finds what it had.
-TEST_F(End_to_end, TheGameTypeAndTheCheatSwitchGoBackWhenTheRunEnds) {
+// The game type the demo set, the cheat switch of its configuration and the
+// item names of its text file last as long as the run: a later run or test
+// finds what it had.
+TEST_F(End_to_end, WhatTheRunSetEngineWideGoesWhenItEnds) {
+    ASSERT_EQ(num_item_names, 0);
     const int type = Quarn_Game;
     const bool cheats = cheat.enabled();
     ASSERT_FALSE(cheats); // the configuration's switch makes the difference
-    int type_in_play = -1;
+    int type_in_play = -1, names_in_play = 0;
     bool cheats_in_play = false;
     look_after(1, [&] {
         type_in_play = Quarn_Game;
         cheats_in_play = cheat.enabled();
+        names_in_play = num_item_names;
     });
     EXPECT_EQ(type_in_play, NAMED_GAME);
     EXPECT_TRUE(cheats_in_play);
+    EXPECT_GT(names_in_play, 0);
     EXPECT_EQ(Quarn_Game, type);
     EXPECT_EQ(cheat.enabled(), cheats);
+    EXPECT_EQ(num_item_names, 0);
 }
 
 TEST_F(End_to_end, TheViewOpensOnTheAvatarWithTheWorldPainted) {

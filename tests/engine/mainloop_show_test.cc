@@ -21,6 +21,7 @@
 #include "objects/iregobj.h"
 #include "shapes/shapeman.h"
 #include "support/archive_builder.h"
+#include "support/path_keys.h"
 #include "support/world/demo_world.h"
 #include "video/ibuf8.h"
 #include "video/imagewin.h"
@@ -95,6 +96,7 @@ protected:
         obj->move(t.tx, t.ty, t.tz);
     }
 
+    Kept_path_keys kept_keys;
     std::unique_ptr<Configuration> conf;
     std::unique_ptr<Game_window> gw;
     std::unique_ptr<Mouse_pointer> pointer;

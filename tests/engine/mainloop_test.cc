@@ -19,6 +19,7 @@
 #include "input/mouse.h"
 #include "map/gamemap.h"
 #include "schedules/combat.h"
+#include "support/path_keys.h"
 #include "support/world/world_fixture.h"
 #include "video/ibuf8.h"
 #include "video/input.h"
@@ -93,6 +94,7 @@ protected:
     }
     void pass() { play_pass(&quit, timing); }
 
+    Kept_path_keys kept_keys;
     World_fixture w;
     Game_window *gw = nullptr;
     Scripted_input in;

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +31,7 @@
 #include "map/savegame.h"
 #include "support/archive_builder.h"
 #include "support/captured_output.h"
+#include "support/path_keys.h"
 #include "support/world/demo_run.h"
 #include "video/media.h"
 
@@ -60,7 +60,6 @@ protected:
         // A media layer that an earlier test left running would start
         // whatever the driver says.
         media_quit();
-        path_keys = path_key_table();
         make_dir(dir.file("home"));
         make_dir(dir.file("data"));
         fresh_archives();
@@ -75,7 +74,6 @@ protected:
         setenv("HOME", old_home.c_str(), 1);
         setenv("SDL_VIDEODRIVER", old_driver.c_str(), 1);
         reset_command_line_state();
-        set_path_key_table(path_keys);
     }
 
     // A configuration naming the temporary data directory, plus the
@@ -118,9 +116,9 @@ protected:
         return v;
     }
 
+    Kept_path_keys kept_keys;
     Temp_dir dir;
     std::string old_cwd, old_home, old_driver;
-    std::map<std::string, std::string> path_keys;
 };
 
 // What quarn_main sets for the whole process (the child reaper and the
@@ -440,13 +438,12 @@ TEST(StartupSignals, ATerminationSignalEndsStartUp) {
         EXPECT_EQ(termination_requested, 1); // the engine's handler caught it
         int status = -1;
         std::string out, err;
-        const auto keys = path_key_table();
         {
+            Kept_path_keys kept_keys;
             Captured_output captured;
             status = run_engine("quarn");
             captured.take(out, err);
         }
-        set_path_key_table(keys);
         termination_requested = 0;
         EXPECT_EQ(status, status_terminated) << out << err;
         EXPECT_TRUE(has(err, "Start-up ended: termination requested")) << err;

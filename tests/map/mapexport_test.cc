@@ -24,6 +24,7 @@
 #include "map/gamemap.h"
 #include "shapes/shapeman.h"
 #include "support/archive_builder.h"
+#include "support/path_keys.h"
 #include "support/world/demo_world.h"
 #include "video/ibuf8.h"
 #include "video/imagewin.h"
@@ -266,6 +267,7 @@ protected:
         err = testing::internal::GetCapturedStderr();
         return status;
     }
+    Kept_path_keys kept_keys;
     char cwd[4096];
     Temp_dir dir;
 };

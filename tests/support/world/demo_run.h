@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/startup.h"
-#include "files/utils.h"
 #include "support/archive_builder.h"
+#include "support/path_keys.h"
 
 // Writes dir's quarn.cfg naming the demo tree, its game data and saves in dir;
 // `after_disk` goes in the configuration after the disk settings.
@@ -29,7 +29,7 @@ inline int run_demo_engine(const Temp_dir &dir, std::string &out) {
     config_file_name = dir.file("quarn.cfg");
     // The run points the path keys at the demo: later tests find the keys
     // they had.
-    const auto keys = path_key_table();
+    Kept_path_keys kept_keys;
     testing::internal::CaptureStdout();
     int status;
     try {
@@ -37,10 +37,8 @@ inline int run_demo_engine(const Temp_dir &dir, std::string &out) {
     } catch (...) {
         // The capture ends whatever happens, or the next test cannot capture.
         out = testing::internal::GetCapturedStdout();
-        set_path_key_table(keys);
         throw;
     }
     out = testing::internal::GetCapturedStdout();
-    set_path_key_table(keys);
     return status;
 }
