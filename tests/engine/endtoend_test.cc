@@ -25,6 +25,7 @@
 #include "engine/startup.h"
 #include "engine/ticks.h"
 #include "files/utils.h"
+#include "gumps/gump_manager.h"
 #include "map/gamemap.h"
 #include "objects/chunks.h"
 #include "objects/gameobj.h"
@@ -791,3 +792,79 @@ TEST_F(End_to_end, TheEffectsSettingShowsRainAnEarthquakeAndAText) {
 }
 
 } // namespace
+
+// "h" shows the key help in the demo's scroll, a page a click until the
+// last; "i" then opens a party member's inventory window.
+TEST_F(End_to_end, TheKeyHelpPagesInAScrollAndTheInventoryOpens) {
+    Ticks::use_virtual(1000);
+    auto key = [](int k) {
+        Input_event ev = event(Input_event::key_down);
+        ev.key = k;
+        return ev;
+    };
+    auto release = [](int x, int y) {
+        Input_event ev = event(Input_event::button_up, x, y);
+        ev.button = 1;
+        return ev;
+    };
+    // The scroll's border colour, counted over the window, and the window's
+    // pixels, to tell one page from another.
+    auto border = [] {
+        Image_buffer8 *ib = Game_window::get_instance()->get_win_ib8();
+        int n = 0;
+        for (int y = 0; y < ib->get_height(); ++y)
+            for (int x = 0; x < ib->get_width(); ++x)
+                n += ib->get_pixel8(x, y) == D::ramp(D::hue_sand, 8);
+        return n;
+    };
+    auto pixels = [] {
+        Image_buffer8 *ib = Game_window::get_instance()->get_win_ib8();
+        std::string px;
+        for (int y = 0; y < ib->get_height(); ++y)
+            for (int x = 0; x < ib->get_width(); ++x)
+                px += static_cast<char>(ib->get_pixel8(x, y));
+        return px;
+    };
+    int before = -1;
+    std::vector<int> borders;
+    std::vector<std::string> pages;
+    for (int i = 0; i < 3; ++i)
+        input.steps.push_back({event(Input_event::other), nullptr});
+    input.steps.push_back({Input_event(), [&] { before = border(); }});
+    input.steps.push_back({key('h'), nullptr});
+    // A click while the scroll shows; none once it has gone.
+    for (int page = 0; page < 12; ++page) {
+        input.steps.push_back({Input_event(), [&] {
+                                   borders.push_back(border());
+                                   pages.push_back(pixels());
+                                   if (borders.back() - before >= 1000)
+                                       input.events.push_back(release(1, 1));
+                               }});
+        input.steps.push_back({event(Input_event::other), nullptr});
+    }
+    Gump *inventory = nullptr;
+    input.steps.push_back({key('i'), nullptr});
+    input.steps.push_back({event(Input_event::other), nullptr});
+    input.steps.push_back({Input_event(), [&] {
+                               Game_window *gw = Game_window::get_instance();
+                               Actor *avatar = gw->get_main_actor();
+                               inventory = gw->get_gump_man()->find_gump_by_shape(
+                                   avatar, avatar->inventory_gump_shape());
+                           }});
+    input.steps.push_back({event(Input_event::quit), nullptr});
+    EXPECT_EQ(run(), 0);
+    Ticks::use_real();
+    // The scroll shows for the first pages, with its whole border, and each
+    // click turns to a new page until it closes.
+    ASSERT_GE(borders.size(), 3u) << out;
+    const int frame = 2 * (220 + 170) * 2 - 16;
+    EXPECT_GE(borders[0] - before, frame) << out;
+    EXPECT_GE(borders[1] - before, frame);
+    EXPECT_NE(pages[0], pages[1]);
+    size_t shown = 0;
+    while (shown < borders.size() && borders[shown] - before >= frame)
+        ++shown;
+    EXPECT_GE(shown, 2u);
+    EXPECT_LT(shown, borders.size()) << "the scroll never closed";
+    EXPECT_NE(inventory, nullptr);
+}

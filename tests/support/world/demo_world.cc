@@ -1181,9 +1181,9 @@ void Demo_world::write(const std::string &dir, const std::string &glyph_file) {
     for (int n = 57; n <= 68; ++n)
         gumps[n] = panel(96, 64, ramp(hue_cyan, 6));
     // The book, the wooden sign and the scroll the key help opens in.
-    gumps[32] = panel(310, 150, ramp(hue_earth, 10));
-    gumps[49] = panel(196, 100, ramp(hue_wood, 6));
-    gumps[55] = panel(220, 170, ramp(hue_sand, 8));
+    gumps[27] = panel(310, 150, ramp(hue_earth, 10));
+    gumps[44] = panel(196, 100, ramp(hue_wood, 6));
+    gumps[49] = panel(220, 170, ramp(hue_sand, 8));
     write_flex_file(stat + "/gumps.vga", gumps, "Quarn demo gumps");
     write_text_file(stat + "/containers.txt",
                     "# The demo's containers open the gumps of their kind.\n" +
