@@ -14,10 +14,10 @@
 
 namespace {
 
-// TODO(menus): the start menu and its set-up screen; until then choosing a
-// game needs --tq, --qm or --game.
 [[noreturn]] void missing(const std::string &what) {
     errno = 0; // no system call failed
+    // TODO(menus): the start menu and its set-up screen; until then choosing
+    // a game needs --tq, --qm or --game.
     throw quarn_exception(what + " is not part of this build yet");
 }
 

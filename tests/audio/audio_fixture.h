@@ -20,7 +20,7 @@
 #include "files/utils.h"
 #include "support/archive_builder.h"
 #include "support/path_keys.h"
-#include "support/shape_builder.h"
+#include "support/shape_files_builder.h"
 #include "support/sound_builder.h"
 
 class Audio_fixture : public ::testing::Test {
@@ -33,15 +33,8 @@ protected:
         // Archives of an earlier test's directories are not kept open.
         J4FileManager::get_ptr()->reset();
         saved_driver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
-        make_dir(dir.file("static"));
         make_dir(dir.file("data"));
-        // The named game's menu shapes.
-        const Byte_vector shape =
-            Shape_builder().rle_frame(Shape_builder::Block::solid(4, 3, 7)).entry();
-        Shape_builder::write_flex(dir.file("static/mainshp.flx"),
-                                  std::vector<Byte_vector>(20, shape));
-        Shape_builder::write_flex(dir.file("static/endshape.flx"), {shape});
-        add_path_key("<STATIC>", dir.file("static"));
+        write_menu_shapes(dir);
         add_path_key("<SNDTEST_STATIC>", dir.file("static"));
         add_path_key("<SNDTEST_GAMEDAT>", dir.file("gamedat"));
         add_path_key("<SNDTEST_SAVEGAME>", dir.file("saves"));

@@ -284,14 +284,18 @@ TEST_F(State_file, NoiseFillsItsAreaAndKeepsToTheClip) {
         int x, y, w, h;
         bool clipped;
     };
-    for (const Case &c : {Case{60, 40, 100, 80, false}, Case{0, 0, 320, 200, false},
-                          Case{300, 190, 40, 30, false}, Case{60, 40, 100, 80, true}}) {
+    // The same seed draws the same noise.
+    auto draw = [&](const Case &c) {
         ib->fill_all(5);
         if (c.clipped)
             ib->set_clip(80, 50, 50, 40);
         std::srand(11);
         gw->fill_noise(c.w, c.h, c.x, c.y, 16, 111);
         ib->clear_clip();
+    };
+    for (const Case &c : {Case{60, 40, 100, 80, false}, Case{0, 0, 320, 200, false},
+                          Case{300, 190, 40, 30, false}, Case{60, 40, 100, 80, true}}) {
+        draw(c);
         const std::vector<unsigned char> first = snapshot();
         std::set<int> colours(first.begin(), first.end());
         EXPECT_GT(colours.size(), 60u); // noise, not a plain fill
@@ -310,12 +314,7 @@ TEST_F(State_file, NoiseFillsItsAreaAndKeepsToTheClip) {
                     ASSERT_TRUE(px == 5 || (px >= 16 && px <= 111)) << x << "," << y;
                 }
             }
-        ib->fill_all(5);
-        if (c.clipped)
-            ib->set_clip(80, 50, 50, 40);
-        std::srand(11);
-        gw->fill_noise(c.w, c.h, c.x, c.y, 16, 111);
-        ib->clear_clip();
+        draw(c);
         EXPECT_EQ(snapshot(), first);
     }
     EXPECT_TRUE(gw->get_painted());

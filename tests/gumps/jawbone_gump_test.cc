@@ -11,20 +11,10 @@
 #include "objects/iregobj.h"
 #include "objects/jawbone.h"
 #include "support/archive_builder.h"
+#include "support/shape_files_builder.h"
 #include "support/world/world_fixture.h"
 
 namespace {
-
-// The game types read their menu shapes when made.
-void write_menu_shapes(Temp_dir &dir) {
-    make_dir(dir.file("static"));
-    std::vector<Shape_builder::Bytes> shapes(
-        20, Shape_builder().rle_frame(Shape_builder::Block::solid(4, 3, 7)).entry());
-    Shape_builder::write_flex(dir.file("static/mainshp.flx"), shapes);
-    Shape_builder::write_flex(dir.file("static/endshape.flx"), {shapes[0]});
-    add_path_key("<STATIC>", dir.file("static"));
-    add_path_key("<DATA>", dir.file("data"));
-}
 
 const int tooth_picture = 57; // "gumps/tooth" of the second part
 
@@ -40,6 +30,7 @@ protected:
         }
         w.build();
         write_menu_shapes(dir);
+        add_path_key("<DATA>", dir.file("data"));
         game = std::make_unique<QM_Game>();
         Game::set_current(game.get());
     }

@@ -30,7 +30,7 @@
 #include "support/archive_builder.h"
 #include "support/captured_output.h"
 #include "support/dialog_answers.h"
-#include "support/shape_builder.h"
+#include "support/shape_files_builder.h"
 #include "support/world/usecode_recorder.h"
 #include "support/world/world_fixture.h"
 #include "video/input.h"
@@ -512,16 +512,6 @@ TEST_F(Try_keys, UseItemAndFoodTakeWhatThePartyCarries) {
 } // namespace
 
 namespace {
-
-// A static directory with the menu and endgame shapes a game type opens.
-void write_menu_shapes(const Temp_dir &dir) {
-    make_dir(dir.file("static"));
-    const auto one = Shape_builder().rle_frame(Shape_builder::Block::solid(4, 3, 7)).entry();
-    Shape_builder::write_flex(dir.file("static/mainshp.flx"),
-                              std::vector<Shape_builder::Bytes>(20, one));
-    Shape_builder::write_flex(dir.file("static/endshape.flx"), {one});
-    add_path_key("<STATIC>", dir.file("static"));
-}
 
 // The stats and inventory keys over a party of the avatar and three.
 class Party_windows : public ::testing::Test {

@@ -18,7 +18,7 @@
 #include "games/qmgame.h"
 #include "games/tqgame.h"
 #include "support/archive_builder.h"
-#include "support/shape_builder.h"
+#include "support/shape_files_builder.h"
 #include "video/input.h"
 
 namespace {
@@ -191,12 +191,7 @@ TEST_F(Keybinder_files, MissingFileThrows) {
 class Keybinder_defaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        make_dir(dir.file("static"));
-        const auto one = Shape_builder().rle_frame(Shape_builder::Block::solid(4, 3, 7)).entry();
-        Shape_builder::write_flex(dir.file("static/endshape.flx"), {one});
-        Shape_builder::write_flex(dir.file("static/mainshp.flx"),
-                                  std::vector<Shape_builder::Bytes>(20, one));
-        add_path_key("<STATIC>", dir.file("static"));
+        write_menu_shapes(dir);
         add_path_key("<DATA>", QUARN_BUILD_DATA_DIR);
     }
     void TearDown() override { Quarn_Game = FIRST_GAME_PART; }

@@ -25,6 +25,7 @@
 #include "shapes/shapeman.h"
 #include "shapes/weaponinf.h"
 #include "support/archive_builder.h"
+#include "support/shape_files_builder.h"
 #include "support/world/usecode_recorder.h"
 #include "support/world/world_fixture.h"
 
@@ -474,12 +475,7 @@ TEST_F(Containers, DeletedContainersDropOrDeleteTheirContents) {
 TEST_F(Containers, UsingOpensTheGumpOfItsKind) {
     // The game types read their menu shapes when made.
     Temp_dir dir;
-    make_dir(dir.file("static"));
-    std::vector<Shape_builder::Bytes> shapes(
-        20, Shape_builder().rle_frame(Shape_builder::Block::solid(4, 3, 7)).entry());
-    Shape_builder::write_flex(dir.file("static/mainshp.flx"), shapes);
-    Shape_builder::write_flex(dir.file("static/endshape.flx"), {shapes[0]});
-    add_path_key("<STATIC>", dir.file("static"));
+    write_menu_shapes(dir);
     add_path_key("<DATA>", dir.file("data"));
     Usecode_recorder uc;
     Gump_manager *gm = w.gwin()->get_gump_man();

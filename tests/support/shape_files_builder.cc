@@ -109,3 +109,12 @@ std::string Shape_files_builder::write(const std::string &dir, bool with_qm) con
     add_path_key("<QUILLOMAR_STATIC>", with_qm ? qm_dir : "");
     return game_flx;
 }
+
+void write_menu_shapes(const Temp_dir &dir) {
+    make_dir(dir.file("static"));
+    const auto one = Shape_builder().rle_frame(Shape_builder::Block::solid(4, 3, 7)).entry();
+    Shape_builder::write_flex(dir.file("static/mainshp.flx"),
+                              std::vector<Shape_builder::Bytes>(20, one));
+    Shape_builder::write_flex(dir.file("static/endshape.flx"), {one});
+    add_path_key("<STATIC>", dir.file("static"));
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_builder.h"
 #include "shapeinfo_builder.h"
 
 class Shape_files_builder {
@@ -72,3 +73,7 @@ private:
     std::vector<std::string> omits;
     bool paperdolls_in_static = false;
 };
+
+// The menu and endgame shapes a game type reads when it is made, in
+// DIR/static, with "<STATIC>" pointing there.
+void write_menu_shapes(const Temp_dir &dir);
